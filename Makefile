@@ -1,0 +1,39 @@
+# The two commands of the README, and the benchmarks.
+JOBS ?= $(shell nproc)
+BUILD ?= build/release
+ASAN ?= build/asan
+
+.PHONY: all deps build build-asan demo check test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+$(ASAN)/build.ninja:
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
+
+build: deps $(BUILD)/build.ninja
+	ninja -C $(BUILD) -j $(JOBS)
+
+build-asan: deps $(ASAN)/build.ninja
+	ninja -C $(ASAN) -j $(JOBS)
+
+demo: build
+	$(BUILD)/vesk examples/demo.net
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+check: build build-asan
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE corpus-large
+
+bench: build
+	bench/run $(BUILD)/vesk
+
+clean:
+	rm -rf build
