@@ -1,0 +1,37 @@
+#pragma once
+// Entry of the analysis driver. The top level calls `run_analysis` once, after
+// the net has been read, prepared and its mode resolved; under -p it calls
+// `run_reachability_mode` directly instead. Both return when the run's last
+// report is written; the caller then flushes its streams and exits with 0.
+// Failures that a run does not turn into an exploration outcome (output
+// errors, internal errors) propagate to the caller unchanged.
+#include <iosfwd>
+
+namespace vesk {
+struct Net;
+}
+namespace vesk::cli {
+struct OptionCells;
+}
+
+namespace vesk::driver {
+
+// The three streams the top level opened. They are read at the moment a line
+// is written, so the caller may keep them in its own cells.
+struct RunStreams {
+  std::ostream* output = nullptr;
+  std::ostream* digest = nullptr;
+  std::ostream* error = nullptr;
+};
+
+// Dispatches on the resolved mode family ("-P", "-C", "-Ws", "-Ss", "-D", "-F",
+// "-U", "-S", "-W", "-V", "-R", compared in this order) and starts that
+// mode's run. A family outside that list raises InternalError.
+void run_analysis(const Net& net, cli::OptionCells& options, const RunStreams& streams);
+
+// The -R run of a net without a data module: header, marking graph
+// (breadth-first, or depth-first under -df), -debug store lines, CPU times,
+// output stage, liveness flags and liveness report.
+void run_reachability_mode(const Net& net, cli::OptionCells& options, const RunStreams& streams);
+
+}  // namespace vesk::driver

@@ -1,0 +1,49 @@
+#pragma once
+// The state, transition and wait property encodings of the LTS outputs and
+// of the text report. A setting left unset on the command line (-1) takes a
+// default that depends on the output being written; the first resolution of
+// a run writes the chosen values back, so later outputs read the same ones.
+#include <cstdint>
+
+namespace vesk::cli {
+struct OptionCells;
+}
+
+namespace vesk {
+
+struct PropertyEncodingOptions {
+  std::int32_t state_encoding = -1;       // -sp
+  std::int32_t transition_encoding = -1;  // -tp
+  std::int32_t wait_encoding = -1;        // -wp
+  bool untimed = true;                    // the net is analysed as untimed
+  bool labelled_transitions = false;      // -lt
+  bool labelled_states = false;           // -ls
+};
+
+struct ResolvedPropertyEncodings {
+  bool labelled_states = false;
+  bool labelled_transitions = false;
+  bool wait_props = false;
+  std::int32_t transition_encoding = 0;
+  std::int32_t state_encoding = 0;
+};
+
+// Per-output defaults of the state and wait encodings.
+struct EncodingDefaults {
+  std::int32_t state_encoding;
+  std::int32_t wait_encoding;
+};
+inline constexpr EncodingDefaults aut_encoding_defaults{0, 0};
+inline constexpr EncodingDefaults mec_encoding_defaults{1, 0};
+inline constexpr EncodingDefaults bcg_encoding_defaults{0, 0};
+inline constexpr EncodingDefaults ktz_encoding_defaults{1, 1};
+inline constexpr EncodingDefaults report_encoding_defaults{1, 0};
+
+ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& options,
+                                                     EncodingDefaults defaults);
+
+// The same on the run's option cells (-sp, -tp, -wp, -ls, -lt, untimed net).
+ResolvedPropertyEncodings resolve_property_encodings(cli::OptionCells& options,
+                                                     EncodingDefaults defaults);
+
+}  // namespace vesk

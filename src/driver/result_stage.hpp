@@ -1,0 +1,74 @@
+#pragma once
+// What follows every construction once its output step is done: the
+// liveness gate, the liveness flags (timed), and the LIVENESS ANALYSIS
+// section with the digest table. One routine for every mode family; the
+// family's store view and numbering come in as the view.
+#include <cstdint>
+#include <string>
+
+#include "cli/options.hpp"
+#include "lts/output_driver.hpp"
+#include "lts/stored_graph.hpp"
+#include "report/exploration_outcome.hpp"
+#include "report/liveness_flags.hpp"
+#include "report/liveness_report.hpp"
+#include "report/net_view.hpp"
+
+namespace vesk::driver {
+
+// What a construction and its epilogue hand to the output step and to the
+// result stage.
+struct ConstructionSummary {
+  std::int32_t edge_count = 0;
+  std::int32_t state_count = 0;
+  ExplorationOutcome outcome;
+  // Components numbered by the construction: 0 .. component_count - 1.
+  std::int32_t component_count = 0;
+  // Cleared when the construction found a place unbounded.
+  bool bounded = true;
+  std::string prestep_time;       // "" outside -P and -V
+  std::string construction_time;
+  // Run-wide latch of the "class limit reached" verdict.
+  bool class_limit_reached = false;
+  // The numbers shown come from a numbering walk.
+  bool renumber = false;
+};
+
+// The gate: flags only after a completed exploration, and only when
+// something will print them (the text report's liveness section, or the
+// digest after an LTS output).
+bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionCells& options);
+
+// User plus system CPU time of the process, in nanoseconds.
+std::int64_t cpu_time_nanoseconds();
+// Seconds with exactly three decimals and "s", e.g. "0.004s".
+std::string time_text(std::int64_t nanoseconds);
+
+template <lts::StoredGraphView G>
+void finish_analysis(const Net& net, cli::OptionCells& options, const lts::OutputStreams& streams,
+                     G& g, typename G::State root, const ConstructionSummary& summary,
+                     std::string& liveness_time) {
+  const std::int64_t start = cpu_time_nanoseconds();
+  report::LivenessFlags flags;
+  report::LivenessResult<typename G::State> result;
+  const bool wanted = liveness_flags_wanted(summary.outcome, options);
+  if (wanted) {
+    const lts::WalkOrder order =
+        options.depth_first ? lts::WalkOrder::depth_first : lts::WalkOrder::breadth_first;
+    result = report::compute_liveness_flags(g, root, summary.component_count,
+                                            report::transition_count(net), order, flags);
+  }
+  liveness_time = time_text(cpu_time_nanoseconds() - start);
+  report::LivenessReportRun run;
+  run.edge_count = summary.edge_count;
+  run.state_count = summary.state_count;
+  run.outcome = summary.outcome;
+  run.output = streams.output;
+  run.digest = streams.digest;
+  run.liveness_time = liveness_time;
+  run.bounded = summary.bounded;
+  report::print_liveness_report(net, options, run, g, wanted ? &result : nullptr,
+                                wanted ? &flags : nullptr);
+}
+
+}  // namespace vesk::driver

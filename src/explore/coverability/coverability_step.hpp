@@ -1,0 +1,77 @@
+#pragma once
+// The successor step of the coverability graph (-C, -Cm n): markings with
+// omega counts, the coverage test against the states on the path back to the
+// initial state, and the acceleration that turns grown places into omega.
+//
+// The step is written over the builder's store through two accessors, so that
+// the breadth-first builder keeps its own state layout:
+//   marking_of(state) -> SparseMarkingView
+//   parent_of(state)  -> std::optional<state>   (the state's link: its parent)
+#include <cstdint>
+#include <optional>
+
+#include "net/marking.hpp"
+
+namespace vesk::coverability {
+
+enum class Coverage : std::uint8_t { equal, strictly_covered, not_covered };
+
+// How `a` relates to `s`: equal, strictly covered by s (s is at least a on
+// every place and more on one), or not covered. Omega covers every count and
+// two omegas are equal.
+Coverage coverage_of(SparseMarkingView a, SparseMarkingView s);
+
+// marking + delta into out, an omega count staying omega whatever the change;
+// places that end at 0 are left out. No bound is checked.
+void add_marking_delta_omega(SparseMarkingView delta, SparseMarkingView marking, SparseMarking& out);
+
+// The successor s accelerated against a covered marking a (a must be covered
+// by s): every place where s holds more than a, or that a leaves empty,
+// becomes omega.
+void accelerate_marking(SparseMarkingView a, SparseMarkingView s, SparseMarking& out);
+
+// The same under -Cm n (n > 0): a grown place becomes omega only when a
+// itself holds at least n tokens there; places absent from a never do.
+void accelerate_marking_threshold(SparseMarkingView a, SparseMarkingView s, std::int32_t threshold,
+                                  SparseMarking& out);
+
+// The cells of the coverability construction that the step reads and writes.
+struct CoverabilityCells {
+  std::int32_t threshold = 0;  // n of -Cm n; 0 under -C
+  bool bounded = true;         // cleared once a successor strictly covers a state on its path
+};
+
+// Computes the successor of `start`'s marking by `delta` and walks the path
+// from `start` back to the initial state. Returns the first state on the path
+// whose marking equals the (possibly accelerated) successor; otherwise leaves
+// the successor in `successor` for the caller to look up in or add to its
+// store, with `start` as the new state's parent. Without a start state the
+// successor of `marking` is computed and nothing is compared.
+template <class State, class MarkingOf, class ParentOf>
+std::optional<State> step_along_path(SparseMarkingView delta, SparseMarkingView marking,
+                                     std::optional<State> start, CoverabilityCells& cells,
+                                     MarkingOf&& marking_of, ParentOf&& parent_of, SparseMarking& successor,
+                                     SparseMarking& scratch) {
+  add_marking_delta_omega(delta, marking, successor);
+  for (std::optional<State> a = start; a.has_value(); a = parent_of(*a)) {
+    const SparseMarkingView am = marking_of(*a);
+    switch (coverage_of(am, successor)) {
+      case Coverage::equal:
+        return a;
+      case Coverage::strictly_covered:
+        cells.bounded = false;
+        if (cells.threshold == 0) {
+          accelerate_marking(am, successor, scratch);
+        } else {
+          accelerate_marking_threshold(am, successor, cells.threshold, scratch);
+        }
+        successor.swap(scratch);
+        break;
+      case Coverage::not_covered:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace vesk::coverability

@@ -1,0 +1,61 @@
+#pragma once
+// The marking-graph builders of plain nets (no data module): breadth-first
+// and depth-first enumeration of the markings reachable from the initial
+// marking into a MarkingStore, under the -c, -t, -b, -m and -en limits, with
+// the store's stopping test for unboundedness, progress lines under -stats,
+// and the strongly connected components numbered for the liveness analysis.
+// No failure escapes a builder: whatever ends the exploration becomes the
+// outcome, and the graph built so far is returned.
+#include <cstdint>
+#include <ostream>
+
+#include "driver/progress.hpp"
+#include "explore/marking/expansion.hpp"
+#include "explore/marking/exploration_net.hpp"
+#include "explore/marking/marking_store.hpp"
+#include "report/exploration_outcome.hpp"
+
+namespace vesk::marking {
+
+// The settings a builder reads, taken from the option cells when the run starts.
+struct ExplorationSettings {
+  bool explore = true;             // -p clears it
+  std::int32_t stopping_test = 1;  // -s
+  bool depth_first = false;        // -df
+  bool liveness = true;            // -g clears it
+  bool stats = false;              // -stats, -debug
+  std::int32_t state_limit = 0;    // -c
+  std::int32_t marking_bound = 0;  // -b
+  std::int32_t time_limit = 0;     // -t, seconds
+  bool class_inclusion = false;
+  bool compact_numbering = false;
+  bool coverability_mode = false;  // mode family "-C"
+  bool mode_u = false;             // mode family "-U"
+};
+
+// Cells that outlive one exploration: made once per process.
+struct ExplorationCells {
+  std::ostream* error_stream = nullptr;
+  driver::ProgressCounters progress;
+  driver::StoreProgressCounters store_progress;
+  bool count_limit_reached = false;  // set by -c, never cleared
+  std::int32_t component_counter = -1;
+  std::int32_t initial_state_number = 0;
+};
+
+struct ExplorationResult {
+  std::int32_t transitions = 0;  // edges whose target is a state
+  std::int32_t states = 0;
+  ExplorationOutcome outcome;
+  StateIndex root = no_state;  // none when no graph was built
+};
+
+ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
+                                          const ExplorationSettings& settings,
+                                          ExplorationCells& cells, MarkingStore& store);
+
+ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
+                                          const ExplorationSettings& settings,
+                                          ExplorationCells& cells, MarkingStore& store);
+
+}  // namespace vesk::marking

@@ -1,0 +1,173 @@
+#include "explore/marking/expansion.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace vesk::marking {
+
+namespace {
+
+bool holds(const PlaceCondition& c, std::int32_t count) {
+  return count >= c.lower && (!c.bounded || count < c.upper);
+}
+
+constexpr std::int32_t unbounded_degree = std::numeric_limits<std::int32_t>::max();
+
+// 0 when a condition fails; unbounded_degree when no condition bounds it.
+std::int32_t enabling_degree(std::span<const PlaceCondition> conditions,
+                             std::span<const std::int32_t> dense) {
+  std::int32_t degree = unbounded_degree;
+  for (const PlaceCondition& c : conditions) {
+    const std::int32_t count = dense[c.place];
+    if (!holds(c, count)) return 0;
+    const std::int32_t divisor = c.bounded ? c.lower : c.consumed;
+    if (divisor != 0) degree = std::min(degree, count / divisor);
+  }
+  return degree;
+}
+
+// Coverability: omega meets every lower bound; upper bounds are not read.
+bool enabled_with_omega(std::span<const PlaceCondition> conditions,
+                        std::span<const std::int32_t> dense) {
+  for (const PlaceCondition& c : conditions) {
+    const std::int32_t count = dense[c.place];
+    if (count == omega_count) continue;
+    if (c.lower < 1 || count < c.lower) return false;
+  }
+  return true;
+}
+
+void keep_stopwatch_enabled(const ExplorationNet& net, std::span<const std::int32_t> dense,
+                            std::vector<std::int32_t>& list) {
+  if (!net.has_stopwatch_conditions()) return;
+  std::erase_if(list, [&](std::int32_t t) {
+    return !stopwatch_conditions_hold(net, dense, static_cast<std::uint32_t>(t));
+  });
+}
+
+}  // namespace
+
+bool stopwatch_conditions_hold(const ExplorationNet& net, std::span<const std::int32_t> dense,
+                               std::uint32_t t) {
+  for (const PlaceCondition& c : net.stopwatch(t)) {
+    if (!holds(c, dense[c.place])) return false;
+  }
+  return true;
+}
+
+ExpansionOutcome list_enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
+                                          std::span<const std::int32_t> dense,
+                                          std::vector<std::int32_t>& out) {
+  out.clear();
+  const std::uint32_t n = net.transition_count();
+  const bool limits = rule.multienabledness_limit > 0 || rule.enabled_lower_bound > 0;
+  for (std::uint32_t k = n; k-- > 0;) {
+    const auto conditions = net.enabling(k);
+    if (!limits) {
+      bool enabled = true;
+      for (const PlaceCondition& c : conditions) {
+        if (!holds(c, dense[c.place])) {
+          enabled = false;
+          break;
+        }
+      }
+      if (enabled) out.push_back(static_cast<std::int32_t>(k));
+      continue;
+    }
+    const std::int32_t degree = enabling_degree(conditions, dense);
+    if (degree == 0) continue;
+    if (rule.multienabledness_limit > 0 && degree != unbounded_degree &&
+        degree > rule.multienabledness_limit) {
+      return {ExpansionStatus::multienabledness_overflow, k};
+    }
+    out.push_back(static_cast<std::int32_t>(k));
+  }
+  std::reverse(out.begin(), out.end());
+  if (rule.enabled_lower_bound > 0 &&
+      out.size() < static_cast<std::size_t>(rule.enabled_lower_bound)) {
+    return {ExpansionStatus::too_few_enabled, 0};
+  }
+  return {};
+}
+
+ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& rule,
+                                std::span<const std::int32_t> dense, std::vector<std::int32_t>& out,
+                                std::vector<std::int32_t>& scratch) {
+  switch (rule.form) {
+    case ExpansionForm::coverability: {
+      out.clear();
+      for (std::uint32_t k = net.transition_count(); k-- > 0;) {
+        if (enabled_with_omega(net.enabling(k), dense)) out.push_back(static_cast<std::int32_t>(k));
+      }
+      std::reverse(out.begin(), out.end());
+      keep_stopwatch_enabled(net, dense, out);
+      return {};
+    }
+    case ExpansionForm::reachability: {
+      const ExpansionOutcome o = list_enabled_transitions(net, rule, dense, out);
+      if (o.status != ExpansionStatus::ok) return o;
+      if (rule.priorities && out.size() > 1) {
+        scratch.assign(out.begin(), out.end());
+        out.clear();
+        for (const std::int32_t t : scratch) {
+          bool withheld = false;
+          for (const std::int32_t u : scratch) {
+            if (u != t && net.withholds(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(u),
+                                        rule.disabling_blocks)) {
+              withheld = true;
+              break;
+            }
+          }
+          if (!withheld) out.push_back(t);
+        }
+      }
+      keep_stopwatch_enabled(net, dense, out);
+      return {};
+    }
+    case ExpansionForm::persistent_set: {
+      const ExpansionOutcome o = list_enabled_transitions(net, rule, dense, out);
+      if (o.status != ExpansionStatus::ok || out.size() <= 1) return o;
+      // Each cluster with an enabled member is examined once, through its
+      // lowest enabled member; the smallest complete one wins if it is
+      // smaller than the enabled list (the first one of that size).
+      const std::vector<std::int32_t> enabled = out;
+      std::span<const std::uint32_t> best;
+      std::size_t best_length = enabled.size();
+      std::vector<std::int32_t>& candidates = scratch;
+      candidates.assign(enabled.begin(), enabled.end());
+      while (!candidates.empty()) {
+        const auto t = static_cast<std::uint32_t>(candidates.front());
+        const std::span<const std::int32_t> rest(candidates.data() + 1, candidates.size() - 1);
+        const std::span<const std::uint32_t> cluster =
+            t < rule.clusters.size() ? std::span<const std::uint32_t>(rule.clusters[t])
+                                     : std::span<const std::uint32_t>();
+        const auto in_rest = [&](std::uint32_t u) {
+          return std::find(rest.begin(), rest.end(), static_cast<std::int32_t>(u)) != rest.end();
+        };
+        const bool complete = std::all_of(cluster.begin(), cluster.end(),
+                                          [&](std::uint32_t u) { return u == t || in_rest(u); });
+        if (complete && cluster.size() < best_length) {
+          best = cluster;
+          best_length = cluster.size();
+          if (best_length < 2) break;
+        }
+        std::vector<std::int32_t> next;
+        for (const std::int32_t u : rest) {
+          if (std::find(cluster.begin(), cluster.end(), static_cast<std::uint32_t>(u)) == cluster.end()) {
+            next.push_back(u);
+          }
+        }
+        candidates.swap(next);
+      }
+      if (best_length < enabled.size()) {
+        out.assign(best.begin(), best.end());
+      } else {
+        out = enabled;
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace vesk::marking

@@ -1,0 +1,215 @@
+#include "explore/marking/marking_store.hpp"
+
+#include <bit>
+
+#include "net/avl_rebalance.hpp"
+
+namespace vesk::marking {
+
+namespace {
+
+// Top bit of every lane of a word.
+std::uint32_t lane_tops(std::uint32_t lane_bits) {
+  switch (lane_bits) {
+    case 1: return 0xffffffffu;
+    case 2: return 0xaaaaaaaau;
+    case 4: return 0x88888888u;
+    case 8: return 0x80808080u;
+    case 16: return 0x80008000u;
+    default: return 0x80000000u;
+  }
+}
+
+// Lanes of a that lie below place p's lane in the same word, or any later word, hold a count.
+bool marked_after(const MarkingLayout& layout, const std::uint32_t* a, std::uint32_t word,
+                  std::uint32_t shift) {
+  if (shift != 0 && (a[word] & ((1u << shift) - 1)) != 0) return true;
+  for (std::uint32_t i = word + 1; i < layout.words(); ++i) {
+    if (a[i] != 0) return true;
+  }
+  return false;
+}
+
+struct FirstDifference {
+  std::uint32_t word;
+  std::uint32_t shift;
+  std::int32_t a;
+  std::int32_t b;
+};
+
+// The first lane where a and b differ; false when they are equal.
+bool first_difference(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b,
+                      FirstDifference& d) {
+  for (std::uint32_t i = 0; i < layout.words(); ++i) {
+    const std::uint32_t x = a[i] ^ b[i];
+    if (x == 0) continue;
+    const std::uint32_t bits = layout.lane_bits();
+    const std::uint32_t lane = static_cast<std::uint32_t>(std::countl_zero(x)) / bits;
+    const std::uint32_t shift = 32 - bits * (lane + 1);
+    const std::uint32_t mask = bits == 32 ? 0xffffffffu : (1u << bits) - 1;
+    d = FirstDifference{i, shift, static_cast<std::int32_t>((a[i] >> shift) & mask),
+                        static_cast<std::int32_t>((b[i] >> shift) & mask)};
+    return true;
+  }
+  return false;
+}
+
+// The tree's links as the shared rebalancing rule reads them.
+struct TreeNodes {
+  using Ref = StateIndex;
+  static constexpr Ref nil = no_state;
+  MarkingGraph* graph;
+  std::uint8_t height(Ref n) const;
+  Ref left(Ref n) const;
+  Ref right(Ref n) const;
+  void set_links(Ref n, Ref l, Ref r, std::uint8_t h);
+};
+
+}  // namespace
+
+// Access to the graph's private arena for the tree.
+class TreeAccess {
+ public:
+  static std::uint32_t* slot(MarkingGraph& g, StateIndex s) { return g.slot(s); }
+  static const std::uint32_t* slot(const MarkingGraph& g, StateIndex s) { return g.slot(s); }
+  static std::uint8_t& height(MarkingGraph& g, StateIndex s) { return g.heights_[s]; }
+  static std::uint8_t height(const MarkingGraph& g, StateIndex s) { return g.heights_[s]; }
+};
+
+namespace {
+
+std::uint8_t TreeNodes::height(Ref n) const { return n == nil ? 0 : TreeAccess::height(*graph, n); }
+TreeNodes::Ref TreeNodes::left(Ref n) const { return TreeAccess::slot(*graph, n)[0]; }
+TreeNodes::Ref TreeNodes::right(Ref n) const { return TreeAccess::slot(*graph, n)[1]; }
+void TreeNodes::set_links(Ref n, Ref l, Ref r, std::uint8_t h) {
+  std::uint32_t* s = TreeAccess::slot(*graph, n);
+  s[0] = l;
+  s[1] = r;
+  TreeAccess::height(*graph, n) = h;
+}
+
+}  // namespace
+
+Order plain_order(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b) {
+  FirstDifference d;
+  if (!first_difference(layout, a, b, d)) return Order::equal;
+  if (d.a != 0 && d.b != 0) return d.a < d.b ? Order::less : Order::greater;
+  if (d.a == 0) return marked_after(layout, a, d.word, d.shift) ? Order::greater : Order::less;
+  return marked_after(layout, b, d.word, d.shift) ? Order::less : Order::greater;
+}
+
+Order covering_order(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b) {
+  if (!layout.wide()) {
+    for (std::uint32_t i = 0; i < layout.words(); ++i) {
+      if (a[i] != b[i]) return a[i] < b[i] ? Order::less : Order::greater;
+    }
+    return Order::equal;
+  }
+  for (std::uint32_t i = 0; i < layout.words(); ++i) {
+    if (a[i] == b[i]) continue;
+    const auto x = static_cast<std::int32_t>(a[i]);
+    const auto y = static_cast<std::int32_t>(b[i]);
+    if (x == 0) return Order::less;
+    if (y == 0) return Order::greater;
+    return x < y ? Order::less : Order::greater;
+  }
+  return Order::equal;
+}
+
+bool covered_by(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b) {
+  if (!layout.wide()) {
+    const std::uint32_t tops = lane_tops(layout.lane_bits());
+    for (std::uint32_t i = 0; i < layout.words(); ++i) {
+      const std::uint32_t x = a[i];
+      const std::uint32_t y = b[i];
+      const std::uint32_t low_diff = (y | tops) - (x & ~tops);
+      const std::uint32_t at_least = ((y & ~x) | (~(x ^ y) & low_diff)) & tops;
+      if (at_least != tops) return false;
+    }
+    return true;
+  }
+  for (std::uint32_t i = 0; i < layout.words(); ++i) {
+    const auto x = static_cast<std::int32_t>(a[i]);
+    const auto y = static_cast<std::int32_t>(b[i]);
+    if (x != 0 && (y == 0 || y < x)) return false;
+  }
+  return true;
+}
+
+bool MarkingStore::counts_for_stopping(StateIndex stored, const StoppingTestContext& context) const {
+  if (context.depth_first) return graph_->link(stored) != no_state || stored == 0;
+  for (StateIndex c = context.parent; c != no_state; c = graph_->link(c)) {
+    if (c == stored) return true;
+    if (graph_->number(c) <= 0) return false;
+  }
+  return false;
+}
+
+InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
+                                          const StoppingTestContext* context) {
+  MarkingGraph& g = *graph_;
+  const MarkingLayout& layout = g.layout();
+  TreeNodes nodes{&g};
+  StateIndex covered = no_state;
+  const auto make_leaf = [&] {
+    const StateIndex s = g.add_state(words, parent);
+    nodes.set_links(s, no_state, no_state, 1);
+    return s;
+  };
+
+  AvlInsertResult<StateIndex> r;
+  if (context == nullptr) {
+    r = avl_insert(
+        nodes, root_,
+        [&](StateIndex at) {
+          const Order o = plain_order(layout, words, g.marking_words(at));
+          return o == Order::equal ? AvlStep::stop
+                 : o == Order::less ? AvlStep::left
+                                    : AvlStep::right;
+        },
+        make_leaf);
+  } else {
+    r = avl_insert(
+        nodes, root_,
+        [&](StateIndex at) {
+          const std::uint32_t* stored = g.marking_words(at);
+          const Order o = covering_order(layout, stored, words);
+          if (o == Order::equal) return AvlStep::stop;
+          if (o == Order::greater) return AvlStep::left;
+          if (covered_by(layout, stored, words) && counts_for_stopping(at, *context)) {
+            covered = at;
+            return AvlStep::stop;
+          }
+          return AvlStep::right;
+        },
+        make_leaf);
+  }
+
+  if (r.inserted) {
+    root_ = r.root;
+    ++created_;
+    return InsertResult{InsertKind::new_state, r.node, no_state};
+  }
+  if (covered != no_state) {
+    const StateIndex w = g.add_state(words, context->parent);
+    return InsertResult{InsertKind::witness, w, covered};
+  }
+  return InsertResult{InsertKind::old_state, r.node, no_state};
+}
+
+bool MarkingStore::isavl() const {
+  if (!graph_->has_tree()) return true;
+  TreeNodes nodes{graph_};
+  return is_avl(nodes, root_);
+}
+
+StateIndex MarkingStore::left(StateIndex s) const { return TreeNodes{graph_}.left(s); }
+StateIndex MarkingStore::right(StateIndex s) const { return TreeNodes{graph_}.right(s); }
+std::uint8_t MarkingStore::height(StateIndex s) const { return TreeNodes{graph_}.height(s); }
+
+void MarkingStore::release() {
+  graph_->release_tree();
+  root_ = no_state;
+}
+
+}  // namespace vesk::marking

@@ -1,0 +1,88 @@
+#pragma once
+// The store of one marking-based construction: a balanced (AVL) search tree
+// threaded through the graph's node arena, keyed by the states' markings.
+// The tree's shape is observable (the stopping test only looks at the states
+// on the search path), so it is ordered and rotated exactly as the store's
+// persistent original: the plain order without a stopping test, the covering
+// order with it, and the shared rebalancing rule of net/avl_rebalance.hpp.
+// A marking already stored, or a stopping-test witness, is a result value;
+// the tree is then left exactly as it was.
+#include <cstdint>
+
+#include "explore/marking/marking_graph.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::marking {
+
+enum class InsertKind : std::uint8_t { unset, old_state, new_state, witness };
+
+struct InsertResult {
+  InsertKind kind = InsertKind::unset;
+  // old_state: the stored state; new_state: the state added; witness: the
+  // new state built for the covering marking (numbered, not in the tree).
+  StateIndex state = no_state;
+  // witness: the stored state that the new marking strictly covers.
+  StateIndex covered = no_state;
+};
+
+// Present when the stopping test is on.
+struct StoppingTestContext {
+  StateIndex parent = no_state;
+  bool depth_first = false;  // the -df setting
+};
+
+// Three-way order of markings in the dense layout.
+enum class Order : std::int8_t { less = -1, equal = 0, greater = 1 };
+
+// Plain order of a against b: at the first place where they differ, two
+// non-zero counts compare as signed numbers; an absent place makes its
+// marking greater unless that marking has no marked place after it (then it
+// is a proper prefix of the other, and smaller).
+Order plain_order(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b);
+
+// Covering order of a against b (a stored, b new): absent below every count,
+// counts signed; a strictly covered marking is always the smaller one.
+Order covering_order(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b);
+
+// True when every count of a is matched by at least as large a count of b on
+// the same place (signed).
+bool covered_by(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b);
+
+class MarkingStore {
+ public:
+  explicit MarkingStore(MarkingGraph& graph) : graph_(&graph) {}
+
+  // words: the marking in the graph's current layout. With a context the
+  // covering order and the stopping test are used, else the plain order.
+  // The order must not change during a construction.
+  InsertResult insert_marking(const std::uint32_t* words, StateIndex parent,
+                              const StoppingTestContext* context);
+
+  // The balanced-tree invariant of every node reachable from the root.
+  bool isavl() const;
+
+  StateIndex root() const { return root_; }
+  // The tree's shape: children (no_state when empty) and 8-bit heights.
+  StateIndex left(StateIndex s) const;
+  StateIndex right(StateIndex s) const;
+  std::uint8_t height(StateIndex s) const;
+  std::uint64_t created() const { return created_; }
+  MarkingGraph& graph() { return *graph_; }
+  const MarkingGraph& graph() const { return *graph_; }
+
+  // Empties the store; the states stay in the graph.
+  void release();
+  bool released() const { return !graph_->has_tree(); }
+
+  // Bytes held by the store and everything it reaches.
+  std::uint64_t space_size() const { return sizeof(*this) + graph_->space_size(); }
+
+ private:
+  bool counts_for_stopping(StateIndex stored, const StoppingTestContext& context) const;
+
+  MarkingGraph* graph_;
+  StateIndex root_ = no_state;
+  std::uint64_t created_ = 0;
+};
+
+}  // namespace vesk::marking

@@ -1,0 +1,130 @@
+#pragma once
+// The store of a covering step graph: its states (markings) in an arena, the
+// balanced search tree that finds them, their edges (each carrying the step
+// fired), and the cache of the marking effect of every distinct step.
+//
+// The tree's shape is observable: the stopping test only looks at the states
+// that the descent passes, so the orders and rotations are the ones every
+// balanced store of the program uses.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "net/avl_rebalance.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::steps {
+
+using EntryRef = std::uint32_t;
+inline constexpr EntryRef no_entry = 0xffffffffu;
+// The target of an edge whose successor was never computed (listed as "?").
+inline constexpr EntryRef pending_entry = 0xfffffffeu;
+
+struct StepEdge {
+  EntryRef target = pending_entry;
+  std::uint32_t step_begin = 0;  // into the store's step items
+  std::uint32_t step_size = 0;
+};
+
+struct StepEntry {
+  std::int32_t number = 0;         // creation number; also the entry's index
+  EntryRef link = no_entry;        // parent at creation; walks and searches reuse it
+  std::int32_t seq = 0;            // numbering walks and low links
+  std::int32_t component = -1;     // strongly connected component, -1 until known
+  MarkingId marking = 0;
+  std::uint32_t edges_begin = 0;
+  std::uint32_t edges_count = 0;
+};
+
+enum class InsertKind : std::uint8_t { new_entry, existing, witness };
+
+struct InsertAnswer {
+  InsertKind kind = InsertKind::new_entry;
+  EntryRef entry = no_entry;    // the new, existing or witness entry
+  EntryRef covered = no_entry;  // witness: the stored entry the new marking strictly covers
+};
+
+class StepStore {
+ public:
+  // Inserts m; with the stopping test on, a stored marking that m strictly
+  // covers and that the test accepts ends the search with a witness (a new
+  // numbered entry that does not enter the tree).
+  InsertAnswer insert(SparseMarkingView m, EntryRef parent, bool stopping_test);
+
+  std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
+  StepEntry& entry(EntryRef e) { return entries_[e]; }
+  const StepEntry& entry(EntryRef e) const { return entries_[e]; }
+  SparseMarkingView marking(EntryRef e) const { return markings_.get(entries_[e].marking); }
+  std::uint64_t stored_count() const { return stored_count_; }
+
+  // Gives e its edges, one per step, every target pending.
+  template <class Steps>
+  void set_edges_from(EntryRef e, const Steps& steps) {
+    StepEntry& en = entries_[e];
+    en.edges_begin = static_cast<std::uint32_t>(edges_.size());
+    en.edges_count = static_cast<std::uint32_t>(steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) add_edge(steps[i]);
+  }
+  std::span<StepEdge> edges(EntryRef e) {
+    return {edges_.data() + entries_[e].edges_begin, entries_[e].edges_count};
+  }
+  std::span<const StepEdge> edges(EntryRef e) const {
+    return {edges_.data() + entries_[e].edges_begin, entries_[e].edges_count};
+  }
+  std::span<const std::uint32_t> step(const StepEdge& edge) const {
+    return {step_items_.data() + edge.step_begin, edge.step_size};
+  }
+
+  // The search tree alone, for the store check and the release after the run.
+  bool is_avl() const { return vesk::is_avl(nodes_, root_); }
+  void release_tree();
+  std::size_t bytes() const;
+
+ private:
+  void add_edge(std::span<const std::uint32_t> step);
+  EntryRef add_entry(SparseMarkingView m, EntryRef parent);
+  bool accepts_witness(const StepEntry& covered, EntryRef parent) const;
+
+  std::vector<StepEntry> entries_;
+  MarkingArena markings_;
+  AvlNodes nodes_;
+  AvlNodes::Ref root_ = AvlNodes::nil;
+  std::vector<StepEdge> edges_;
+  std::vector<std::uint32_t> step_items_;
+  std::uint64_t stored_count_ = 0;
+};
+
+// The marking effect of every distinct step met in a run, computed once.
+class StepEffects {
+ public:
+  template <class EffectOf>
+  SparseMarkingView effect(std::span<const std::uint32_t> sorted_step, EffectOf&& effect_of) {
+    auto it = cache_.find(sorted_step);
+    if (it == cache_.end()) {
+      SparseMarking sum;
+      SparseMarking next;
+      for (std::uint32_t t : sorted_step) {
+        merge_sparse_sum(effect_of(t), sum, next);
+        sum.swap(next);
+      }
+      it = cache_.emplace(std::vector<std::uint32_t>(sorted_step.begin(), sorted_step.end()), std::move(sum))
+               .first;
+    }
+    return it->second;
+  }
+  std::uint64_t count() const { return cache_.size(); }
+
+ private:
+  struct StepLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+  };
+  std::map<std::vector<std::uint32_t>, SparseMarking, StepLess> cache_;
+};
+
+}  // namespace vesk::steps

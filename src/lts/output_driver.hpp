@@ -1,0 +1,93 @@
+#pragma once
+// The output step of a finished construction: the REACHABILITY ANALYSIS
+// section for the text output kinds, or the stored graph written as a
+// labelled transition system. One routine, instantiated per kind of store:
+// the store's view, its walker and its report binding are its parameters.
+//
+// The LTS writers hang off one branch per format; a format whose writer is
+// not part of this build is refused with a message and exit status 1.
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+#include "cli/options.hpp"
+#include "driver/result_property_encodings.hpp"
+#include "net/failures.hpp"
+#include "report/exploration_outcome.hpp"
+#include "report/reachability_report.hpp"
+
+namespace vesk::lts {
+
+struct OutputStreams {
+  std::ostream* output = nullptr;
+  std::ostream* digest = nullptr;
+  std::ostream* error = nullptr;
+};
+
+// Writes the message and a line end on the error stream and flushes it.
+void write_error_line(std::ostream& error, std::string_view message);
+
+// What a format's prologue decides from the way the exploration ended.
+enum class LtsPrologue : std::uint8_t { write, skip, refuse };
+
+// .aut, .mec, .bcg: only a completed exploration, or a coverability graph
+// that found an unbounded place (then, with state properties on, the graph
+// is replaced by a notice on the output stream).
+LtsPrologue lts_prologue(const cli::OptionCells& options, const ExplorationOutcome& outcome,
+                         const ResolvedPropertyEncodings& encodings, std::ostream& output);
+// .ktz also writes the partial graph of a -c or -t limit.
+LtsPrologue ktz_prologue(const cli::OptionCells& options, const ExplorationOutcome& outcome);
+
+// Refusal of a format whose writer this build lacks (message, error exit).
+[[noreturn]] void refuse_unbuilt_format(std::string_view format, std::ostream& error);
+
+// `report(stream, heading, verbosity)` writes the store's REACHABILITY
+// ANALYSIS section on the given stream. On a failed LTS output the section
+// (without its heading, in full) goes to the digest stream, then Bye is
+// raised for the top level to end the run with status 1.
+template <class Report>
+void write_transition_system(cli::OptionCells& options, const ExplorationOutcome& outcome,
+                             const OutputStreams& streams, Report&& report) {
+  using cli::OutputKind;
+  const OutputKind kind = options.output_kind;
+  auto fail = [&](std::string_view message) {
+    write_error_line(*streams.error, message);
+    report(*streams.digest, report::ReportHeading::without, 1);
+    streams.digest->flush();
+    throw Bye{};
+  };
+  switch (kind) {
+    case OutputKind::verbose:
+    case OutputKind::unset:
+      report(*streams.output, report::ReportHeading::with, 1);
+      break;
+    case OutputKind::digest_only:
+      report(*streams.output, report::ReportHeading::with, 0);
+      break;
+    case OutputKind::aut:
+    case OutputKind::mec:
+    case OutputKind::bcg: {
+      const EncodingDefaults defaults = kind == OutputKind::aut   ? aut_encoding_defaults
+                                        : kind == OutputKind::mec ? mec_encoding_defaults
+                                                                  : bcg_encoding_defaults;
+      const ResolvedPropertyEncodings encodings = resolve_property_encodings(options, defaults);
+      switch (lts_prologue(options, outcome, encodings, *streams.output)) {
+        case LtsPrologue::refuse: fail("could not build lts, check error log for details"); break;
+        case LtsPrologue::skip: break;
+        case LtsPrologue::write: refuse_unbuilt_format(cli::output_kind_name(kind), *streams.error);
+      }
+      break;
+    }
+    case OutputKind::ktz:
+      resolve_property_encodings(options, ktz_encoding_defaults);
+      if (ktz_prologue(options, outcome) == LtsPrologue::refuse) {
+        fail("could not build kts, check error log for details");
+      }
+      refuse_unbuilt_format(cli::output_kind_name(kind), *streams.error);
+    case OutputKind::alt:
+      break;
+  }
+  streams.output->flush();
+}
+
+}  // namespace vesk::lts

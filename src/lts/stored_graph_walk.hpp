@@ -1,0 +1,101 @@
+#pragma once
+// The one traversal through which a finished graph is read. The queue
+// (breadth-first) or the current path (depth-first) is threaded through the
+// states' own link cells and the depth-first edge cursor lives in their
+// number cells, so beyond one visited byte per state the walk allocates
+// nothing that grows with the graph and never recurses.
+#include <cstdint>
+#include <vector>
+
+#include "lts/stored_graph.hpp"
+
+namespace vesk::lts {
+
+enum class WalkOrder : std::uint8_t { breadth_first, depth_first };
+
+// A sink or hook that does nothing.
+struct NoAction {
+  template <class S>
+  void operator()(S) const {}
+};
+
+// Numbering sink: gives the reached states 0, 1, 2, ... in walk order.
+template <class G>
+struct NumberStates {
+  G* graph;
+  std::int32_t next = 0;
+  void operator()(typename G::State s) { graph->set_cursor(s, next++); }
+};
+
+// Applies `sink` to every state reachable from `root` through edges with
+// stored targets, once, when the walk first reaches it; applies `hook` when
+// the state is expanded (breadth-first) or finished (depth-first). The hook
+// may overwrite the state's link cell: the walk reads it before the hook.
+template <StoredGraphView G, class Sink, class Hook = NoAction>
+void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sink,
+                       Hook&& hook = Hook{}) {
+  using State = typename G::State;
+  if (!g.is_state(root)) return;
+  std::vector<std::uint8_t> visited(g.slot_count(), 0);
+  const State none = g.none();
+
+  if (order == WalkOrder::breadth_first) {
+    g.set_link(root, none);
+    visited[g.index(root)] = 1;
+    sink(root);
+    State current = root;
+    State tail = none;
+    for (;;) {
+      State head = g.link(current);
+      g.set_link(current, none);
+      const std::size_t count = g.edge_count(current);
+      hook(current);
+      if (!g.is_state(head)) tail = none;
+      for (std::size_t i = 0; i < count; ++i) {
+        const State t = g.edge_target(current, i);
+        if (!g.is_state(t) || visited[g.index(t)]) continue;
+        visited[g.index(t)] = 1;
+        sink(t);
+        g.set_link(t, none);
+        if (!g.is_state(tail)) {
+          head = t;
+        } else {
+          g.set_link(tail, t);
+        }
+        tail = t;
+      }
+      if (!g.is_state(head)) return;
+      current = head;
+    }
+  }
+
+  g.set_link(root, none);
+  g.set_cursor(root, 0);
+  visited[g.index(root)] = 1;
+  sink(root);
+  State current = root;
+  for (;;) {
+    const State parent = g.link(current);
+    bool descended = false;
+    const std::size_t count = g.edge_count(current);
+    while (static_cast<std::size_t>(g.cursor(current)) < count) {
+      const std::int32_t at = g.cursor(current);
+      const State t = g.edge_target(current, static_cast<std::size_t>(at));
+      g.set_cursor(current, at + 1);
+      if (!g.is_state(t) || visited[g.index(t)]) continue;
+      visited[g.index(t)] = 1;
+      sink(t);
+      g.set_link(t, current);
+      g.set_cursor(t, 0);
+      current = t;
+      descended = true;
+      break;
+    }
+    if (descended) continue;
+    hook(current);
+    if (!g.is_state(parent)) return;
+    current = parent;
+  }
+}
+
+}  // namespace vesk::lts

@@ -1,0 +1,222 @@
+#include "net/marking.hpp"
+
+#include <sys/resource.h>
+
+#include <limits>
+#include <new>
+
+#include "net/failures.hpp"
+
+namespace vesk {
+
+MarkingWorkspace make_marking_workspace(std::int32_t place_count) {
+  return MarkingWorkspace{place_count, DenseMarking(static_cast<std::size_t>(place_count), 0)};
+}
+
+void expand_marking(MarkingWorkspace& workspace, SparseMarkingView marking) {
+  const auto m = static_cast<std::size_t>(workspace.place_count);
+  if (workspace.dense.size() < m) workspace.dense.resize(m);
+  TokenCount* dense = workspace.dense.data();
+  std::size_t position = 0;
+  for (const MarkingCell& cell : marking) {
+    const auto place = static_cast<std::size_t>(cell.place);
+    if (cell.place < 0 || place >= m || place < position) {
+      throw InternalError("marking cell outside the net's places, please report it");
+    }
+    for (; position < place; ++position) dense[position] = 0;
+    dense[place] = cell.count;
+    position = place + 1;
+  }
+  for (; position < m; ++position) dense[position] = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr bool count_covers(TokenCount small, TokenCount large) {
+  return large == omega_count || (small != omega_count && small <= large);
+}
+
+// Whether every cell of a is matched on its place in b by a count covering it;
+// cells of b on places a lacks are skipped.
+bool covering_test(SparseMarkingView a, SparseMarkingView b) {
+  std::size_t j = 0;
+  for (const MarkingCell& cell : a) {
+    while (j < b.size() && b[j].place < cell.place) ++j;
+    if (j == b.size() || b[j].place != cell.place) return false;
+    if (!count_covers(cell.count, b[j].count)) return false;
+    ++j;
+  }
+  return true;
+}
+
+}  // namespace
+
+MarkingComparison compare_markings(SparseMarkingView a, SparseMarkingView b) {
+  std::size_t i = 0;
+  for (;; ++i) {
+    if (i == a.size()) return {true, i == b.size() ? MarkingOrder::equal : MarkingOrder::less};
+    if (i == b.size()) return {false, MarkingOrder::greater};
+    const MarkingCell x = a[i];
+    const MarkingCell y = b[i];
+    if (x.place < y.place) return {false, MarkingOrder::greater};
+    if (y.place < x.place) return {covering_test(a.subspan(i), b.subspan(i + 1)), MarkingOrder::less};
+    if (y.count < x.count) {
+      // Only an omega in b can still cover a larger count of a.
+      const bool covered =
+          y.count == omega_count && covering_test(a.subspan(i + 1), b.subspan(i + 1));
+      return {covered, MarkingOrder::greater};
+    }
+    if (x.count < y.count) {
+      const bool covered =
+          x.count != omega_count && covering_test(a.subspan(i + 1), b.subspan(i + 1));
+      return {covered, MarkingOrder::less};
+    }
+  }
+}
+
+MarkingOrder compare_marking_order(SparseMarkingView a, SparseMarkingView b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    const MarkingCell x = a[i];
+    const MarkingCell y = b[i];
+    if (x.place != y.place) return x.place < y.place ? MarkingOrder::greater : MarkingOrder::less;
+    if (x.count != y.count) return x.count < y.count ? MarkingOrder::less : MarkingOrder::greater;
+  }
+  if (a.size() == b.size()) return MarkingOrder::equal;
+  return a.size() < b.size() ? MarkingOrder::less : MarkingOrder::greater;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+TokenCount checked_count(std::int64_t value, PlaceIndex place) {
+  if (value < std::numeric_limits<TokenCount>::min() ||
+      value > std::numeric_limits<TokenCount>::max()) {
+    throw CountOverflow{place};
+  }
+  return static_cast<TokenCount>(value);
+}
+
+}  // namespace
+
+void merge_sparse_sum(SparseMarkingView a, SparseMarkingView b, SparseMarking& out) {
+  out.clear();
+  out.reserve(a.size() + b.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].place < b[j].place) {
+      out.push_back(a[i++]);
+    } else if (b[j].place < a[i].place) {
+      out.push_back(b[j++]);
+    } else {
+      const PlaceIndex place = a[i].place;
+      const TokenCount sum = checked_count(std::int64_t{a[i].count} + b[j].count, place);
+      if (sum != 0) out.push_back({place, sum});
+      ++i;
+      ++j;
+    }
+  }
+  out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
+SparseMarking merge_sparse_sum(SparseMarkingView a, SparseMarkingView b) {
+  SparseMarking out;
+  merge_sparse_sum(a, b, out);
+  return out;
+}
+
+SparseMarking sparse_difference(SparseMarkingView a, SparseMarkingView b) {
+  SparseMarking out;
+  out.reserve(a.size() + b.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (j == b.size() || (i < a.size() && a[i].place < b[j].place)) {
+      out.push_back({a[i].place, checked_count(-std::int64_t{a[i].count}, a[i].place)});
+      ++i;
+    } else if (i == a.size() || b[j].place < a[i].place) {
+      out.push_back(b[j++]);
+    } else {
+      const PlaceIndex place = a[i].place;
+      const TokenCount difference = checked_count(std::int64_t{b[j].count} - a[i].count, place);
+      if (difference != 0) out.push_back({place, difference});
+      ++i;
+      ++j;
+    }
+  }
+  return out;
+}
+
+std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta,
+                                                    SparseMarkingView marking, TokenCount bound,
+                                                    SparseMarking& out) {
+  out.clear();
+  out.reserve(delta.size() + marking.size());
+  std::size_t i = 0;  // delta
+  std::size_t j = 0;  // marking
+  while (i < delta.size() || j < marking.size()) {
+    if (i == delta.size() || (j < marking.size() && marking[j].place < delta[i].place)) {
+      out.push_back(marking[j++]);
+      continue;
+    }
+    const PlaceIndex place = delta[i].place;
+    std::int64_t count = delta[i].count;
+    const bool in_marking = j < marking.size() && marking[j].place == place;
+    if (in_marking) count += marking[j++].count;
+    ++i;
+    if (in_marking && count == 0) continue;
+    if (count > bound) return place;
+    out.push_back({place, checked_count(count, place)});
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+std::int64_t process_cpu_milliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return std::int64_t{t.tv_sec} * 1000 + std::int64_t{t.tv_usec} / 1000;
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+TimeLimitContext start_time_limit(std::int32_t limit_seconds) {
+  return TimeLimitContext{limit_seconds, limit_seconds > 0 ? process_cpu_milliseconds() : 0};
+}
+
+bool time_limit_expired(const TimeLimitContext& context) {
+  if (context.limit_seconds <= 0) return false;
+  return time_limit_reached(context.limit_seconds,
+                            process_cpu_milliseconds() - context.start_milliseconds);
+}
+
+// ---------------------------------------------------------------------------
+
+MarkingId MarkingArena::add(SparseMarkingView marking) {
+  const std::size_t end = cells_.size() + marking.size();
+  if (end > std::numeric_limits<std::uint32_t>::max() ||
+      starts_.size() > std::numeric_limits<MarkingId>::max()) {
+    throw std::bad_alloc();
+  }
+  cells_.insert(cells_.end(), marking.begin(), marking.end());
+  starts_.push_back(static_cast<std::uint32_t>(end));
+  return static_cast<MarkingId>(starts_.size() - 2);
+}
+
+std::size_t MarkingArena::bytes() const {
+  return cells_.capacity() * sizeof(MarkingCell) + starts_.capacity() * sizeof(std::uint32_t);
+}
+
+void MarkingArena::clear() {
+  cells_.clear();
+  starts_.assign(1, 0);
+}
+
+}  // namespace vesk

@@ -1,0 +1,85 @@
+#pragma once
+// What the XML parser's callbacks make of the events of one PNML document:
+// places and transitions are declared into the target net when their
+// elements end; arcs are only collected, to be resolved once the whole
+// document is known.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "net/parsed_net.hpp"
+#include "readers/pnml_values.hpp"
+
+namespace vesk::readers {
+
+// The element names the reader knows; every other name is Other.
+enum class PnmlTag : std::uint8_t {
+  Other, Pnml, Net, Page, Place, Transition, Arc, Name, Text, Label,
+  InitialMarking, Inscription, Type, Delay, Interval, Cn
+};
+
+struct PendingArc {
+  std::string source_id;
+  std::string target_id;
+  std::string type_text = "regular";
+  std::string weight_text = "1";
+};
+
+enum class PnmlRecordKind : std::uint8_t { Net, Place, Transition, Arc };
+
+// One open recognised element. Texts are replaced whole when the element
+// that carries them ends.
+struct PnmlOpenRecord {
+  PnmlRecordKind kind;
+  std::string id;
+  std::string name_text;
+  std::string label_text;
+  std::string marking_text = "0";
+  std::string closure_text;
+  std::string lower_text;
+  std::string upper_text = "w";
+  PendingArc arc;
+};
+
+class PnmlDocument {
+ public:
+  PnmlDocument(ParsedNet& target, std::ostream& err) : target_(target), err_(err) {}
+
+  void start_element(std::string_view name, const char** attributes);
+  void end_element();
+  void character_data(std::string_view data);
+
+  FailureCell& first_failure() { return first_failure_; }
+  // Set when a callback met a failure that ends the run at once (its
+  // message is written): the feeding must stop.
+  bool stopped() const { return stopped_; }
+
+  // Adds the collected arcs to the target net, the last arc of the document
+  // first. Writes the message and raises Bye on the first arc that fails.
+  void resolve_arcs();
+
+ private:
+  bool path_is(std::initializer_list<PnmlTag> chain) const;
+  PnmlOpenRecord* top_record(PnmlRecordKind kind);
+  void fail_now(std::string_view message);
+  void declare_place_record(const PnmlOpenRecord& record);
+  void declare_transition_record(const PnmlOpenRecord& record);
+  void add_arc_marking(NetNode& place, std::string_view name, std::string_view marking_text);
+  void resolve_arc(const PendingArc& arc);
+
+  ParsedNet& target_;
+  std::ostream& err_;
+  std::vector<PnmlTag> element_path_;  // outermost first
+  std::vector<PnmlOpenRecord> open_records_;
+  std::string text_;
+  int text_depth_ = 0;  // open "text" and "cn" elements: only their content is kept
+  std::vector<PendingArc> pending_arcs_;  // document order
+  std::unordered_map<std::string, std::string> id_names_;
+  FailureCell first_failure_;
+  bool stopped_ = false;
+};
+
+}  // namespace vesk::readers

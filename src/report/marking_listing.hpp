@@ -1,0 +1,77 @@
+#pragma once
+// The two listings of a marking graph in the full report: one line per state
+// with its number and marking, and one line per state with its successors.
+#include <cstdint>
+
+#include "net/marking.hpp"
+#include "report/marking_text.hpp"
+#include "report/net_view.hpp"
+#include "report/text_buffer.hpp"
+
+namespace vesk::report {
+
+// `G` is a stored-graph view whose states carry a marking
+// (`marking_cells(s, out)`).
+template <class G>
+class MarkingListing {
+ public:
+  using State = typename G::State;
+  MarkingListing(const Net& net, const G& g, bool label_places, bool label_transitions)
+      : net_(net), g_(g), label_places_(label_places), label_transitions_(label_transitions) {}
+
+  // "N : marking\n"
+  void state_line(TextBuffer& out, State s) {
+    out.put_int(g_.state_number(s)).put(" : ");
+    g_.marking_cells(s, cells_);
+    print_state_marking(net_, label_places_, out, cells_);
+    out.put('\n');
+  }
+
+  // "N -> t/target, ...\n", edges without a successor left out, "?" for a
+  // successor never computed.
+  void successor_line(TextBuffer& out, State s) {
+    out.put_int(g_.state_number(s)).put(" -> ");
+    bool first = true;
+    const std::size_t count = g_.edge_count(s);
+    for (std::size_t i = 0; i < count; ++i) {
+      const State t = g_.edge_target(s, i);
+      const bool pending = g_.edge_pending(s, i);
+      if (!pending && !g_.is_state(t)) continue;
+      if (!first) out.put(", ");
+      first = false;
+      put_edge_label(out, g_.edge_label(s, i));
+      out.put('/');
+      if (pending) {
+        out.put('?');
+      } else {
+        out.put_int(g_.state_number(t));
+      }
+    }
+    out.put('\n');
+  }
+
+ private:
+  void put_edge_label(TextBuffer& out, std::int32_t t) {
+    const auto tr = static_cast<std::size_t>(t);
+    if (!label_transitions_) {
+      out.put(transition_name(net_, tr));
+      return;
+    }
+    const std::int32_t label = tr < transition_count(net_) ? transition_label_of(net_, tr) : t;
+    if (label < 0) {
+      out.put("()");
+    } else if (tr < transition_count(net_)) {
+      out.put(transition_label_text(net_, static_cast<std::size_t>(label)));
+    } else {
+      out.put(transition_name(net_, tr));
+    }
+  }
+
+  const Net& net_;
+  const G& g_;
+  bool label_places_;
+  bool label_transitions_;
+  SparseMarking cells_;
+};
+
+}  // namespace vesk::report

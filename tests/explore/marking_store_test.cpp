@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "explore/marking/marking_store.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::marking {
+namespace {
+
+using Cells = SparseMarking;
+
+std::vector<std::uint32_t> encode(const MarkingLayout& layout, const Cells& m) {
+  std::vector<std::uint32_t> w(layout.words(), 0);
+  for (const MarkingCell& c : m) layout.set(w.data(), static_cast<std::uint32_t>(c.place), c.count);
+  return w;
+}
+
+// The plain order written directly over the cell runs.
+int reference_plain(const Cells& a, const Cells& b) {
+  for (std::size_t i = 0;; ++i) {
+    if (i == a.size() || i == b.size()) {
+      return a.size() == b.size() ? 0 : (i == a.size() ? -1 : 1);
+    }
+    if (a[i].place != b[i].place) return a[i].place < b[i].place ? -1 : 1;
+    if (a[i].count != b[i].count) return a[i].count < b[i].count ? -1 : 1;
+  }
+}
+
+Cells random_marking(std::mt19937& rng, std::uint32_t places, std::int32_t max_count) {
+  Cells m;
+  std::uniform_int_distribution<std::int32_t> count(0, max_count);
+  for (std::uint32_t p = 0; p < places; ++p) {
+    const std::int32_t c = count(rng) * count(rng) > max_count ? 0 : count(rng);
+    if (c != 0) m.push_back(MarkingCell{static_cast<PlaceIndex>(p), c});
+  }
+  return m;
+}
+
+TEST(MarkingLayout, StoresEveryCountThatFitsAndWidensOnDemand) {
+  for (const std::uint32_t bits : {1u, 2u, 4u, 8u, 16u, 32u}) {
+    const MarkingLayout layout(37, bits);
+    std::vector<std::uint32_t> w(layout.words(), 0);
+    const std::int32_t top = bits == 32 ? 0x7fffffff : static_cast<std::int32_t>((1u << bits) - 1);
+    for (std::uint32_t p = 0; p < 37; ++p) layout.set(w.data(), p, (p % 3 == 0) ? top : 0);
+    for (std::uint32_t p = 0; p < 37; ++p) EXPECT_EQ(layout.get(w.data(), p), p % 3 == 0 ? top : 0);
+    EXPECT_TRUE(layout.fits(top));
+    EXPECT_EQ(layout.fits(top + (bits == 32 ? 0 : 1)), bits == 32);
+  }
+  EXPECT_EQ(MarkingLayout::bits_for(1), 1u);
+  EXPECT_EQ(MarkingLayout::bits_for(3), 2u);
+  EXPECT_EQ(MarkingLayout::bits_for(5), 4u);
+  EXPECT_EQ(MarkingLayout::bits_for(70000), 32u);
+  EXPECT_EQ(MarkingLayout::bits_for(-1), 32u);
+}
+
+// The dense orders agree with the orders defined over sparse cell runs, at
+// every lane width, including omega and markings that are prefixes of others.
+TEST(MarkingOrders, AgreeWithTheSparseDefinitions) {
+  std::mt19937 rng(7);
+  for (const std::uint32_t bits : {1u, 2u, 4u, 8u, 16u, 32u}) {
+    const std::int32_t max_count = bits == 32 ? 9 : static_cast<std::int32_t>((1u << bits) - 1);
+    const MarkingLayout layout(21, bits);
+    for (int round = 0; round < 4000; ++round) {
+      Cells a = random_marking(rng, 21, max_count);
+      Cells b = round % 3 == 0 ? a : random_marking(rng, 21, max_count);
+      if (round % 5 == 0 && !b.empty()) b.pop_back();  // a prefix
+      if (bits == 32 && round % 7 == 0 && !a.empty()) a.front().count = omega_count;
+      const auto wa = encode(layout, a);
+      const auto wb = encode(layout, b);
+      EXPECT_EQ(static_cast<int>(plain_order(layout, wa.data(), wb.data())), reference_plain(a, b));
+      const MarkingComparison ref = compare_markings(a, b);
+      const int ref_order = ref.order == MarkingOrder::less ? -1 : ref.order == MarkingOrder::equal ? 0 : 1;
+      EXPECT_EQ(static_cast<int>(covering_order(layout, wa.data(), wb.data())), ref_order);
+      bool no_omega = true;
+      for (const auto& c : a) no_omega &= c.count != omega_count;
+      if (no_omega) {
+        EXPECT_EQ(covered_by(layout, wa.data(), wb.data()), ref.covered);
+      }
+    }
+  }
+}
+
+TEST(MarkingOrders, DifferBetweenPlainAndCovering) {
+  const MarkingLayout layout(2, 4);
+  const auto a = encode(layout, {{0, 1}});
+  const auto b = encode(layout, {{1, 1}});
+  const auto empty = encode(layout, {});
+  EXPECT_EQ(plain_order(layout, a.data(), b.data()), Order::less);
+  EXPECT_EQ(covering_order(layout, a.data(), b.data()), Order::greater);
+  EXPECT_EQ(plain_order(layout, empty.data(), a.data()), Order::less);
+  EXPECT_EQ(covering_order(layout, empty.data(), b.data()), Order::less);
+}
+
+// A persistent AVL tree written straight from the store's description, to
+// check that the intrusive tree takes exactly the same shape.
+struct RefNode {
+  int key;
+  int height;
+  std::shared_ptr<RefNode> l, r;
+};
+using RefTree = std::shared_ptr<RefNode>;
+int h(const RefTree& t) { return t ? t->height : 0; }
+RefTree node(int k, RefTree l, RefTree r) {
+  const int hh = 1 + std::max(h(l), h(r));
+  return std::make_shared<RefNode>(RefNode{k, hh, std::move(l), std::move(r)});
+}
+template <class Less>
+RefTree ref_insert(const RefTree& t, int key, Less less) {
+  if (!t) return node(key, nullptr, nullptr);
+  if (key == t->key) return t;
+  if (less(key, t->key)) {
+    RefTree l2 = ref_insert(t->l, key, less);
+    if (h(l2) - h(t->r) != 2) return node(t->key, l2, t->r);
+    if (h(l2->r) < h(l2->l)) return node(l2->key, l2->l, node(t->key, l2->r, t->r));
+    const RefTree& m = l2->r;
+    return node(m->key, node(l2->key, l2->l, m->l), node(t->key, m->r, t->r));
+  }
+  RefTree r2 = ref_insert(t->r, key, less);
+  if (h(r2) - h(t->l) != 2) return node(t->key, t->l, r2);
+  if (h(r2->l) < h(r2->r)) return node(r2->key, node(t->key, t->l, r2->l), r2->r);
+  const RefTree& m = r2->l;
+  return node(m->key, node(t->key, t->l, m->l), node(r2->key, m->r, r2->r));
+}
+
+// Compares shapes; keys of the reference are the store's state numbers.
+bool same_shape(const MarkingStore& store, StateIndex s, const RefTree& t) {
+  if (s == no_state || !t) return s == no_state && !t;
+  return static_cast<int>(s) == t->key && store.height(s) == t->height &&
+         same_shape(store, store.left(s), t->l) && same_shape(store, store.right(s), t->r);
+}
+
+TEST(MarkingStore, TreeShapeMatchesThePersistentTreeInBothOrders) {
+  std::mt19937 rng(11);
+  for (const bool covering : {false, true}) {
+    MarkingGraph graph(6, 3);
+    graph.widen(4);
+    MarkingStore store(graph);
+    std::vector<std::vector<std::uint32_t>> keys;
+    RefTree ref;
+    const auto less = [&](int a, int b) {
+      const MarkingLayout& l = graph.layout();
+      return (covering ? covering_order(l, keys[b].data(), keys[a].data()) == Order::greater
+                       : plain_order(l, keys[a].data(), keys[b].data()) == Order::less);
+    };
+    const StoppingTestContext none_covers{no_state, true};
+    for (int i = 0; i < 3000; ++i) {
+      const auto w = encode(graph.layout(), random_marking(rng, 6, 5));
+      // The depth-first test with no linked state never counts a covered
+      // state except state 0; keep state 0 covered by nothing by making it full.
+      const auto first = encode(graph.layout(), {{0, 15}, {1, 15}, {2, 15}, {3, 15}, {4, 15}, {5, 15}});
+      const std::vector<std::uint32_t>& m = i == 0 ? first : w;
+      const InsertResult r = store.insert_marking(m.data(), no_state, covering ? &none_covers : nullptr);
+      ASSERT_NE(r.kind, InsertKind::witness);
+      if (r.kind == InsertKind::new_state) {
+        keys.push_back(m);
+        ref = ref_insert(ref, static_cast<int>(r.state), less);
+      } else {
+        ASSERT_EQ(r.kind, InsertKind::old_state);
+        EXPECT_EQ(plain_order(graph.layout(), graph.marking_words(r.state), m.data()), Order::equal);
+      }
+    }
+    EXPECT_TRUE(same_shape(store, store.root(), ref));
+    EXPECT_TRUE(store.isavl());
+    EXPECT_EQ(store.created(), keys.size());
+  }
+}
+
+TEST(MarkingStore, InsertsFindsAndRotates) {
+  MarkingGraph graph(1, 1);
+  graph.widen(4);
+  MarkingStore store(graph);
+  const MarkingLayout& l = graph.layout();
+  const auto low = encode(l, {{0, 1}});
+  const auto high = encode(l, {{0, 3}});
+  const auto middle = encode(l, {{0, 2}});
+  InsertResult r = store.insert_marking(low.data(), no_state, nullptr);
+  EXPECT_EQ(r.kind, InsertKind::new_state);
+  EXPECT_EQ(r.state, 0u);
+  EXPECT_EQ(store.height(0), 1);
+  r = store.insert_marking(low.data(), no_state, nullptr);
+  EXPECT_EQ(r.kind, InsertKind::old_state);
+  EXPECT_EQ(r.state, 0u);
+  EXPECT_EQ(graph.slot_count(), 1u);
+  store.insert_marking(high.data(), no_state, nullptr);
+  r = store.insert_marking(middle.data(), no_state, nullptr);
+  EXPECT_EQ(store.root(), r.state);  // the double rotation lifts the middle key
+  EXPECT_EQ(store.left(r.state), 0u);
+  EXPECT_EQ(store.right(r.state), 1u);
+  EXPECT_TRUE(store.isavl());
+}
+
+TEST(MarkingStore, StoppingTestFollowsTheParentChainBreadthFirst) {
+  MarkingGraph graph(2, 1);
+  graph.widen(4);
+  MarkingStore store(graph);
+  const MarkingLayout& l = graph.layout();
+  const auto m0 = encode(l, {{0, 1}});
+  const auto m1 = encode(l, {{1, 1}});
+  const auto m2 = encode(l, {{0, 2}});
+  const auto m3 = encode(l, {{0, 1}, {1, 2}});
+  StoppingTestContext ctx{no_state, false};
+  EXPECT_EQ(store.insert_marking(m0.data(), no_state, &ctx).kind, InsertKind::new_state);
+  // {p1:1} does not cover {p0:1}; stored with parent 0.
+  ctx.parent = 0;
+  EXPECT_EQ(store.insert_marking(m1.data(), 0, &ctx).state, 1u);
+  // {p0:1, p1:2} strictly covers state 1, which is not on the chain of a
+  // child of state 0, and state 0 ({p0:1}), which is.
+  ctx.parent = 0;
+  InsertResult r = store.insert_marking(m3.data(), 0, &ctx);
+  EXPECT_EQ(r.kind, InsertKind::witness);
+  EXPECT_EQ(r.covered, 0u);
+  EXPECT_EQ(r.state, 2u);
+  EXPECT_EQ(graph.link(2), 0u);
+  // The witness took a number but is not in the tree.
+  ctx.parent = 1;
+  r = store.insert_marking(m2.data(), 1, &ctx);
+  EXPECT_EQ(r.kind, InsertKind::witness);  // chain 1 -> 0 reaches state 0
+  EXPECT_EQ(r.state, 3u);
+  // With a parent chain that avoids state 0 the covered state does not count.
+  graph.set_link(1, no_state);
+  ctx.parent = 1;
+  const auto m4 = encode(l, {{0, 3}});
+  r = store.insert_marking(m4.data(), 1, &ctx);
+  EXPECT_EQ(r.kind, InsertKind::new_state);
+  EXPECT_EQ(r.state, 4u);
+  EXPECT_EQ(store.created(), 3u);
+}
+
+TEST(MarkingStore, DepthFirstStoppingTestCountsLinkedStatesAndStateZero) {
+  MarkingGraph graph(1, 1);
+  graph.widen(4);
+  MarkingStore store(graph);
+  const MarkingLayout& l = graph.layout();
+  const auto m0 = encode(l, {{0, 1}});
+  const auto m1 = encode(l, {{0, 2}});
+  StoppingTestContext ctx{no_state, true};
+  store.insert_marking(m0.data(), no_state, &ctx);
+  ctx.parent = 7;  // not read by the depth-first test
+  const InsertResult r = store.insert_marking(m1.data(), 0, &ctx);
+  EXPECT_EQ(r.kind, InsertKind::witness);
+  EXPECT_EQ(r.covered, 0u);
+}
+
+TEST(MarkingGraph, ReleasingTheTreeKeepsMarkingsAndWideningKeepsCounts) {
+  MarkingGraph graph(5, 2);
+  MarkingStore store(graph);
+  std::vector<Cells> ms = {{{0, 1}}, {{1, 1}, {4, 1}}, {}};
+  for (const Cells& m : ms) store.insert_marking(encode(graph.layout(), m).data(), no_state, nullptr);
+  graph.widen(16);
+  const auto big = encode(graph.layout(), {{2, 60000}});
+  store.insert_marking(big.data(), no_state, nullptr);
+  ms.push_back({{2, 60000}});
+  EXPECT_TRUE(store.isavl());
+  const std::uint64_t before = store.space_size();
+  store.release();
+  EXPECT_TRUE(store.isavl());
+  EXPECT_LT(store.space_size(), before);
+  for (StateIndex s = 0; s < ms.size(); ++s) EXPECT_EQ(graph.marking(s), ms[s]);
+}
+
+}  // namespace
+}  // namespace vesk::marking

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "explore/steps/covering_steps.hpp"
+
+using namespace vesk::steps;
+using vesk::persistent::TransitionComponents;
+
+namespace {
+
+using Steps = std::vector<std::vector<uint32_t>>;
+
+Steps steps_of(const std::vector<std::vector<uint32_t>>& components, std::vector<uint32_t> enabled, StepRule rule,
+               std::vector<uint32_t> observed = {}) {
+  uint32_t n = 0;
+  for (const auto& c : components) n += static_cast<uint32_t>(c.size());
+  const TransitionComponents table = TransitionComponents::from_lists(n, components);
+  std::vector<uint8_t> observable(n, 0);
+  for (uint32_t t : observed) observable[t] = 1;
+  CoveringStepScratch scratch(n);
+  StepList out;
+  compute_covering_steps(observable, table, enabled, rule, scratch, out);
+  return out.to_vectors();
+}
+
+}  // namespace
+
+TEST(CoveringSteps, RulesTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint32_t>> components;
+    std::vector<uint32_t> enabled;
+    StepRule rule;
+    std::vector<uint32_t> observed;
+    Steps expected;
+  };
+  const std::vector<std::vector<uint32_t>> three = {{1, 0}, {2}, {3}};
+  const std::vector<std::vector<uint32_t>> five = {{1, 0}, {2}, {4, 3}};
+  const std::vector<std::vector<uint32_t>> partial = {{2, 1, 0}, {4, 3}};
+  const std::vector<Case> cases = {
+      {"nothing enabled", three, {}, StepRule::V, {}, {}},
+      {"only partial components", partial, {1, 3}, StepRule::V, {}, {{3}, {1}}},
+      {"only partial components, -Qb", partial, {1, 3}, StepRule::Qb, {}, {{3}, {1}}},
+      {"-V", three, {0, 1, 2, 3}, StepRule::V, {}, {{1, 2, 3}, {0, 2, 3}}},
+      {"-Vq", three, {0, 1, 2, 3}, StepRule::Vq, {}, {{1, 2, 3}, {0, 2, 3}}},
+      {"-Qp", three, {0, 1, 2, 3}, StepRule::Qp, {}, {{1, 2, 3}, {0, 2, 3}}},
+      {"-Q", three, {0, 1, 2, 3}, StepRule::Q, {}, {{2, 3}}},
+      {"-Qb", three, {0, 1, 2, 3}, StepRule::Qb, {}, {{2, 3}}},
+      {"-Qc", three, {0, 1, 2, 3}, StepRule::Qc, {}, {{1}, {0}}},
+      {"-Qz", three, {0, 1, 2, 3}, StepRule::Qz, {}, {{3, 2, 1}, {3, 2, 0}}},
+      {"-V with solo transitions", {{2, 1, 0}, {3}}, {0, 1, 3}, StepRule::V, {}, {{1}, {0}, {3}}},
+      {"-Qp drops solo transitions", {{2, 1, 0}, {3}}, {0, 1, 3}, StepRule::Qp, {}, {{3}}},
+      {"-Vl without observables", five, {0, 1, 2, 3, 4}, StepRule::Vl, {},
+       {{1, 2, 4}, {1, 2, 3}, {0, 2, 4}, {0, 2, 3}}},
+      {"-Vf without observables", five, {0, 1, 2, 3, 4}, StepRule::Vf, {},
+       {{1, 2, 4}, {1, 2, 3}, {0, 2, 4}, {0, 2, 3}}},
+      {"-Vo without observables", five, {0, 1, 2, 3, 4}, StepRule::Vo, {}, {{2}, {1, 2}, {0, 2}, {4, 2}, {3, 2}}},
+      {"-Vl", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vl, {2}, {{2}}},
+      {"-Vf", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vf, {2}, {{2}, {1}, {0}}},
+      {"-Vo", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vo, {0}, {{2}, {1, 2}, {0, 2}}},
+      // Every one-transition cluster observable: no empty step is produced.
+      {"-Vo empty rest", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vo, {2}, {{2}, {1}, {0}}},
+      {"-Qz without big clusters", {{0}, {1}}, {0, 1}, StepRule::Qz, {}, {{0, 1}}},
+      {"-Qc without big clusters", {{0}, {1}}, {0, 1}, StepRule::Qc, {}, {{0, 1}}},
+      {"-Q without small clusters", {{1, 0}, {3, 2}}, {0, 1, 2, 3}, StepRule::Q, {},
+       {{3, 1}, {3, 0}, {2, 1}, {2, 0}}},
+      {"-Qb picks the last smallest", {{1, 0}, {3, 2}, {6, 5, 4}}, {0, 1, 2, 3, 4, 5, 6}, StepRule::Qb, {},
+       {{1}, {0}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(steps_of(c.components, c.enabled, c.rule, c.observed), c.expected) << c.name;
+  }
+}
+
+TEST(CoveringSteps, VariantNumbers) {
+  EXPECT_EQ(step_rule_of(0), StepRule::V);
+  EXPECT_EQ(step_rule_of(3), StepRule::Q);
+  EXPECT_EQ(step_rule_of(10), StepRule::Vq);
+  EXPECT_FALSE(step_rule_of(1).has_value());
+  EXPECT_FALSE(step_rule_of(11).has_value());
+}
+
+#include "explore/steps/step_graph.hpp"
+
+namespace {
+
+using vesk::MarkingCell;
+using vesk::SparseMarking;
+using vesk::SparseMarkingView;
+using vesk::OutcomeKind;
+
+// A little place/transition net: per transition its input and output weights.
+struct ToyNet {
+  std::vector<SparseMarking> pre, effect;
+  SparseMarking initial;
+
+  StepNet view() const {
+    StepNet n;
+    n.transition_count = static_cast<uint32_t>(pre.size());
+    n.initial = initial;
+    n.effect = [this](uint32_t t) { return SparseMarkingView(effect[t]); };
+    n.enabled = [this](SparseMarkingView m, std::vector<vesk::TransitionIndex>& out) {
+      out.clear();
+      for (uint32_t t = 0; t < pre.size(); ++t) {
+        bool ok = true;
+        for (const MarkingCell& c : pre[t]) {
+          auto it = std::find_if(m.begin(), m.end(), [&](const MarkingCell& x) { return x.place == c.place; });
+          if (it == m.end() || it->count < c.count) ok = false;
+        }
+        if (ok) out.push_back(static_cast<vesk::TransitionIndex>(t));
+      }
+      return vesk::EnablingOutcome{};
+    };
+    return n;
+  }
+};
+
+// t0: p0 -> p1 and t1: p2 -> p3, independent; t2: p1 + p3 -> p0 + p2.
+ToyNet cycle_net() {
+  return {{{{0, 1}}, {{2, 1}}, {{1, 1}, {3, 1}}},
+          {{{0, -1}, {1, 1}}, {{2, -1}, {3, 1}}, {{0, 1}, {1, -1}, {2, 1}, {3, -1}}},
+          {{0, 1}, {2, 1}}};
+}
+
+const TransitionComponents cycle_components = TransitionComponents::from_lists(3, {{0}, {1}, {2}});
+
+std::vector<std::vector<uint32_t>> edge_steps(const StepGraph& g, EntryRef e) {
+  std::vector<std::vector<uint32_t>> out;
+  for (const StepEdge& edge : g.store.edges(e)) {
+    const auto s = g.store.step(edge);
+    out.emplace_back(s.begin(), s.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CoveringStepGraph, StepsFireTogetherAndCloseACycle) {
+  const ToyNet net = cycle_net();
+  const StepNet view = net.view();
+  for (const bool depth_first : {false, true}) {
+    StepSettings settings;
+    settings.depth_first = depth_first;
+    StepGraph g = build_covering_step_graph(view, cycle_components, settings);
+    ASSERT_TRUE(g.outcome.is_completed());
+    EXPECT_EQ(g.states, 2);
+    EXPECT_EQ(g.transitions, 2);
+    EXPECT_EQ(edge_steps(g, 0), (std::vector<std::vector<uint32_t>>{{0, 1}}));
+    EXPECT_EQ(g.store.edges(0)[0].target, 1u);
+    EXPECT_EQ(g.store.edges(1)[0].target, 0u);
+    EXPECT_EQ(g.component_count, 1);
+    EXPECT_EQ(g.store.entry(0).component, 0);
+    EXPECT_EQ(g.store.entry(1).component, 0);
+    EXPECT_EQ(g.distinct_steps, 2u);
+  }
+}
+
+TEST(CoveringStepGraph, StoppingTestFindsTheParentCovered) {
+  // One place holding a token and one transition adding a token to it.
+  const ToyNet net{{{}}, {{{0, 1}}}, {{0, 1}}};
+  const StepNet view = net.view();
+  const TransitionComponents comps = TransitionComponents::from_lists(1, {{0}});
+  StepGraph g = build_covering_step_graph(view, comps, StepSettings{});
+  ASSERT_EQ(g.outcome.kind, OutcomeKind::unbounded);
+  EXPECT_EQ(g.outcome.later, 1u);
+  EXPECT_EQ(g.outcome.earlier, 0u);
+  EXPECT_EQ(g.states, 2);
+  EXPECT_EQ(g.transitions, 1);
+  EXPECT_EQ(g.store.stored_count(), 1u);
+
+  StepSettings limited;
+  limited.stopping_test = 0;
+  limited.state_limit = 5;
+  g = build_covering_step_graph(view, comps, limited);
+  ASSERT_EQ(g.outcome.kind, OutcomeKind::limit);
+  EXPECT_TRUE(g.count_limit_reached);
+  EXPECT_EQ(g.states, 5);
+  // The states left in the queue got their edges, none of them fired.
+  EXPECT_EQ(g.store.edges(4).size(), 1u);
+  EXPECT_EQ(g.store.edges(4)[0].target, pending_entry);
+  EXPECT_EQ(g.component_count, 0);
+}
+
+TEST(CoveringStepGraph, MarkingBoundChecksChangedPlacesOnly) {
+  // t0 adds a token to p1 while p0 holds the bound's worth.
+  const ToyNet net{{{}}, {{{1, 1}}}, {{0, 2}}};
+  const StepNet view = net.view();
+  const TransitionComponents comps = TransitionComponents::from_lists(1, {{0}});
+  StepSettings settings;
+  settings.stopping_test = 0;
+  settings.marking_bound = 2;
+  StepGraph g = build_covering_step_graph(view, comps, settings);
+  ASSERT_EQ(g.outcome.kind, OutcomeKind::pbound_overflow);
+  EXPECT_EQ(g.outcome.index, 1u);
+  EXPECT_EQ(g.states, 3);  // p1 at 0, 1 and 2 = the bound
+}
+
+TEST(CoveringStepGraph, QuasiLivenessStopsOnceEveryTransitionWasEnabled) {
+  const ToyNet net = cycle_net();
+  const StepNet view = net.view();
+  StepSettings settings;
+  settings.rule = StepRule::Vq;
+  settings.depth_first = true;  // -Vq explores breadth-first all the same
+  StepGraph g = build_covering_step_graph(view, cycle_components, settings);
+  // t2 is first enabled in the last state expanded: nothing is left to
+  // expand, so the exploration completes.
+  EXPECT_TRUE(g.outcome.is_completed());
+
+  // Both transitions enabled at once: the second head stops the run.
+  const ToyNet both{{{{0, 1}}, {{2, 1}}}, {{{0, -1}, {1, 1}}, {{2, -1}, {3, 1}}}, {{0, 2}, {2, 2}}};
+  const StepNet both_view = both.view();
+  settings.stopping_test = 0;
+  g = build_covering_step_graph(both_view, TransitionComponents::from_lists(2, {{0}, {1}}), settings);
+  EXPECT_EQ(g.outcome.kind, OutcomeKind::quasi_live);
+  EXPECT_EQ(g.states, 2);
+  EXPECT_EQ(g.transitions, 1);
+
+  const ToyNet dead{{{{5, 1}}, {{0, 1}}}, {{}, {{0, -1}, {1, 1}}}, {{0, 1}}};
+  const StepNet dead_view = dead.view();
+  g = build_covering_step_graph(dead_view, TransitionComponents::from_lists(2, {{0}, {1}}), settings);
+  EXPECT_TRUE(g.outcome.is_completed());
+}
