@@ -1,14 +1,20 @@
 #include "cli/main_flow.hpp"
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/dispatch.hpp"
 #include "cli/files.hpp"
 #include "cli/flags.hpp"
 #include "cli/options.hpp"
 #include "cli/streams.hpp"
 #include "net/failures.hpp"
+#include "net/marking.hpp"
+#include "net/prepare/prepare.hpp"
+#include "readers/read_net.hpp"
 
 namespace vesk::cli {
 
@@ -21,11 +27,86 @@ int error_status() {
   return 1;
 }
 
-// Reading, preparation, mode resolution and dispatch.
+// The reader for the settled notation. A time transition system whose net
+// description was found as .pnml is read as PNML.
+readers::InputNotation reading_notation(const OptionCells& cells) {
+  if (cells.input_format == "tts" && split_extension(cells.input_file_name).extension == "pnml")
+    return readers::InputNotation::Pnml;
+  return readers::notation_from_name(cells.input_format).value_or(readers::InputNotation::Tpn);
+}
+
+// ---- SEAM: the data module loader ---------------------------------------------
+// Stands in for the loadable-module interfaces' `load_data_module` until that
+// module exists: the module is looked for beside the input only, and since
+// its entry points cannot be bound yet a module that loads is reported as
+// incomplete.
+std::shared_ptr<const DataModuleBinding> load_data_module(const std::string& input_file_name) {
+  std::ostream& err = error_stream();
+  void* module = ::dlopen(data_module_path(input_file_name).c_str(), RTLD_LAZY);
+  if (module == nullptr) {
+    const char* reason = ::dlerror();
+    if (reason != nullptr)
+      err << "vesk: " << reason << '\n';
+    else
+      err << "data file not found or uncomplete" << '\n';
+  } else {
+    err << "data file not found or uncomplete" << '\n';
+  }
+  err.flush();
+  throw Bye{};
+}
+// ---- end of SEAM ------------------------------------------------------------------
+
+PrepareOptions prepare_options(const OptionCells& cells) {
+  PrepareOptions options;
+  options.forget_time = cells.forget_time;
+  options.scale = cells.sc_value;
+  options.discrete_time = cells.mode_family == "-D" || cells.mode_family == "-F";
+  options.forget_priorities = cells.forget_priorities;
+  options.merge_transition_labels = cells.label_transition_props;
+  options.merge_place_labels = cells.label_state_props;
+  options.forget_inhibitors = cells.forget_inhibitors;
+  options.forget_stopwatches = cells.forget_stopwatch;
+  options.forget_data = cells.forget_data;
+  options.iptpn = cells.iptpn;
+  options.input_file_name = cells.input_file_name;
+  options.load_data_module = load_data_module;
+  return options;
+}
+
+NetFlags net_flags(const OptionCells& cells) {
+  NetFlags flags;
+  flags.untimed = cells.untimed_net;
+  flags.has_inhibitor = cells.inhibitor_net;
+  flags.has_stopwatch = cells.use_polyhedra;
+  flags.has_relations = cells.priority_net;
+  flags.tts_input = cells.data_module_net;
+  flags.mode_description = cells.applied_options_text;
+  return flags;
+}
+
+void take_net_flags(const NetFlags& flags, OptionCells& cells) {
+  cells.untimed_net = flags.untimed;
+  cells.inhibitor_net = flags.has_inhibitor;
+  cells.use_polyhedra = flags.has_stopwatch;
+  cells.priority_net = flags.has_relations;
+  cells.data_module_net = flags.tts_input;
+  cells.applied_options_text = flags.mode_description;
+  cells.reading_time_text = flags.reading_time;
+}
+
+// Reading, preparation, mode resolution and the analysis.
 int analyse_input(OptionCells& cells) {
-  // SEAM: the reading stage, the preparation and the driver entry are
-  // connected here once their headers exist.
-  (void)cells;
+  // Everything that reading and preparation use is taken before reading.
+  PrepareOptions options = prepare_options(cells);
+  const readers::InputNotation notation = reading_notation(cells);
+  options.reading_start_cpu_milliseconds = process_cpu_milliseconds();
+  ParsedNet parsed = readers::read_input_net(notation, input_stream(), cells.input_file_name, error_stream());
+  NetFlags flags = net_flags(cells);
+  const Net net = prepare_net(parsed, options, flags, error_stream());
+  take_net_flags(flags, cells);
+  const driver::RunStreams streams{&output_stream(), &digest_stream(), &error_stream()};
+  analyse_net(net, cells, streams);
   return finish_run();
 }
 

@@ -3,54 +3,17 @@
 #include <optional>
 
 #include "net/failures.hpp"
+#include "net/names.hpp"
 
 namespace vesk::cli {
 
 namespace {
 
-// ---- SEAM: the name reader of the net notations -----------------------------
-// Stands in for the net model's `read_name` until src/net/names.hpp exists;
-// replace the call in parse_observable_list and delete this block then.
-struct NameRead {
-  std::string name;
-  std::string_view rest;
-};
-
-constexpr bool is_list_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 std::string_view skip_list_blanks(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && is_list_blank(text[i])) ++i;
+  while (i < text.size() && is_name_blank(text[i])) ++i;
   return text.substr(i);
 }
-
-constexpr bool is_plain_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '\'';
-}
-
-std::optional<NameRead> seam_read_name(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text[0] == '{') {
-    std::string name;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '}') return NameRead{std::move(name), skip_list_blanks(text.substr(i + 1))};
-      if (c == '\\' && i + 1 < text.size() &&
-          (text[i + 1] == '\\' || text[i + 1] == '{' || text[i + 1] == '}')) {
-        name += text[++i];
-      } else {
-        name += c;
-      }
-    }
-    return std::nullopt;
-  }
-  std::size_t end = 0;
-  while (end < text.size() && is_plain_name_char(text[end])) ++end;
-  if (end == 0) return std::nullopt;
-  return NameRead{std::string(text.substr(0, end)), skip_list_blanks(text.substr(end))};
-}
-// ---- end of SEAM -------------------------------------------------------------
 
 bool is_closed_zero(TimeBound bound) { return !bound_is_open(bound) && bound_magnitude(bound) == 0; }
 
@@ -136,7 +99,7 @@ std::vector<std::uint32_t> parse_observable_list(std::string_view tlist, std::st
   std::vector<std::string> names;
   std::string_view rest = skip_list_blanks(tlist);
   while (!rest.empty()) {
-    auto read = seam_read_name(rest);
+    auto read = read_name(rest);
     if (!read) {
       err << "bad " << flag << " arg, skipping " << rest << '\n';
       err.flush();
@@ -148,8 +111,10 @@ std::vector<std::uint32_t> parse_observable_list(std::string_view tlist, std::st
   std::vector<std::uint32_t> indices;
   indices.reserve(names.size());
   for (const std::string& name : names) {
+    // The net holds its names in written form.
+    const std::string written = quote_name(name);
     std::size_t index = 0;
-    while (index < transition_names.size() && transition_names[index] != name) ++index;
+    while (index < transition_names.size() && transition_names[index] != written) ++index;
     if (index == transition_names.size()) {
       err << "unknown observable transition: " << name << '\n';
       err.flush();

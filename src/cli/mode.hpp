@@ -25,7 +25,8 @@ void rewrite_mode(OptionCells& cells);
 // The flag named in the messages about the transition list of a "-V" variant.
 std::string_view observable_list_flag(std::int32_t v_variant);
 
-// The transition indices named by `tlist`, in order, repeats kept. A list
+// The transition indices named by `tlist`, in order, repeats kept; the
+// transition names are in written (quoted) form. A list
 // that is not a sequence of names, or a name that no transition bears, is
 // written to `err` (flushed) and raises Bye.
 std::vector<std::uint32_t> parse_observable_list(std::string_view tlist, std::string_view flag,

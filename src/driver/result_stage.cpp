@@ -1,8 +1,6 @@
 #include "driver/result_stage.hpp"
 
-#include <sys/resource.h>
-
-#include <cstdio>
+#include "driver/run_frame.hpp"
 
 namespace vesk::driver {
 
@@ -13,18 +11,10 @@ bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionC
 }
 
 std::int64_t cpu_time_nanoseconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto ns = [](const timeval& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_usec) * 1000;
-  };
-  return ns(usage.ru_utime) + ns(usage.ru_stime);
+  const CpuReading now = read_cpu_times();
+  return now.user_ns + now.system_ns;
 }
 
-std::string time_text(std::int64_t nanoseconds) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.3fs", static_cast<double>(nanoseconds) / 1e9);
-  return text;
-}
+std::string time_text(std::int64_t nanoseconds) { return format_seconds(nanoseconds) + "s"; }
 
 }  // namespace vesk::driver

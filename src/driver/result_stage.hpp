@@ -39,7 +39,8 @@ struct ConstructionSummary {
 // digest after an LTS output).
 bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionCells& options);
 
-// User plus system CPU time of the process, in nanoseconds.
+// User plus system CPU time of the process, in nanoseconds (the run frame's
+// timer; see run_frame.hpp).
 std::int64_t cpu_time_nanoseconds();
 // Seconds with exactly three decimals and "s", e.g. "0.004s".
 std::string time_text(std::int64_t nanoseconds);

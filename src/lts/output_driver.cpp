@@ -1,5 +1,6 @@
 #include "lts/output_driver.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "net/failures.hpp"
@@ -36,6 +37,10 @@ void refuse_unbuilt_format(std::string_view format, std::ostream& error) {
   message.append(format).append(" is not supported by this build");
   write_error_line(error, message);
   throw Bye{};
+}
+
+void remove_output_file(const std::string& name) {
+  if (!name.empty()) std::remove(name.c_str());
 }
 
 }  // namespace vesk::lts

@@ -8,6 +8,7 @@
 // not part of this build is refused with a message and exit status 1.
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "cli/options.hpp"
@@ -41,20 +42,53 @@ LtsPrologue ktz_prologue(const cli::OptionCells& options, const ExplorationOutco
 // Refusal of a format whose writer this build lacks (message, error exit).
 [[noreturn]] void refuse_unbuilt_format(std::string_view format, std::ostream& error);
 
+// Raised by an LTS writer that cannot complete its file (a name the format
+// cannot carry, a library that cannot be loaded, a write error).
+struct LtsWriteError {
+  std::string message;
+};
+
+// Removes the named output file unless it is the standard output ("").
+void remove_output_file(const std::string& name);
+
+// The per-format writers of one kind of store. Each is called once the
+// encodings are resolved and the exploration's ending allows a graph; it
+// writes (and closes) the output or raises LtsWriteError. The writers of a
+// store kind derive from this and replace the formats they can write.
+struct UnbuiltLtsWriters {
+  std::ostream* error = nullptr;
+  void write_aut(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("aut", *error); }
+  void write_mec(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("mec", *error); }
+  void write_bcg(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("bcg", *error); }
+  void write_ktz(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("ktz", *error); }
+};
+
 // `report(stream, heading, verbosity)` writes the store's REACHABILITY
 // ANALYSIS section on the given stream. On a failed LTS output the section
 // (without its heading, in full) goes to the digest stream, then Bye is
 // raised for the top level to end the run with status 1.
-template <class Report>
+template <class Report, class Writers = UnbuiltLtsWriters>
 void write_transition_system(cli::OptionCells& options, const ExplorationOutcome& outcome,
-                             const OutputStreams& streams, Report&& report) {
+                             const OutputStreams& streams, Report&& report,
+                             Writers writers = Writers{}) {
   using cli::OutputKind;
+  if constexpr (requires { writers.error; }) {
+    if (writers.error == nullptr) writers.error = streams.error;
+  }
   const OutputKind kind = options.output_kind;
   auto fail = [&](std::string_view message) {
     write_error_line(*streams.error, message);
     report(*streams.digest, report::ReportHeading::without, 1);
     streams.digest->flush();
     throw Bye{};
+  };
+  auto write_lts = [&](auto&& write, const ResolvedPropertyEncodings& encodings) {
+    try {
+      write(encodings);
+    } catch (const LtsWriteError& failure) {
+      remove_output_file(options.output_file_name);
+      fail(failure.message);
+    }
   };
   switch (kind) {
     case OutputKind::verbose:
@@ -74,16 +108,27 @@ void write_transition_system(cli::OptionCells& options, const ExplorationOutcome
       switch (lts_prologue(options, outcome, encodings, *streams.output)) {
         case LtsPrologue::refuse: fail("could not build lts, check error log for details"); break;
         case LtsPrologue::skip: break;
-        case LtsPrologue::write: refuse_unbuilt_format(cli::output_kind_name(kind), *streams.error);
+        case LtsPrologue::write:
+          if (kind == OutputKind::aut) {
+            write_lts([&](const auto& e) { writers.write_aut(e); }, encodings);
+          } else if (kind == OutputKind::mec) {
+            write_lts([&](const auto& e) { writers.write_mec(e); }, encodings);
+          } else {
+            write_lts([&](const auto& e) { writers.write_bcg(e); }, encodings);
+          }
+          break;
       }
       break;
     }
-    case OutputKind::ktz:
-      resolve_property_encodings(options, ktz_encoding_defaults);
+    case OutputKind::ktz: {
+      const ResolvedPropertyEncodings encodings =
+          resolve_property_encodings(options, ktz_encoding_defaults);
       if (ktz_prologue(options, outcome) == LtsPrologue::refuse) {
         fail("could not build kts, check error log for details");
       }
-      refuse_unbuilt_format(cli::output_kind_name(kind), *streams.error);
+      write_lts([&](const auto& e) { writers.write_ktz(e); }, encodings);
+      break;
+    }
     case OutputKind::alt:
       break;
   }

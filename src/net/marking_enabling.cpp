@@ -1,12 +1,9 @@
 // Enabling tests on the analysed net: the conditions of each transition are
 // evaluated on the dense copy of the marking in the construction's workspace.
-#include "net/marking.hpp"
-
-#if __has_include("net/net.hpp") && __has_include("net/conditions.hpp")
-
 #include <algorithm>
 
 #include "net/conditions.hpp"
+#include "net/marking.hpp"
 #include "net/net.hpp"
 
 namespace vesk {
@@ -82,5 +79,3 @@ EnablingOutcome list_enabled_transitions(const Net& net, const EnablingLimits& l
 }
 
 }  // namespace vesk
-
-#endif

@@ -1,6 +1,5 @@
 #include "readers/ndr_notation.hpp"
 
-#include <limits>
 #include <ostream>
 
 #include "net/failures.hpp"
@@ -54,19 +53,6 @@ NameToken read_name_or_reject(const LineInput& line, std::string_view text) {
 
 void reject_unless_empty(const LineInput& line, std::string_view rest) {
   if (!rest.empty()) warn_bad_line(line.number, rest, line.err);
-}
-
-// Adds a place line's marking to the place. A sum that would leave the 32-bit
-// range is refused rather than wrapped.
-void add_to_marking(NetNode& place, std::int32_t count, std::ostream& err) {
-  std::int32_t& marking = place_marking(place);
-  const std::int64_t sum = static_cast<std::int64_t>(marking) + count;
-  if (sum > std::numeric_limits<std::int32_t>::max()) {
-    err << "marking too large for place " << place.name << '\n';
-    err.flush();
-    throw Bye{};
-  }
-  marking = static_cast<std::int32_t>(sum);
 }
 
 }  // namespace
@@ -133,7 +119,7 @@ void parse_ndr_place_line(const LineInput& line, ReadingContext& context) {
 
   ParsedNet& net = current_net(line, context);
   NetNode& place = declare_place(name.name, net, line.err);
-  add_to_marking(place, marking->value, line.err);
+  add_place_marking(place, marking->value, line.err);
   if (label) place.label = std::move(*label);
 }
 

@@ -74,34 +74,6 @@ NameAndLabel read_name_and_label(const LineInput& line) {
   return result;
 }
 
-// Adds a place line's count to the marking of its place. Markings are 32-bit
-// counts, so a sum that would leave that range is refused rather than wrapped.
-void add_to_marking(NetNode& place, std::int32_t count, std::ostream& err) {
-  std::int32_t& marking = place_marking(place);
-  const std::int64_t sum = static_cast<std::int64_t>(marking) + count;
-  if (sum > std::numeric_limits<std::int32_t>::max()) {
-    err << "marking too large for place " << place.name << '\n';
-    err.flush();
-    throw Bye{};
-  }
-  marking = static_cast<std::int32_t>(sum);
-}
-
-// Builds the interval of a line, writing the reader's message for a refused
-// one before the failure goes on to the caller.
-TimeInterval make_line_interval(std::int32_t upper, std::int32_t lower, std::string_view name,
-                                std::ostream& err) {
-  try {
-    return make_time_interval(upper, lower);
-  } catch (const BoundOverflow&) {
-    write_reading_message(err, "illegal bound in interval for transition ", name);
-    throw;
-  } catch (const EmptyInterval&) {
-    write_reading_message(err, "empty interval for transition ", name);
-    throw;
-  }
-}
-
 struct IntervalEndpoint {
   std::int64_t value;  // saturated: anything beyond the 32-bit range stays beyond the encoding
   std::string_view rest;
@@ -128,6 +100,34 @@ std::int32_t endpoint_argument(std::int64_t value, bool open) {
 }
 
 }  // namespace
+
+// Adds a place line's count to the marking of its place. Markings are 32-bit
+// counts, so a sum that would leave that range is refused rather than wrapped.
+void add_place_marking(NetNode& place, std::int32_t count, std::ostream& err) {
+  std::int32_t& marking = place_marking(place);
+  const std::int64_t sum = static_cast<std::int64_t>(marking) + count;
+  if (sum > std::numeric_limits<std::int32_t>::max()) {
+    err << "marking too large for place " << place.name << '\n';
+    err.flush();
+    throw Bye{};
+  }
+  marking = static_cast<std::int32_t>(sum);
+}
+
+// Builds the interval of a line, writing the reader's message for a refused
+// one before the failure goes on to the caller.
+TimeInterval make_reader_interval(std::int32_t upper, std::int32_t lower, std::string_view name,
+                                std::ostream& err) {
+  try {
+    return make_time_interval(upper, lower);
+  } catch (const BoundOverflow&) {
+    write_reading_message(err, "illegal bound in interval for transition ", name);
+    throw;
+  } catch (const EmptyInterval&) {
+    write_reading_message(err, "empty interval for transition ", name);
+    throw;
+  }
+}
 
 std::optional<WrittenInterval> parse_time_interval(std::string_view text) {
   if (!starts_with(text, "[") && !starts_with(text, "]")) return std::nullopt;
@@ -221,7 +221,7 @@ void parse_place_line(const LineInput& line, ReadingContext& context) {
 
   ParsedNet& net = current_net(line, context);
   NetNode& place = declare_place(head.name, net, line.err);
-  add_to_marking(place, count, line.err);
+  add_place_marking(place, count, line.err);
   if (!head.label.empty()) place.label = head.label;
   for (ParsedArc& arc : post.arcs) {
     NetNode& transition = declare_transition(arc.name, net, line.err);
@@ -241,7 +241,7 @@ void parse_transition_line(const LineInput& line, ReadingContext& context) {
   if (starts_with(rest, "[") || starts_with(rest, "]")) {
     const auto written = parse_time_interval(rest);
     if (!written) warn_bad_line(line.number, rest, line.err);
-    interval = make_line_interval(written->upper, written->lower, head.name, line.err);
+    interval = make_reader_interval(written->upper, written->lower, head.name, line.err);
     rest = written->rest;
   }
 

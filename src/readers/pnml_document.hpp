@@ -33,7 +33,7 @@ enum class PnmlRecordKind : std::uint8_t { Net, Place, Transition, Arc };
 // One open recognised element. Texts are replaced whole when the element
 // that carries them ends.
 struct PnmlOpenRecord {
-  PnmlRecordKind kind;
+  PnmlRecordKind kind = PnmlRecordKind::Net;
   std::string id;
   std::string name_text;
   std::string label_text;
@@ -67,7 +67,7 @@ class PnmlDocument {
   void fail_now(std::string_view message);
   void declare_place_record(const PnmlOpenRecord& record);
   void declare_transition_record(const PnmlOpenRecord& record);
-  void add_arc_marking(NetNode& place, std::string_view name, std::string_view marking_text);
+  void apply_marking(NetNode& place, std::string_view name, std::string_view marking_text);
   void resolve_arc(const PendingArc& arc);
 
   ParsedNet& target_;

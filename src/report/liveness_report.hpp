@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "cli/options.hpp"
 #include "lts/stored_graph.hpp"
@@ -70,12 +71,16 @@ void write_component_listings(const Net& net, const G& g,
     members(c, [&](State s) { out.put(' ').put_int(g.state_number(s)); });
   }
   out.put("\n\nSCC GRAPH:\n\n");
+  // Pairs already written on the current line; emptied key by key so that a
+  // large component does not make every later line pay for its table.
   std::unordered_set<std::uint64_t> written;
+  std::vector<std::uint64_t> line_items;
   const std::size_t transitions = transition_count(net);
   for (std::size_t c = 0; c < k; ++c) {
     if (c > 0) out.put('\n');
     out.put_int(static_cast<std::int64_t>(c)).put(" ->");
-    written.clear();
+    for (const std::uint64_t key : line_items) written.erase(key);
+    line_items.clear();
     bool first = true;
     members(c, [&](State s) {
       const std::size_t count = g.edge_count(s);
@@ -88,6 +93,7 @@ void write_component_listings(const Net& net, const G& g,
           if (tr < 0 || static_cast<std::size_t>(tr) >= transitions) return;
           const std::uint64_t key = (static_cast<std::uint64_t>(c2) << 32) | static_cast<std::uint32_t>(tr);
           if (!written.insert(key).second) return;
+          line_items.push_back(key);
           out.put(first ? " " : ", ");
           first = false;
           out.put(transition_name(net, static_cast<std::size_t>(tr))).put('/').put_int(c2);

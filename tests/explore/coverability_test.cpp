@@ -109,3 +109,79 @@ TEST(Coverability, StepAlongPath) {
   EXPECT_EQ(r.successor, m({{0, 1}}));
   EXPECT_TRUE(r.bounded);
 }
+
+#include "explore/coverability/coverability_graph.hpp"
+
+namespace {
+
+using vesk::marking::ExplorationNet;
+using vesk::marking::PlaceCondition;
+using vesk::marking::TransitionTables;
+
+// t0: p0 -> p0 + p1 (p1 grows for ever); t1: p1 -> nothing.
+ExplorationNet growing_net() {
+  std::vector<TransitionTables> ts(2);
+  ts[0].effect = {{1, 1}};
+  ts[0].enabling = {PlaceCondition{0, 1, 1, 0, false}};
+  ts[1].effect = {{1, -1}};
+  ts[1].enabling = {PlaceCondition{1, 1, 1, 0, false}};
+  return ExplorationNet(2, {{0, 1}}, ts, {}, {});
+}
+
+// t0: p0 -> p1, t1: p1 -> p0.
+ExplorationNet cycle_net() {
+  std::vector<TransitionTables> ts(2);
+  ts[0].effect = {{0, -1}, {1, 1}};
+  ts[0].enabling = {PlaceCondition{0, 1, 1, 0, false}};
+  ts[1].effect = {{0, 1}, {1, -1}};
+  ts[1].enabling = {PlaceCondition{1, 1, 1, 0, false}};
+  return ExplorationNet(2, {{0, 1}}, ts, {}, {});
+}
+
+struct Built {
+  CoverabilityResult result;
+  std::vector<SparseMarking> markings;
+};
+
+Built build(const ExplorationNet& net, int32_t threshold, int32_t state_limit = 0) {
+  vesk::marking::ExplorationSettings settings;
+  settings.coverability_mode = true;
+  settings.state_limit = state_limit;
+  vesk::marking::ExplorationCells cells;
+  vesk::marking::MarkingGraph graph(net.place_count(), net.transition_count());
+  vesk::marking::MarkingStore store(graph);
+  Built b{build_coverability_graph(net, settings, threshold, cells, store), {}};
+  for (uint32_t s = 0; s < graph.slot_count(); ++s) b.markings.push_back(graph.marking(s));
+  return b;
+}
+
+}  // namespace
+
+TEST(CoverabilityGraph, UnboundedPlaceBecomesOmega) {
+  Built b = build(growing_net(), 0);
+  ASSERT_TRUE(b.result.exploration.outcome.is_completed());
+  EXPECT_FALSE(b.result.bounded);
+  EXPECT_EQ(b.markings, (std::vector<SparseMarking>{m({{0, 1}}), m({{0, 1}, {1, w}})}));
+  // From {p0, p1*w}: t0 loops, t1 keeps omega: both edges back to state 1.
+  EXPECT_EQ(b.result.exploration.states, 2);
+  EXPECT_EQ(b.result.exploration.transitions, 3);
+
+  // Under -Cm 1 the place left empty by the initial state is not
+  // accelerated against it, only against the state holding one token.
+  b = build(growing_net(), 1);
+  EXPECT_FALSE(b.result.bounded);
+  EXPECT_EQ(b.markings, (std::vector<SparseMarking>{m({{0, 1}}), m({{0, 1}, {1, 1}}), m({{0, 1}, {1, w}})}));
+}
+
+TEST(CoverabilityGraph, BoundedNetGivesItsMarkingGraph) {
+  Built b = build(cycle_net(), 0);
+  ASSERT_TRUE(b.result.exploration.outcome.is_completed());
+  EXPECT_TRUE(b.result.bounded);
+  EXPECT_EQ(b.result.exploration.states, 2);
+  EXPECT_EQ(b.result.exploration.transitions, 2);
+
+  b = build(cycle_net(), 0, 1);
+  EXPECT_EQ(b.result.exploration.outcome.kind, vesk::OutcomeKind::limit);
+  EXPECT_EQ(b.result.exploration.states, 1);
+  EXPECT_EQ(b.result.exploration.transitions, 0);
+}

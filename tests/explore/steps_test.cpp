@@ -219,3 +219,83 @@ TEST(CoveringStepGraph, QuasiLivenessStopsOnceEveryTransitionWasEnabled) {
   g = build_covering_step_graph(dead_view, TransitionComponents::from_lists(2, {{0}, {1}}), settings);
   EXPECT_TRUE(g.outcome.is_completed());
 }
+
+TEST(CoveringStepGraph, ComponentsAreNumberedInCompletionOrder) {
+  // p0 -> p1 -> p2: a chain of three states.
+  const ToyNet chain{{{{0, 1}}, {{1, 1}}}, {{{0, -1}, {1, 1}}, {{1, -1}, {2, 1}}}, {{0, 1}}};
+  const StepNet view = chain.view();
+  const TransitionComponents comps = TransitionComponents::from_lists(2, {{0}, {1}});
+  for (const bool depth_first : {false, true}) {
+    StepSettings settings;
+    settings.depth_first = depth_first;
+    StepGraph g = build_covering_step_graph(view, comps, settings);
+    ASSERT_TRUE(g.outcome.is_completed());
+    EXPECT_EQ(g.component_count, 3);
+    EXPECT_EQ(g.store.entry(0).component, 2);
+    EXPECT_EQ(g.store.entry(1).component, 1);
+    EXPECT_EQ(g.store.entry(2).component, 0);
+    settings.liveness = false;
+    g = build_covering_step_graph(view, comps, settings);
+    EXPECT_EQ(g.store.entry(0).component, -1);
+    EXPECT_EQ(g.states, 3);
+  }
+}
+
+TEST(CoveringStepGraph, DepthFirstStopsAtLimitsAndWitnesses) {
+  const ToyNet net{{{}}, {{{0, 1}}}, {{0, 1}}};
+  const StepNet view = net.view();
+  const TransitionComponents comps = TransitionComponents::from_lists(1, {{0}});
+  StepSettings settings;
+  settings.depth_first = true;
+  StepGraph g = build_covering_step_graph(view, comps, settings);
+  ASSERT_EQ(g.outcome.kind, OutcomeKind::unbounded);
+  EXPECT_EQ(g.outcome.earlier, 0u);
+  EXPECT_EQ(g.outcome.later, 1u);
+  settings.stopping_test = 0;
+  settings.state_limit = 3;
+  for (const bool liveness : {false, true}) {
+    settings.liveness = liveness;
+    g = build_covering_step_graph(view, comps, settings);
+    EXPECT_EQ(g.outcome.kind, OutcomeKind::limit);
+    EXPECT_EQ(g.states, 3);
+    EXPECT_EQ(g.transitions, 2);
+  }
+}
+
+#include <sstream>
+
+#include "explore/steps/step_output.hpp"
+#include "net/net.hpp"
+
+TEST(CoveringStepOutput, LabelsAndListingLines) {
+  vesk::Net net;
+  net.transition_names = {"a", "b", "c"};
+  net.place_names = {"p", "q"};
+  net.transition_labels = {{"x"}, {0, 0, -1}};
+  using vesk::report::IndexMultiset;
+  const std::vector<uint32_t> step{1, 0, 1};
+  EXPECT_EQ(transitions_to_label_multiset(net, step, false), (IndexMultiset{{1, 1}, {1, 0}, {1, 1}}));
+  EXPECT_EQ(transitions_to_label_multiset(net, step, true), (IndexMultiset{{3, 0}}));
+  EXPECT_TRUE(transitions_to_label_multiset(net, std::vector<uint32_t>{2}, true).empty());
+
+  StepStore store;
+  store.insert(SparseMarking{{0, 1}}, no_entry, false);
+  store.insert(SparseMarking{{0, 2}, {1, 1}}, 0, false);
+  store.insert(SparseMarking{}, 0, false);
+  StepList steps;
+  steps.push_back(std::vector<uint32_t>{0, 1});
+  steps.push_single(2);
+  store.set_edges_from(0, steps);
+  store.edges(0)[0].target = 1;
+  StepGraphView view(store);
+  std::ostringstream text;
+  {
+    vesk::report::TextBuffer out(text);
+    write_step_marking_line(net, view, 1, false, out);
+    write_step_marking_line(net, view, 2, false, out);
+    write_step_successor_line(net, view, 0, false, out);
+    write_step_successor_line(net, view, 0, true, out);
+    write_step_successor_line(net, view, 1, false, out);
+  }
+  EXPECT_EQ(text.str(), "1 : p*2 q\n2 : \n0 -> a b/1, c/?\n0 -> x*2/1, /?\n1 -> \n");
+}

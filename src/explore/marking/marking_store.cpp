@@ -1,6 +1,7 @@
 #include "explore/marking/marking_store.hpp"
 
 #include <bit>
+#include <cstring>
 
 #include "net/avl_rebalance.hpp"
 
@@ -145,7 +146,87 @@ bool MarkingStore::counts_for_stopping(StateIndex stored, const StoppingTestCont
   return false;
 }
 
+void MarkingStore::enable_index(bool stopping_test_cannot_succeed) {
+  indexed_ = true;
+  stopping_test_cannot_succeed_ = stopping_test_cannot_succeed;
+  rebuild_index(1024);
+}
+
+std::uint64_t MarkingStore::hash(const std::uint32_t* words) const {
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  const std::uint32_t n = graph_->layout().words();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    h = (h ^ words[i]) * 0xff51afd7ed558ccdull;
+    h ^= h >> 29;
+  }
+  return h ^ (h >> 32);
+}
+
+namespace {
+
+constexpr std::uint64_t empty_entry = ~std::uint64_t{0};
+
+std::uint64_t index_entry(std::uint64_t h, StateIndex s) { return (h & 0xffffffff00000000ull) | s; }
+
+}  // namespace
+
+void MarkingStore::rebuild_index(std::size_t capacity) {
+  index_.assign(capacity, empty_entry);
+  index_.shrink_to_fit();
+  index_lane_bits_ = graph_->layout().lane_bits();
+  const std::size_t mask = capacity - 1;
+  index_size_ = 0;
+  const MarkingGraph& g = *graph_;
+  for (StateIndex s = 0; s < g.slot_count(); ++s) {
+    if (TreeNodes{graph_}.height(s) == 0) continue;  // a witness, not stored
+    const std::uint64_t h = hash(g.marking_words(s));
+    std::size_t at = h & mask;
+    while (index_[at] != empty_entry) at = (at + 1) & mask;
+    index_[at] = index_entry(h, s);
+    ++index_size_;
+  }
+}
+
+void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
+  if (!indexed_ || index_lane_bits_ != graph_->layout().lane_bits()) return;
+  const std::uint64_t h = hash(words);
+  const std::uint64_t* entry = &index_[h & (index_.size() - 1)];
+  if (!second_stage) {
+    __builtin_prefetch(entry);
+  } else if (*entry != empty_entry && (*entry ^ h) >> 32 == 0) {
+    __builtin_prefetch(graph_->marking_words(static_cast<StateIndex>(*entry)));
+  }
+}
+
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
+                                          const StoppingTestContext* context) {
+  if (!indexed_ || (context != nullptr && !stopping_test_cannot_succeed_)) {
+    return insert_in_tree(words, parent, context);
+  }
+  if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
+  const MarkingGraph& g = *graph_;
+  const std::size_t bytes = g.layout().words() * sizeof(std::uint32_t);
+  const std::size_t mask = index_.size() - 1;
+  const std::uint64_t h = hash(words);
+  std::size_t at = h & mask;
+  for (; index_[at] != empty_entry; at = (at + 1) & mask) {
+    const std::uint64_t e = index_[at];
+    if ((e ^ h) >> 32 != 0) continue;
+    const auto s = static_cast<StateIndex>(e);
+    if (std::memcmp(g.marking_words(s), words, bytes) == 0) {
+      return InsertResult{InsertKind::old_state, s, no_state};
+    }
+  }
+  // Not stored: the stopping test cannot succeed, so the descent only places it.
+  const InsertResult r = insert_in_tree(words, parent, context);
+  if (r.kind == InsertKind::new_state) {
+    index_[at] = index_entry(h, r.state);
+    if (++index_size_ * 4 > index_.size() * 3) rebuild_index(index_.size() * 2);
+  }
+  return r;
+}
+
+InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context) {
   MarkingGraph& g = *graph_;
   const MarkingLayout& layout = g.layout();
@@ -176,7 +257,8 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
           const Order o = covering_order(layout, stored, words);
           if (o == Order::equal) return AvlStep::stop;
           if (o == Order::greater) return AvlStep::left;
-          if (covered_by(layout, stored, words) && counts_for_stopping(at, *context)) {
+          if (!stopping_test_cannot_succeed_ && covered_by(layout, stored, words) &&
+              counts_for_stopping(at, *context)) {
             covered = at;
             return AvlStep::stop;
           }
@@ -210,6 +292,8 @@ std::uint8_t MarkingStore::height(StateIndex s) const { return TreeNodes{graph_}
 void MarkingStore::release() {
   graph_->release_tree();
   root_ = no_state;
+  index_ = std::vector<std::uint64_t>();
+  index_size_ = 0;
 }
 
 }  // namespace vesk::marking

@@ -8,6 +8,7 @@
 // A marking already stored, or a stopping-test witness, is a result value;
 // the tree is then left exactly as it was.
 #include <cstdint>
+#include <vector>
 
 #include "explore/marking/marking_graph.hpp"
 #include "net/marking.hpp"
@@ -52,6 +53,17 @@ class MarkingStore {
  public:
   explicit MarkingStore(MarkingGraph& graph) : graph_(&graph) {}
 
+  // Adds a hash index beside the tree. A marking found there is the state
+  // that the tree's descent would find, so it is answered without the
+  // descent: always without a stopping test, and with one only when the
+  // caller knows that no stored marking can be strictly covered by a new one
+  // (a positive place invariant), so that the test can never succeed.
+  void enable_index(bool stopping_test_cannot_succeed);
+
+  // Starts loading the index entry of a marking that will be inserted soon;
+  // at the second stage, when the entry has arrived, the marking it names.
+  void prefetch(const std::uint32_t* words, bool second_stage) const;
+
   // words: the marking in the graph's current layout. With a context the
   // covering order and the stopping test are used, else the plain order.
   // The order must not change during a construction.
@@ -75,14 +87,29 @@ class MarkingStore {
   bool released() const { return !graph_->has_tree(); }
 
   // Bytes held by the store and everything it reaches.
-  std::uint64_t space_size() const { return sizeof(*this) + graph_->space_size(); }
+  std::uint64_t space_size() const {
+    return sizeof(*this) + index_.capacity() * sizeof(std::uint64_t) + graph_->space_size();
+  }
 
  private:
   bool counts_for_stopping(StateIndex stored, const StoppingTestContext& context) const;
+  std::uint64_t hash(const std::uint32_t* words) const;
+  void rebuild_index(std::size_t capacity);
+  InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
+                              const StoppingTestContext* context);
 
   MarkingGraph* graph_;
   StateIndex root_ = no_state;
   std::uint64_t created_ = 0;
+
+  bool indexed_ = false;
+  bool stopping_test_cannot_succeed_ = false;
+  std::uint32_t index_lane_bits_ = 0;  // the layout the index was hashed in
+  std::size_t index_size_ = 0;
+  // Open addressing with linear probing; an entry holds the state in its low
+  // half and the upper half of the marking's hash in its high half, so that
+  // most mismatches are told apart without reading the marking.
+  std::vector<std::uint64_t> index_;
 };
 
 }  // namespace vesk::marking

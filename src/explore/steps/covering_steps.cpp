@@ -105,7 +105,7 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
   }
 
   // P: the solo groups, the one found last first.
-  std::vector<uint32_t>& p = sc.reduced;  // reused below only after P is consumed
+  std::vector<uint32_t>& p = sc.p;
   p.clear();
   for (size_t g = sc.solo_offsets.size() - 1; g-- > 0;) {
     p.insert(p.end(), sc.solo.begin() + sc.solo_offsets[g], sc.solo.begin() + sc.solo_offsets[g + 1]);
@@ -118,13 +118,17 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
   // K: the complete clusters, the one found last first.
   std::vector<Cluster>& k = sc.clusters;
   k.assign(sc.complete.rbegin(), sc.complete.rend());
-  std::vector<uint32_t> s;      // transitions of one-transition clusters, K order
-  std::vector<Cluster> o;       // clusters of two or more, K order
+  std::vector<uint32_t>& s = sc.s;  // transitions of one-transition clusters, K order
+  std::vector<Cluster>& o = sc.o;   // clusters of two or more, K order
+  s.clear();
+  o.clear();
   for (const Cluster& c : k) {
     if (c.size() == 1) s.push_back(c[0]); else o.push_back(c);
   }
-  const std::vector<uint32_t> rev_s(s.rbegin(), s.rend());
-  const std::vector<Cluster> rev_o(o.rbegin(), o.rend());
+  std::vector<uint32_t>& rev_s = sc.rev_s;
+  rev_s.assign(s.rbegin(), s.rend());
+  std::vector<Cluster>& rev_o = sc.rev_o;
+  rev_o.assign(o.rbegin(), o.rend());
   auto observed = [&](uint32_t t) { return t < observable.size() && observable[t] != 0; };
 
   switch (rule) {
@@ -147,9 +151,9 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
         append_step(rev_s, steps);
       } else {
         for (uint32_t x : o.back()) {
-          std::vector<uint32_t> step = s;
-          step.push_back(x);
-          steps.push_back(step);
+          sc.u.assign(s.begin(), s.end());
+          sc.u.push_back(x);
+          steps.push_back(sc.u);
         }
       }
       break;
@@ -171,23 +175,29 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
         }
       }
       append_singles(p, steps);
-      std::vector<uint32_t> hidden;
-      std::vector<size_t> ends;
+      // Every cluster reduced to its unobservable transitions; `hidden`
+      // is filled first so that the spans into it stay valid.
+      std::vector<uint32_t>& hidden = sc.hidden;
+      hidden.clear();
       for (const Cluster& c : k) {
         for (uint32_t x : c) {
           if (!observed(x)) hidden.push_back(x);
         }
-        ends.push_back(hidden.size());
       }
-      std::vector<Cluster> reduced;
-      for (size_t i = 0, start = 0; i < ends.size(); start = ends[i], ++i) {
-        reduced.emplace_back(hidden.data() + start, ends[i] - start);
+      std::vector<Cluster>& reduced = sc.reduced;
+      reduced.clear();
+      size_t start = 0;
+      for (const Cluster& c : k) {
+        const size_t count = static_cast<size_t>(std::count_if(c.begin(), c.end(), [&](uint32_t x) { return !observed(x); }));
+        reduced.emplace_back(hidden.data() + start, count);
+        start += count;
       }
       append_product(reduced, sc, steps);
       break;
     }
     case StepRule::Vf: {
-      std::vector<Cluster> silent;
+      std::vector<Cluster>& silent = sc.reduced;
+      silent.clear();
       for (const Cluster& c : k) {
         if (std::any_of(c.begin(), c.end(), observed)) append_singles(c, steps); else silent.push_back(c);
       }
@@ -197,11 +207,13 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
     }
     case StepRule::Vo: {
       append_singles(p, steps);
-      std::vector<uint32_t> u;
+      std::vector<uint32_t>& u = sc.u;
+      u.clear();
       for (uint32_t x : s) {
         if (!observed(x)) u.push_back(x);
       }
-      std::vector<uint32_t> f;
+      std::vector<uint32_t>& f = sc.f;
+      f.clear();
       for (uint32_t x : rev_s) {
         if (observed(x)) f.push_back(x);
       }
@@ -209,12 +221,12 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
       if (f.empty()) {
         append_step(u, steps);
       } else {
-        const std::vector<uint32_t> rev_u(u.rbegin(), u.rend());
-        append_step(rev_u, steps);
+        sc.hidden.assign(u.rbegin(), u.rend());
+        append_step(sc.hidden, steps);
         for (uint32_t x : f) {
-          std::vector<uint32_t> step{x};
-          step.insert(step.end(), u.begin(), u.end());
-          steps.push_back(step);
+          sc.hidden.assign(1, x);
+          sc.hidden.insert(sc.hidden.end(), u.begin(), u.end());
+          steps.push_back(sc.hidden);
         }
       }
       break;

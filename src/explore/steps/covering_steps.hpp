@@ -71,8 +71,8 @@ struct CoveringStepScratch {
   std::vector<uint32_t> solo_offsets;
   std::vector<uint32_t> work;
   std::vector<std::span<const uint32_t>> clusters;
-  std::vector<uint32_t> reduced;
-  std::vector<uint32_t> reduced_offsets;
+  std::vector<uint32_t> p, s, rev_s, u, f, hidden;
+  std::vector<std::span<const uint32_t>> o, rev_o, reduced;
   StepList product_a, product_b;
 };
 

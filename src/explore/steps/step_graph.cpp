@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <ostream>
 
+#include "driver/progress.hpp"
+
 namespace vesk::steps {
 
 namespace {
-
-constexpr const char* kEraseLine = "\r\x1b[0K";
 
 // Why an edge step did not give a target.
 enum class EdgeStop : std::uint8_t { none, limit, ended };
@@ -35,10 +35,7 @@ class Builder {
         g_.component_count = step_graph_components(g_.store, g_.root);
       }
     }
-    if (settings_.statistics && settings_.error != nullptr) {
-      *settings_.error << kEraseLine;
-      settings_.error->flush();
-    }
+    if (statistics()) driver::erase_progress_line(*settings_.error);
     g_.distinct_steps = effects_.count();
     return std::move(g_);
   }
@@ -134,24 +131,18 @@ class Builder {
   }
 
   void store_progress_line() {
-    if (g_.states < threshold_) return;
-    *settings_.error << kEraseLine << threshold_ << " states";
-    threshold_ += 10000;
-    settings_.error->flush();
+    driver::print_store_progress_line(*settings_.error, store_progress_, g_.states, false);
   }
 
-  void progress_line() {
-    if (g_.states < threshold_) return;
-    *settings_.error << kEraseLine << threshold_ << " states, " << g_.transitions << " transitions";
-    settings_.error->flush();
-    threshold_ += 10000;
-  }
+  void progress_line() { driver::print_progress_line(*settings_.error, progress_, g_.states, g_.transitions); }
 
+  // -Vq's own line: also written once every transition has been seen, and
+  // 1000 states apart.
   void unseen_line() {
-    if (g_.states < threshold_ && unseen_ != 0) return;
-    *settings_.error << kEraseLine << threshold_ << " states, " << unseen_ << " unseen";
+    if (g_.states < unseen_threshold_ && unseen_ != 0) return;
+    *settings_.error << driver::erase_line << unseen_threshold_ << " states, " << unseen_ << " unseen";
     settings_.error->flush();
-    threshold_ += 1000;
+    unseen_threshold_ += 1000;
   }
 
   bool statistics() const { return settings_.statistics && settings_.error != nullptr; }
@@ -300,7 +291,9 @@ class Builder {
   StepList steps_;
   std::vector<std::uint8_t> fired_;
   std::int32_t unseen_ = 0;
-  std::int32_t threshold_ = 10000;
+  driver::StoreProgressCounters store_progress_;
+  driver::ProgressCounters progress_;
+  std::int32_t unseen_threshold_ = 10000;
 };
 
 }  // namespace

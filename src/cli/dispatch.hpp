@@ -1,0 +1,17 @@
+#pragma once
+// The hand-over of the prepared net to the analysis: the "-p" run, or mode
+// resolution followed by the analysis driver or the stopwatch road.
+#include "cli/options.hpp"
+#include "driver/driver.hpp"
+
+namespace vesk {
+struct Net;
+}
+
+namespace vesk::cli {
+
+// Runs the analysis of the prepared net; returns when its output is written.
+// Refusals write their message to the error stream and raise Bye.
+void analyse_net(const Net& net, OptionCells& cells, const driver::RunStreams& streams);
+
+}  // namespace vesk::cli

@@ -1,0 +1,17 @@
+#pragma once
+// The run of -C and -Cm n: the data module dropped with its warning, the
+// report header, the breadth-first coverability construction (whatever -df
+// says), the -debug store lines, the unboundedness verdict, the output step
+// and the results.
+#include "cli/options.hpp"
+#include "driver/driver.hpp"
+
+namespace vesk {
+struct Net;
+}
+
+namespace vesk::coverability {
+
+void run_coverability_mode(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams);
+
+}  // namespace vesk::coverability

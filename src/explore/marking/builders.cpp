@@ -1,0 +1,454 @@
+#include "explore/marking/builders.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "explore/marking/graph_passes.hpp"
+#include "explore/marking/place_invariant.hpp"
+#include "lts/stored_graph_walk.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::marking {
+
+namespace {
+
+enum class Fired : std::uint8_t { old_state, new_state, witness, stopped };
+
+// The state of one exploration: the dense work array, the successor buffer
+// and the limits. Shared by both builders.
+class Explorer {
+ public:
+  Explorer(const ExplorationNet& net, const ExpansionRule& rule, const ExplorationSettings& settings,
+           ExplorationCells& cells, MarkingStore& store)
+      : net_(net), rule_(rule), settings_(settings), cells_(cells), store_(store), graph_(store.graph()) {
+    // Found markings skip the tree's descent whenever that gives the same answer.
+    if (settings.stopping_test <= 0) {
+      store.enable_index(false);
+    } else if (has_positive_place_invariant(net)) {
+      store.enable_index(true);
+    }
+  }
+
+  // Stores the initial marking; false (with the outcome set) when it cannot.
+  bool start(ExplorationOutcome& outcome, StateIndex& s0) {
+    dense_.assign(net_.place_count(), 0);
+    dense_state_ = no_state;
+    const SparseMarking& m0 = net_.initial_marking();
+    if (settings_.marking_bound >= 1) {
+      for (const MarkingCell& c : m0) {
+        if (c.count > settings_.marking_bound) {
+          outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
+          return false;
+        }
+      }
+    }
+    std::uint32_t bits = graph_.layout().lane_bits();
+    for (const MarkingCell& c : m0) bits = std::max(bits, MarkingLayout::bits_for(c.count));
+    graph_.widen(bits);
+    const MarkingLayout& layout = graph_.layout();
+    successor_.assign(layout.words(), 0);
+    for (const MarkingCell& c : m0) layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
+    const InsertResult r = insert(no_state);
+    if (r.kind != InsertKind::new_state) {
+      outcome = ExplorationOutcome{OutcomeKind::other};
+      return false;
+    }
+    s0 = r.state;
+    return true;
+  }
+
+  void start_clock() { time_ = start_time_limit(settings_.time_limit); }
+
+  bool limit_reached(std::int32_t states) {
+    if (cells_.count_limit_reached) return true;
+    if (settings_.state_limit > 0 && states >= settings_.state_limit) {
+      cells_.count_limit_reached = true;
+      return true;
+    }
+    return time_limit_expired(time_);
+  }
+
+  // Gives s its edge array; false (outcome set) when the expansion rule fails.
+  bool expand(StateIndex s, ExplorationOutcome& outcome) {
+    load(s);
+    const ExpansionOutcome o = expand_marking(net_, rule_, dense_, transitions_, scratch_);
+    if (o.status == ExpansionStatus::multienabledness_overflow) {
+      outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, o.transition};
+      return false;
+    }
+    if (o.status == ExpansionStatus::too_few_enabled) {
+      outcome = ExplorationOutcome{OutcomeKind::fbound_underflow};
+      return false;
+    }
+    graph_.expand_state(s, transitions_);
+    return true;
+  }
+
+  // Fires edge i of s and stores the successor; target receives the state
+  // reached (for a witness, the new state), covered the covered state.
+  Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target, StateIndex& covered,
+             ExplorationOutcome& outcome) {
+    const auto t = static_cast<std::uint32_t>(graph_.edge_label(s, i));
+    std::uint32_t overflow_place = 0;
+    if (prepared_state_ == s && prepared_bits_ == graph_.layout().lane_bits()) {
+      if (prepared_overflow_[i] != no_state) {
+        outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, prepared_overflow_[i]};
+        return Fired::stopped;
+      }
+      const std::uint32_t words = graph_.layout().words();
+      successor_.assign(prepared_.begin() + i * words, prepared_.begin() + (i + 1) * words);
+    } else {
+      load(s);
+      if (!successor(s, t, overflow_place)) {
+        outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, overflow_place};
+        return Fired::stopped;
+      }
+    }
+    const InsertResult r = insert(parent);
+    target = r.state;
+    covered = r.covered;
+    graph_.set_edge_target(s, i, r.state);
+    switch (r.kind) {
+      case InsertKind::old_state: return Fired::old_state;
+      case InsertKind::new_state: return Fired::new_state;
+      case InsertKind::witness:
+        outcome = ExplorationOutcome{OutcomeKind::unbounded, 0, r.state, r.covered};
+        return Fired::witness;
+      case InsertKind::unset: break;
+    }
+    outcome = ExplorationOutcome{OutcomeKind::other};
+    return Fired::stopped;
+  }
+
+  MarkingGraph& graph() { return graph_; }
+
+  // Computes the successors of every edge of s at once and starts loading
+  // their index entries, so that the lookups of one state overlap.
+  void prepare_successors(StateIndex s) {
+    const std::size_t n = graph_.edge_count(s);
+    load(s);
+    for (;;) {
+      const std::uint32_t bits = graph_.layout().lane_bits();
+      const std::uint32_t words = graph_.layout().words();
+      prepared_.resize(n * words);
+      prepared_overflow_.assign(n, no_state);
+      for (std::size_t i = 0; i < n && graph_.layout().lane_bits() == bits; ++i) {
+        std::uint32_t place = 0;
+        if (successor(s, static_cast<std::uint32_t>(graph_.edge_label(s, i)), place)) {
+          std::copy(successor_.begin(), successor_.end(), prepared_.begin() + i * words);
+        } else {
+          prepared_overflow_[i] = place;
+        }
+      }
+      if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
+      for (const bool second : {false, true}) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (prepared_overflow_[i] == no_state) store_.prefetch(prepared_.data() + i * words, second);
+        }
+      }
+      prepared_state_ = s;
+      prepared_bits_ = bits;
+      return;
+    }
+  }
+
+ private:
+  void load(StateIndex s) {
+    if (dense_state_ == s) return;
+    const MarkingLayout& layout = graph_.layout();
+    const std::uint32_t* w = graph_.marking_words(s);
+    for (std::uint32_t p = 0; p < layout.places(); ++p) dense_[p] = layout.get(w, p);
+    dense_state_ = s;
+  }
+
+  // The successor of s (whose counts are in dense_) by t into successor_;
+  // false with the place when a count passes -b.
+  bool successor(StateIndex s, std::uint32_t t, std::uint32_t& overflow_place) {
+    const auto effect = net_.effect(t);
+    for (;;) {
+      const MarkingLayout& layout = graph_.layout();
+      const std::uint32_t* from = graph_.marking_words(s);
+      successor_.assign(from, from + layout.words());
+      bool widened = false;
+      for (const MarkingCell& c : effect) {
+        const auto p = static_cast<std::uint32_t>(c.place);
+        const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(dense_[p]) +
+                                                 static_cast<std::uint32_t>(c.count));
+        if (settings_.marking_bound > 0 && v > settings_.marking_bound) {
+          overflow_place = p;
+          return false;
+        }
+        if (!layout.fits(v)) {
+          graph_.widen(MarkingLayout::bits_for(v));
+          widened = true;
+          break;
+        }
+        layout.set(successor_.data(), p, v);
+      }
+      if (!widened) return true;
+    }
+  }
+
+  InsertResult insert(StateIndex parent) {
+    if (settings_.stopping_test > 0) {
+      const StoppingTestContext context{parent, settings_.depth_first};
+      return store_.insert_marking(successor_.data(), parent, &context);
+    }
+    return store_.insert_marking(successor_.data(), parent, nullptr);
+  }
+
+  const ExplorationNet& net_;
+  const ExpansionRule& rule_;
+  const ExplorationSettings& settings_;
+  ExplorationCells& cells_;
+  MarkingStore& store_;
+  MarkingGraph& graph_;
+  std::vector<std::int32_t> dense_;
+  StateIndex dense_state_ = no_state;
+  std::vector<std::uint32_t> successor_;
+  std::vector<std::int32_t> transitions_;
+  std::vector<std::int32_t> scratch_;
+  std::vector<std::uint32_t> prepared_;
+  std::vector<std::uint32_t> prepared_overflow_;  // the place above -b, or no_state
+  StateIndex prepared_state_ = no_state;
+  std::uint32_t prepared_bits_ = 0;
+  TimeLimitContext time_;
+};
+
+std::ostream& error_stream(ExplorationCells& cells) { return *cells.error_stream; }
+
+// The breadth-first search proper. States are taken in creation order, so
+// the queue is the range of state numbers not yet expanded.
+StateIndex explore_breadth_first(Explorer& x, const ExplorationSettings& settings,
+                                 ExplorationCells& cells, ExplorationResult& r) {
+  MarkingGraph& g = x.graph();
+  StateIndex s0 = no_state;
+  if (!x.start(r.outcome, s0)) return no_state;
+  r.root = s0;
+  x.start_clock();
+  r.states = 1;
+  r.transitions = 0;
+  const bool ancestors = settings.stopping_test != 0 || settings.coverability_mode;
+  StateIndex head = s0;
+  while (head < g.slot_count()) {
+    const StateIndex s = head++;
+    if (settings.stats) {
+      driver::print_store_progress_line(error_stream(cells), cells.store_progress, r.states,
+                                        settings.class_inclusion);
+    }
+    if (!x.expand(s, r.outcome)) return head;
+    x.prepare_successors(s);
+    const std::size_t n = g.edge_count(s);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (x.limit_reached(r.states)) {
+        // The frontier: every queued state gets its unexplored edges.
+        while (head < g.slot_count()) {
+          if (!x.expand(head++, r.outcome)) return head;
+        }
+        r.outcome = ExplorationOutcome{OutcomeKind::limit};
+        return head;
+      }
+      StateIndex target = no_state;
+      StateIndex covered = no_state;
+      switch (x.fire(s, i, ancestors ? s : no_state, target, covered, r.outcome)) {
+        case Fired::old_state: ++r.transitions; break;
+        case Fired::new_state: ++r.states; ++r.transitions; break;
+        case Fired::witness: ++r.states; ++r.transitions; return head;
+        case Fired::stopped: return head;
+      }
+    }
+  }
+  r.outcome = ExplorationOutcome{OutcomeKind::completed};
+  return head;
+}
+
+// Depth-first without components (liveness off): the path is kept in the
+// parent links, the resume points in the cursors.
+void explore_plain_depth_first(Explorer& x, const ExplorationSettings& settings,
+                               ExplorationCells& cells, ExplorationResult& r) {
+  MarkingGraph& g = x.graph();
+  StateIndex s0 = no_state;
+  if (!x.start(r.outcome, s0)) return;
+  g.set_cursor(s0, 0);
+  if (!x.expand(s0, r.outcome)) return;
+  x.start_clock();
+  r.root = s0;
+  r.states = 1;
+  r.transitions = 0;
+  StateIndex s = s0;
+  std::size_t i = 0;
+  for (;;) {
+    if (i < g.edge_count(s)) {
+      if (settings.stats) {
+        driver::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
+      }
+      if (x.limit_reached(r.states)) {
+        r.outcome = ExplorationOutcome{OutcomeKind::limit};
+        return;
+      }
+      StateIndex w = no_state;
+      StateIndex covered = no_state;
+      switch (x.fire(s, i, s, w, covered, r.outcome)) {
+        case Fired::old_state: ++r.transitions; ++i; break;
+        case Fired::new_state:
+          ++r.states;
+          ++r.transitions;
+          g.set_cursor(s, static_cast<std::int32_t>(i + 1));
+          g.set_cursor(w, 0);
+          if (!x.expand(w, r.outcome)) return;
+          s = w;
+          i = 0;
+          break;
+        case Fired::witness: ++r.states; ++r.transitions; return;
+        case Fired::stopped: return;
+      }
+      continue;
+    }
+    const StateIndex p = g.link(s);
+    if (p == no_state) break;
+    // A finished state is no longer an ancestor of what follows.
+    g.set_link(s, no_state);
+    s = p;
+    i = static_cast<std::size_t>(g.cursor(p));
+  }
+  r.outcome = ExplorationOutcome{OutcomeKind::completed};
+}
+
+// Depth-first with Tarjan's algorithm on explicit stacks (liveness on).
+void explore_component_depth_first(Explorer& x, const ExplorationSettings& settings,
+                                   ExplorationCells& cells, ExplorationResult& r) {
+  MarkingGraph& g = x.graph();
+  StateIndex s0 = no_state;
+  if (!x.start(r.outcome, s0)) return;
+  x.start_clock();
+  r.root = s0;
+  r.states = 1;
+  r.transitions = 0;
+  struct Frame {
+    std::int32_t edge;
+    StateIndex state;
+  };
+  std::vector<Frame> calls;
+  StateIndex top = no_state;
+  Frame f{-1, s0};
+  for (;;) {
+    StateIndex e = f.state;
+    std::size_t i = 0;
+    if (f.edge == -1) {
+      if (!x.expand(e, r.outcome)) return;
+      g.set_link(e, top);
+      top = e;
+    } else {
+      const StateIndex w = g.edge_target(e, static_cast<std::size_t>(f.edge));
+      g.set_cursor(e, std::min(g.cursor(e), g.cursor(w)));
+      i = static_cast<std::size_t>(f.edge) + 1;
+    }
+    bool descended = false;
+    while (i < g.edge_count(e)) {
+      if (settings.stats) {
+        driver::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
+      }
+      if (x.limit_reached(r.states)) {
+        r.outcome = ExplorationOutcome{OutcomeKind::limit};
+        return;
+      }
+      StateIndex w = no_state;
+      StateIndex covered = no_state;
+      const Fired fired = x.fire(e, i, e, w, covered, r.outcome);
+      if (fired == Fired::stopped) return;
+      ++r.transitions;
+      if (fired == Fired::old_state) {
+        if (g.component(w) < 0) g.set_cursor(e, std::min(g.cursor(e), g.cursor(w)));
+        ++i;
+        continue;
+      }
+      ++r.states;
+      if (fired == Fired::witness) return;
+      calls.push_back(Frame{static_cast<std::int32_t>(i), e});
+      f = Frame{-1, w};
+      descended = true;
+      break;
+    }
+    if (descended) continue;
+    if (g.cursor(e) == g.number(e)) {
+      cells.component_counter =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(cells.component_counter) + 1u);
+      g.set_component(e, cells.component_counter);
+      while (top != no_state && g.number(top) >= g.number(e)) {
+        const StateIndex below = g.link(top);
+        g.set_link(top, no_state);
+        g.set_component(top, cells.component_counter);
+        top = below;
+      }
+    }
+    if (calls.empty()) break;
+    f = calls.back();
+    calls.pop_back();
+  }
+  r.outcome = ExplorationOutcome{OutcomeKind::completed};
+}
+
+}  // namespace
+
+ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
+                                          const ExplorationSettings& settings,
+                                          ExplorationCells& cells, MarkingStore& store) {
+  ExplorationResult r;
+  if (!settings.explore) {
+    r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
+    return r;
+  }
+  MarkingGraph& g = store.graph();
+  try {
+    Explorer x(net, rule, settings, cells, store);
+    const StateIndex head = explore_breadth_first(x, settings, cells, r);
+    // Without parent links the queue was threaded through the states.
+    if (settings.stopping_test == 0 && !settings.coverability_mode) {
+      for (StateIndex q = head; q + 1 < g.slot_count(); ++q) g.set_link(q, q + 1);
+    }
+  } catch (...) {
+    r.outcome = ExplorationOutcome{OutcomeKind::other};
+  }
+  const bool compact = settings.class_inclusion && settings.compact_numbering;
+  if (r.root != no_state && compact) {
+    renumber_reachable_states(g, r.root, r.states, r.transitions, cells.initial_state_number);
+  }
+  if (r.outcome.is_completed() && settings.liveness && !settings.mode_u) {
+    number_graph_components(g, r.root, cells.component_counter);
+    if (compact) {
+      lts::emit_stored_graph(g, r.root,
+                             settings.depth_first ? lts::WalkOrder::depth_first
+                                                  : lts::WalkOrder::breadth_first,
+                             lts::NumberStates<MarkingGraph>{&g});
+    }
+  }
+  g.set_number_by_cursor(settings.mode_u || compact);
+  if (settings.stats) driver::erase_progress_line(error_stream(cells));
+  return r;
+}
+
+ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
+                                          const ExplorationSettings& settings,
+                                          ExplorationCells& cells, MarkingStore& store) {
+  ExplorationResult r;
+  if (!settings.explore) {
+    r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
+    return r;
+  }
+  MarkingGraph& g = store.graph();
+  try {
+    Explorer x(net, rule, settings, cells, store);
+    if (settings.liveness) {
+      explore_component_depth_first(x, settings, cells, r);
+    } else {
+      explore_plain_depth_first(x, settings, cells, r);
+    }
+  } catch (...) {
+    r.outcome = ExplorationOutcome{OutcomeKind::other};
+  }
+  g.set_number_by_cursor(settings.mode_u || (settings.class_inclusion && settings.compact_numbering));
+  if (settings.stats) driver::erase_progress_line(error_stream(cells));
+  return r;
+}
+
+}  // namespace vesk::marking

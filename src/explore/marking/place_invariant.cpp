@@ -1,0 +1,109 @@
+#include "explore/marking/place_invariant.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+namespace vesk::marking {
+
+namespace {
+
+constexpr std::size_t row_limit = 4000;
+constexpr std::uint64_t work_limit = 50000000;
+constexpr std::int64_t coefficient_limit = std::int64_t{1} << 40;
+
+struct Row {
+  std::vector<std::int64_t> columns;  // weighted effect per transition
+  std::vector<std::int64_t> weights;  // per place
+};
+
+bool normalise(Row& r) {
+  std::int64_t g = 0;
+  for (const std::int64_t v : r.columns) g = std::gcd(g, v);
+  for (const std::int64_t v : r.weights) g = std::gcd(g, v);
+  if (g > 1) {
+    for (std::int64_t& v : r.columns) v /= g;
+    for (std::int64_t& v : r.weights) v /= g;
+  }
+  for (const std::int64_t v : r.columns) {
+    if (std::llabs(v) > coefficient_limit) return false;
+  }
+  for (const std::int64_t v : r.weights) {
+    if (v > coefficient_limit) return false;
+  }
+  return true;
+}
+
+bool support_contains(const Row& big, const Row& small) {
+  for (std::size_t p = 0; p < big.weights.size(); ++p) {
+    if (small.weights[p] != 0 && big.weights[p] == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool has_positive_place_invariant(const ExplorationNet& net) {
+  const std::uint32_t place_count = net.place_count();
+  const std::size_t n = net.transition_count();
+  std::uint64_t work = 0;
+  std::vector<Row> rows(place_count);
+  for (std::uint32_t p = 0; p < place_count; ++p) {
+    rows[p].columns.assign(n, 0);
+    rows[p].weights.assign(place_count, 0);
+    rows[p].weights[p] = 1;
+  }
+  for (std::size_t t = 0; t < n; ++t) {
+    for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(t))) rows[static_cast<std::size_t>(c.place)].columns[t] = c.count;
+  }
+  for (std::size_t t = 0; t < n; ++t) {
+    std::vector<Row> kept;
+    std::vector<const Row*> up;
+    std::vector<const Row*> down;
+    for (const Row& r : rows) {
+      if (r.columns[t] == 0) kept.push_back(r);
+      else if (r.columns[t] > 0) up.push_back(&r);
+      else down.push_back(&r);
+    }
+    std::vector<Row> made;
+    for (const Row* a : up) {
+      for (const Row* b : down) {
+        const std::int64_t x = -b->columns[t];
+        const std::int64_t y = a->columns[t];
+        Row r;
+        r.columns.resize(n);
+        r.weights.resize(place_count);
+        for (std::size_t k = 0; k < n; ++k) r.columns[k] = x * a->columns[k] + y * b->columns[k];
+        for (std::size_t k = 0; k < place_count; ++k) r.weights[k] = x * a->weights[k] + y * b->weights[k];
+        if (!normalise(r)) return false;
+        made.push_back(std::move(r));
+        work += n + place_count;
+        if (kept.size() + made.size() > row_limit || work > work_limit) return false;
+      }
+    }
+    // Keep only rows of minimal support.
+    for (Row& r : made) kept.push_back(std::move(r));
+    std::vector<std::uint8_t> keep(kept.size(), 1);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      work += kept.size() * place_count;
+      if (work > work_limit) return false;
+      for (std::size_t j = 0; j < kept.size() && keep[i]; ++j) {
+        if (i == j || !support_contains(kept[i], kept[j])) continue;
+        // Equal supports: keep the first.
+        if (!support_contains(kept[j], kept[i]) || j < i) keep[i] = 0;
+      }
+    }
+    std::vector<Row> minimal;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (keep[i]) minimal.push_back(std::move(kept[i]));
+    }
+    rows = std::move(minimal);
+  }
+  std::vector<std::uint8_t> covered(place_count, 0);
+  for (const Row& r : rows) {
+    for (std::uint32_t p = 0; p < place_count; ++p) covered[p] |= r.weights[p] != 0;
+  }
+  return std::all_of(covered.begin(), covered.end(), [](std::uint8_t c) { return c != 0; });
+}
+
+}  // namespace vesk::marking

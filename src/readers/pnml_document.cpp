@@ -1,0 +1,358 @@
+#include "readers/pnml_document.hpp"
+
+#include <cstring>
+#include <limits>
+#include <ostream>
+
+#include "net/failures.hpp"
+
+namespace vesk::readers {
+
+namespace {
+
+PnmlTag tag_of(std::string_view name) {
+  switch (name.size()) {
+    case 2:
+      if (name == "cn") return PnmlTag::Cn;
+      break;
+    case 3:
+      if (name == "net") return PnmlTag::Net;
+      if (name == "arc") return PnmlTag::Arc;
+      break;
+    case 4:
+      if (name == "pnml") return PnmlTag::Pnml;
+      if (name == "page") return PnmlTag::Page;
+      if (name == "name") return PnmlTag::Name;
+      if (name == "text") return PnmlTag::Text;
+      if (name == "type") return PnmlTag::Type;
+      break;
+    case 5:
+      if (name == "place") return PnmlTag::Place;
+      if (name == "label") return PnmlTag::Label;
+      if (name == "delay") return PnmlTag::Delay;
+      break;
+    case 8:
+      if (name == "interval") return PnmlTag::Interval;
+      break;
+    case 10:
+      if (name == "transition") return PnmlTag::Transition;
+      break;
+    case 11:
+      if (name == "inscription") return PnmlTag::Inscription;
+      break;
+    case 14:
+      if (name == "initialMarking") return PnmlTag::InitialMarking;
+      break;
+    default: break;
+  }
+  return PnmlTag::Other;
+}
+
+const char* find_attribute(const char** attributes, const char* wanted) {
+  for (const char** a = attributes; a != nullptr && *a != nullptr; a += 2) {
+    if (std::strcmp(a[0], wanted) == 0) return a[1];
+  }
+  return nullptr;
+}
+
+PnmlOpenRecord new_record(PnmlRecordKind kind, const char* id) {
+  PnmlOpenRecord record;
+  record.kind = kind;
+  record.id = id;
+  return record;
+}
+
+[[noreturn]] void fail_arc(std::ostream& err, std::string_view message) {
+  err << message << '\n';
+  err.flush();
+  throw Bye{};
+}
+
+using enum PnmlTag;
+
+}  // namespace
+
+bool PnmlDocument::path_is(std::initializer_list<PnmlTag> chain) const {
+  if (element_path_.size() != chain.size()) return false;
+  auto path = element_path_.rbegin();
+  for (const PnmlTag tag : chain) {
+    if (*path++ != tag) return false;
+  }
+  return true;
+}
+
+void PnmlDocument::fail_now(std::string_view message) {
+  err_ << message << '\n';
+  err_.flush();
+  stopped_ = true;
+}
+
+PnmlOpenRecord* PnmlDocument::top_record(PnmlRecordKind kind) {
+  if (open_records_.empty() || open_records_.back().kind != kind) {
+    fail_now(pnml_internal_error("element record"));
+    return nullptr;
+  }
+  return &open_records_.back();
+}
+
+void PnmlDocument::start_element(std::string_view name, const char** attributes) {
+  if (stopped_) return;
+  const PnmlTag tag = tag_of(name);
+  element_path_.push_back(tag);
+
+  const auto required = [&](const char* attribute) -> const char* {
+    const char* value = find_attribute(attributes, attribute);
+    if (value == nullptr) {
+      fail_now("missing attribute \"" + std::string(attribute) + "\" in pnml element " + std::string(name));
+    }
+    return value;
+  };
+  const auto open_node = [&](PnmlRecordKind kind) {
+    const char* id = required("id");
+    if (id == nullptr) return;
+    open_records_.push_back(new_record(kind, id));
+  };
+
+  switch (tag) {
+    case Net:
+      if (path_is({Net, Pnml})) return open_node(PnmlRecordKind::Net);
+      break;
+    case Place:
+      if (path_is({Place, Page, Net, Pnml})) return open_node(PnmlRecordKind::Place);
+      break;
+    case Transition:
+      if (path_is({Transition, Page, Net, Pnml})) return open_node(PnmlRecordKind::Transition);
+      break;
+    case Arc:
+      if (path_is({Arc, Page, Net, Pnml})) {
+        const char* id = required("id");
+        const char* source = id ? required("source") : nullptr;
+        const char* target = source ? required("target") : nullptr;
+        if (target == nullptr) return;
+        PnmlOpenRecord record = new_record(PnmlRecordKind::Arc, id);
+        record.arc.source_id = source;
+        record.arc.target_id = target;
+        open_records_.push_back(std::move(record));
+        return;
+      }
+      break;
+    case Type:
+      if (path_is({Type, Arc, Page, Net, Pnml})) {
+        const char* value = required("value");
+        if (value == nullptr) return;
+        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) arc->arc.type_text = value;
+        return;
+      }
+      break;
+    case Interval:
+      if (path_is({Interval, Delay, Transition, Page, Net, Pnml})) {
+        const char* closure = required("closure");
+        if (closure == nullptr) return;
+        if (PnmlOpenRecord* transition = top_record(PnmlRecordKind::Transition)) {
+          transition->closure_text = closure;
+        }
+        return;
+      }
+      break;
+    case Text:
+    case Cn:
+      // Only the content of these elements is ever read: collecting nothing
+      // outside them keeps the text buffer as small as one element's content.
+      text_.clear();
+      ++text_depth_;
+      return;
+    default: break;
+  }
+}
+
+void PnmlDocument::character_data(std::string_view data) {
+  if (stopped_ || text_depth_ == 0) return;
+  for (const char c : data) {
+    if (c != '\t' && c != '\n') text_ += c;
+  }
+}
+
+void PnmlDocument::end_element() {
+  if (stopped_ || element_path_.empty()) return;
+  const PnmlTag tag = element_path_.back();
+  const auto record_text = [&](PnmlRecordKind kind, std::string PnmlOpenRecord::*field) {
+    if (PnmlOpenRecord* record = top_record(kind)) record->*field = text_;
+  };
+
+  switch (tag) {
+    case Net:
+      if (path_is({Net, Pnml})) {
+        if (PnmlOpenRecord* net = top_record(PnmlRecordKind::Net)) {
+          target_.name = std::move(net->name_text);
+          open_records_.pop_back();
+        }
+      }
+      break;
+    case Place:
+      if (path_is({Place, Page, Net, Pnml})) {
+        if (PnmlOpenRecord* place = top_record(PnmlRecordKind::Place)) {
+          const PnmlOpenRecord record = std::move(*place);
+          open_records_.pop_back();
+          declare_place_record(record);
+        }
+      }
+      break;
+    case Transition:
+      if (path_is({Transition, Page, Net, Pnml})) {
+        if (PnmlOpenRecord* transition = top_record(PnmlRecordKind::Transition)) {
+          const PnmlOpenRecord record = std::move(*transition);
+          open_records_.pop_back();
+          declare_transition_record(record);
+        }
+      }
+      break;
+    case Arc:
+      if (path_is({Arc, Page, Net, Pnml})) {
+        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) {
+          pending_arcs_.push_back(std::move(arc->arc));
+          open_records_.pop_back();
+        }
+      }
+      break;
+    case Text:
+      if (path_is({Text, Name, Net, Pnml})) {
+        record_text(PnmlRecordKind::Net, &PnmlOpenRecord::name_text);
+      } else if (path_is({Text, Name, Place, Page, Net, Pnml})) {
+        record_text(PnmlRecordKind::Place, &PnmlOpenRecord::name_text);
+      } else if (path_is({Text, Name, Transition, Page, Net, Pnml})) {
+        record_text(PnmlRecordKind::Transition, &PnmlOpenRecord::name_text);
+      } else if (path_is({Text, Label, Place, Page, Net, Pnml})) {
+        record_text(PnmlRecordKind::Place, &PnmlOpenRecord::label_text);
+      } else if (path_is({Text, Label, Transition, Page, Net, Pnml})) {
+        record_text(PnmlRecordKind::Transition, &PnmlOpenRecord::label_text);
+      } else if (path_is({Text, InitialMarking, Place, Page, Net, Pnml})) {
+        record_text(PnmlRecordKind::Place, &PnmlOpenRecord::marking_text);
+      } else if (path_is({Text, Inscription, Arc, Page, Net, Pnml})) {
+        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) arc->arc.weight_text = text_;
+      }
+      --text_depth_;
+      break;
+    case Cn:
+      if (path_is({Cn, Interval, Delay, Transition, Page, Net, Pnml})) {
+        if (PnmlOpenRecord* transition = top_record(PnmlRecordKind::Transition)) {
+          (transition->lower_text.empty() ? transition->lower_text : transition->upper_text) = text_;
+        }
+      }
+      --text_depth_;
+      break;
+    default: break;
+  }
+  element_path_.pop_back();
+}
+
+void PnmlDocument::apply_marking(NetNode& place, std::string_view name, std::string_view marking_text) {
+  const auto count = pnml_int_value(marking_text, true);
+  if (!count) {
+    record_message(first_failure_, bad_int_conversion_message(marking_text));
+    return;
+  }
+  std::int32_t& marking = place_marking(place);
+  if (*count == 0 || marking == pnml_omega) return;
+  if (*count == pnml_omega) {
+    marking = pnml_omega;
+    return;
+  }
+  const std::int64_t sum = static_cast<std::int64_t>(marking) + *count;
+  if (sum > std::numeric_limits<std::int32_t>::max()) {
+    record_message(first_failure_, "marking too large for place " + std::string(name));
+    return;
+  }
+  marking = static_cast<std::int32_t>(sum);
+}
+
+void PnmlDocument::declare_place_record(const PnmlOpenRecord& record) {
+  const std::string& name = record.name_text.empty() ? record.id : record.name_text;
+  try {
+    NetNode& place = declare_place(name, target_, err_);
+    id_names_.try_emplace(record.id, name);
+    if (!record.label_text.empty()) place.label = record.label_text;
+    apply_marking(place, name, record.marking_text);
+  } catch (const Bye&) {
+    record_failure(first_failure_, DeferredFailure{true, {}});
+  } catch (const std::exception&) {
+    record_message(first_failure_, pnml_internal_error("place description"));
+  }
+}
+
+void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
+  const std::string& name = record.name_text.empty() ? record.id : record.name_text;
+  try {
+    NetNode& transition = declare_transition(name, target_, err_);
+    id_names_.try_emplace(record.id, name);
+    if (!record.label_text.empty()) transition.label = record.label_text;
+    if (record.closure_text.empty()) return;
+    if (record.closure_text == "closed-open" && record.lower_text == "0" && record.upper_text == "w") return;
+    TimeInterval interval;
+    try {
+      interval = pnml_interval_bounds(first_failure_, record.closure_text, record.lower_text, record.upper_text);
+    } catch (const EmptyInterval&) {
+      record_message(first_failure_, "empty interval for transition " + name);
+      return;
+    } catch (const BoundOverflow&) {
+      record_message(first_failure_, "illegal bound in interval for transition " + name);
+      return;
+    }
+    TimeInterval& current = transition_interval(transition);
+    current = intersect_time_intervals(current, interval, name, err_);
+  } catch (const Bye&) {
+    record_failure(first_failure_, DeferredFailure{true, {}});
+  } catch (const std::exception&) {
+    record_message(first_failure_, pnml_internal_error("transition description"));
+  }
+}
+
+void PnmlDocument::resolve_arc(const PendingArc& arc) {
+  const auto end_node = [&](const std::string& id) -> NetNode& {
+    const auto name = id_names_.find(id);
+    NetNode* node = name == id_names_.end() ? nullptr : find_node(target_, name->second);
+    if (node == nullptr) fail_arc(err_, "undefined arc source or target in pnml file");
+    return *node;
+  };
+  NetNode& source = end_node(arc.source_id);
+  NetNode& target = end_node(arc.target_id);
+  const auto weight = pnml_int_value(arc.weight_text, true);
+  if (!weight) fail_arc(err_, bad_int_conversion_message(arc.weight_text));
+  const bool source_is_place = is_place(source);
+  const bool target_is_place = is_place(target);
+  if (source_is_place && target_is_place) fail_arc(err_, pnml_internal_error("arc description"));
+  if (source_is_place) {
+    const std::string& type = arc.type_text;
+    ArcKind kind;
+    if (type == "regular" || type == "normal") {
+      kind = ArcKind::Ordinary;
+    } else if (type == "test" || type == "read") {
+      kind = ArcKind::Test;
+    } else if (type == "inhibitor") {
+      kind = ArcKind::Inhibitor;
+    } else if (type == "stopwatch") {
+      kind = ArcKind::Stopwatch;
+    } else if (type == "stopwatchinhibitor") {
+      kind = ArcKind::StopwatchInhibitor;
+    } else {
+      fail_arc(err_, pnml_internal_error("unknown arc type"));
+    }
+    add_input_arc(target, ArcSpec{*weight, kind}, source);
+  } else if (target_is_place) {
+    add_output_arc(source, *weight, target);
+  } else {
+    const RelationKind kind = arc.type_text == "enabling"    ? RelationKind::Enabling
+                              : arc.type_text == "disabling" ? RelationKind::Disabling
+                                                             : RelationKind::Priority;
+    // Unlike the line notations, PNML records every relation arc, repeated
+    // ones included.
+    transition_node(target).relations.push_back(Relation{kind, &source, {}});
+  }
+}
+
+void PnmlDocument::resolve_arcs() {
+  for (auto arc = pending_arcs_.rbegin(); arc != pending_arcs_.rend(); ++arc) resolve_arc(*arc);
+  pending_arcs_.clear();
+  id_names_.clear();
+}
+
+}  // namespace vesk::readers

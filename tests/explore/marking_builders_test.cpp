@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "explore/marking/builders.hpp"
+#include "explore/marking/graph_passes.hpp"
+
+namespace vesk::marking {
+namespace {
+
+struct Arc {
+  std::uint32_t place;
+  std::int32_t weight;
+};
+struct Tr {
+  std::vector<Arc> in;
+  std::vector<Arc> out;
+  std::vector<Arc> inhibit = {};
+};
+
+// A net from input and output arcs (weights > 0; inhibitor weights as upper bounds).
+ExplorationNet make_net(std::uint32_t places, SparseMarking initial, const std::vector<Tr>& trs,
+                        std::vector<std::vector<std::uint8_t>> priority = {}) {
+  std::vector<TransitionTables> tables;
+  for (const Tr& t : trs) {
+    std::map<std::uint32_t, std::int32_t> effect;
+    std::map<std::uint32_t, PlaceCondition> cond;
+    for (const Arc& a : t.in) {
+      effect[a.place] -= a.weight;
+      cond[a.place] = PlaceCondition{a.place, a.weight, a.weight, 0, false};
+    }
+    for (const Arc& a : t.inhibit) {
+      PlaceCondition& c = cond[a.place];
+      c.place = a.place;
+      c.bounded = true;
+      c.upper = a.weight;
+    }
+    for (const Arc& a : t.out) effect[a.place] += a.weight;
+    TransitionTables tt;
+    for (const auto& [p, d] : effect) {
+      if (d != 0) tt.effect.push_back(MarkingCell{static_cast<PlaceIndex>(p), d});
+    }
+    for (const auto& [p, c] : cond) tt.enabling.push_back(c);
+    tables.push_back(tt);
+  }
+  return ExplorationNet(places, std::move(initial), tables, priority, {});
+}
+
+struct Run {
+  std::unique_ptr<MarkingGraph> graph;
+  std::unique_ptr<MarkingStore> store;
+  ExplorationCells cells;
+  ExplorationResult result;
+  std::ostringstream err;
+};
+
+std::unique_ptr<Run> explore(const ExplorationNet& net, ExplorationSettings settings,
+                             ExpansionRule rule = {}) {
+  auto run = std::make_unique<Run>();
+  run->graph = std::make_unique<MarkingGraph>(net.place_count(), net.transition_count());
+  run->store = std::make_unique<MarkingStore>(*run->graph);
+  run->cells.error_stream = &run->err;
+  run->result = settings.depth_first
+                    ? build_marking_graph_dfs(net, rule, settings, run->cells, *run->store)
+                    : build_marking_graph_bfs(net, rule, settings, run->cells, *run->store);
+  return run;
+}
+
+ExplorationSettings bfs() { return {}; }
+ExplorationSettings dfs() {
+  ExplorationSettings s;
+  s.depth_first = true;
+  return s;
+}
+ExplorationSettings without_liveness(ExplorationSettings s) {
+  s.liveness = false;
+  return s;
+}
+
+// Two tokens circulating between two places in a ring of three places.
+ExplorationNet ring() {
+  return make_net(3, {{0, 2}},
+                  {{{{0, 1}}, {{1, 1}}}, {{{1, 1}}, {{2, 1}}}, {{{2, 1}}, {{0, 1}}}});
+}
+
+TEST(MarkingBuilders, EveryBuilderFindsTheSameGraphOfABoundedNet) {
+  const ExplorationNet net = ring();
+  for (const ExplorationSettings& s : {bfs(), dfs(), without_liveness(dfs()), without_liveness(bfs())}) {
+    const auto run = explore(net, s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
+    EXPECT_EQ(run->result.states, 6);   // 2 tokens over 3 places
+    EXPECT_EQ(run->result.transitions, 9);
+    EXPECT_EQ(run->result.root, 0u);
+    EXPECT_TRUE(run->store->isavl());
+    if (s.liveness) {
+      for (StateIndex st = 0; st < 6; ++st) EXPECT_EQ(run->graph->component(st), 0);
+      EXPECT_EQ(run->cells.component_counter, 0);
+    } else {
+      EXPECT_EQ(run->graph->component(0), -1);
+    }
+  }
+}
+
+TEST(MarkingBuilders, BreadthFirstNumbersInBreadthFirstOrderAndEdgesFollowTheExpansion) {
+  // t0: p0 -> p1, t1: p0 -> p2, t2: p1 -> p3
+  const auto net = make_net(4, {{0, 1}}, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{2, 1}}}, {{{1, 1}}, {{3, 1}}}});
+  const auto run = explore(net, bfs());
+  const MarkingGraph& g = *run->graph;
+  ASSERT_EQ(run->result.states, 4);
+  EXPECT_EQ(g.marking(1), (SparseMarking{{1, 1}}));
+  EXPECT_EQ(g.marking(2), (SparseMarking{{2, 1}}));
+  EXPECT_EQ(g.marking(3), (SparseMarking{{3, 1}}));
+  ASSERT_EQ(g.edge_count(0), 2u);
+  EXPECT_EQ(g.edge_label(0, 0), 0);
+  EXPECT_EQ(g.edge_target(0, 1), 2u);
+  // A chain: deeper components first.
+  EXPECT_EQ(g.component(3), 0);
+  EXPECT_EQ(g.component(1), 1);
+  EXPECT_EQ(g.component(2), 2);
+  EXPECT_EQ(g.component(0), 3);
+}
+
+TEST(MarkingBuilders, DepthFirstNumbersComponentsOnTheWay) {
+  const auto net = make_net(3, {{0, 1}}, {{{{0, 1}}, {{1, 1}}}, {{{1, 1}}, {{2, 1}}}});
+  const auto run = explore(net, dfs());
+  EXPECT_EQ(run->graph->component(2), 0);
+  EXPECT_EQ(run->graph->component(1), 1);
+  EXPECT_EQ(run->graph->component(0), 2);
+  for (StateIndex s = 0; s < 3; ++s) EXPECT_EQ(run->graph->link(s), no_state);
+}
+
+TEST(MarkingBuilders, InitialMarkingEnablingNothing) {
+  const auto net = make_net(1, {{0, 1}}, {{{{0, 2}}, {}}});
+  for (const ExplorationSettings& s : {bfs(), dfs(), without_liveness(dfs())}) {
+    const auto run = explore(net, s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
+    EXPECT_EQ(run->result.states, 1);
+    EXPECT_EQ(run->result.transitions, 0);
+    EXPECT_EQ(run->graph->edge_count(0), 0u);
+    if (s.liveness) {
+      EXPECT_EQ(run->graph->component(0), 0);
+    }
+  }
+}
+
+TEST(MarkingBuilders, StoppingTestReportsAStrictCovering) {
+  // t: -> p0 ; and t: p -> p + q
+  const auto source = make_net(1, {}, {{{}, {{0, 1}}}});
+  const auto loop = make_net(2, {{0, 1}}, {{{{0, 1}}, {{0, 1}, {1, 1}}}});
+  for (const ExplorationNet* net : {&source, &loop}) {
+    for (const ExplorationSettings& s : {bfs(), dfs(), without_liveness(dfs())}) {
+      const auto run = explore(*net, s);
+      EXPECT_EQ(run->result.outcome.kind, OutcomeKind::unbounded);
+      EXPECT_EQ(run->result.outcome.later, 1u);
+      EXPECT_EQ(run->result.outcome.earlier, 0u);
+      EXPECT_EQ(run->result.states, 2);
+      EXPECT_EQ(run->result.transitions, 1);
+      EXPECT_EQ(run->graph->edge_target(0, 0), 1u);
+      EXPECT_EQ(run->store->created(), 1u);  // the witness is not stored
+    }
+  }
+}
+
+TEST(MarkingBuilders, FinishedDepthFirstStatesAreNoAncestors) {
+  // p0 marked; t1: p0 -> p1; t2: p0 -> p1 + p2. {p1, p2} covers {p1}, which
+  // is not an ancestor of it.
+  const auto net = make_net(3, {{0, 1}}, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{1, 1}, {2, 1}}}});
+  for (const ExplorationSettings& s : {without_liveness(dfs()), dfs(), bfs()}) {
+    const auto run = explore(net, s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
+    EXPECT_EQ(run->result.states, 3);
+  }
+}
+
+TEST(MarkingBuilders, CountLimitStopsAndLeavesTheFrontierUnexplored) {
+  const auto source = make_net(1, {}, {{{}, {{0, 1}}}});
+  ExplorationSettings s = bfs();
+  s.stopping_test = 0;
+  s.state_limit = 5;
+  for (const bool depth : {false, true}) {
+    s.depth_first = depth;
+    const auto run = explore(source, s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::limit);
+    EXPECT_EQ(run->result.states, 5);
+    EXPECT_TRUE(run->cells.count_limit_reached);
+    const StateIndex last = 4;
+    if (!depth) {
+      ASSERT_EQ(run->graph->edge_count(last), 1u);  // expanded in the frontier phase
+    }
+    EXPECT_TRUE(run->graph->edge_pending(last, 0));
+  }
+  s.state_limit = 1;
+  s.depth_first = false;
+  const auto one = explore(ring(), s);
+  EXPECT_EQ(one->result.states, 1);
+  EXPECT_EQ(one->result.transitions, 0);
+  EXPECT_TRUE(one->graph->edge_pending(0, 0));
+  EXPECT_EQ(one->graph->component(0), -1);
+}
+
+TEST(MarkingBuilders, BoundsAndEnablingLimitsBecomeOutcomes) {
+  const auto grow = make_net(2, {{0, 3}}, {{{{0, 1}}, {{0, 1}, {1, 2}}}});
+  ExplorationSettings s = bfs();
+  s.stopping_test = 0;
+  s.marking_bound = 2;
+  auto run = explore(grow, s);  // the initial marking passes no bound of 2
+  EXPECT_EQ(run->result.outcome.kind, OutcomeKind::pbound_overflow);
+  EXPECT_EQ(run->result.outcome.index, 0u);
+  EXPECT_EQ(run->result.root, no_state);
+  s.marking_bound = 3;
+  run = explore(grow, s);
+  EXPECT_EQ(run->result.outcome.kind, OutcomeKind::pbound_overflow);
+  EXPECT_EQ(run->result.outcome.index, 1u);
+  EXPECT_EQ(run->result.root, 0u);
+  EXPECT_EQ(run->result.states, 2);
+
+  ExpansionRule rule;
+  rule.enabled_lower_bound = 2;
+  for (const ExplorationSettings& d : {bfs(), dfs(), without_liveness(dfs())}) {
+    run = explore(ring(), d, rule);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::fbound_underflow);
+    const bool plain = d.depth_first && !d.liveness;
+    EXPECT_EQ(run->result.root, plain ? no_state : 0u);
+    EXPECT_EQ(run->result.states, plain ? 0 : 1);
+  }
+  rule = ExpansionRule{};
+  rule.multienabledness_limit = 1;
+  run = explore(make_net(2, {{0, 2}, {1, 3}}, {{{{0, 1}}, {}}, {{{1, 1}}, {}}}), bfs(), rule);
+  EXPECT_EQ(run->result.outcome.kind, OutcomeKind::mbound_overflow);
+  EXPECT_EQ(run->result.outcome.index, 1u);
+}
+
+TEST(MarkingBuilders, CountsWidenTheLanesAsNeeded) {
+  const auto net = make_net(3, {{0, 1}}, {{{{0, 1}}, {{1, 70000}}}, {{{1, 70000}}, {{2, 3}}}});
+  for (const ExplorationSettings& s : {bfs(), dfs()}) {
+    const auto run = explore(net, s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
+    EXPECT_EQ(run->result.states, 3);
+    EXPECT_EQ(run->graph->marking(0), (SparseMarking{{0, 1}}));
+    EXPECT_EQ(run->graph->marking(1), (SparseMarking{{1, 70000}}));
+    EXPECT_EQ(run->graph->marking(2), (SparseMarking{{2, 3}}));
+    EXPECT_EQ(run->graph->layout().lane_bits(), 32u);
+    EXPECT_TRUE(run->store->isavl());
+  }
+}
+
+TEST(MarkingBuilders, ProgressLinesAndTheirErasure) {
+  // A chain of 25000 states: t: p0 -> p0 + p1 bounded by an inhibitor.
+  const auto net = make_net(2, {{0, 1}}, {{{{0, 1}}, {{0, 1}, {1, 1}}, {{1, 24999}}}});
+  ExplorationSettings s = bfs();
+  s.stats = true;
+  s.stopping_test = 0;
+  auto run = explore(net, s);
+  EXPECT_EQ(run->result.states, 25000);
+  EXPECT_EQ(run->err.str(), "\r\x1b[0K10000 states\r\x1b[0K20000 states\r\x1b[0K");
+  s.depth_first = true;
+  run = explore(net, s);
+  EXPECT_EQ(run->err.str(),
+            "\r\x1b[0K10000 states, 9999 transitions\r\x1b[0K20000 states, 19999 transitions\r\x1b[0K");
+}
+
+TEST(MarkingBuilders, ExploreOffReturnsAtOnce) {
+  ExplorationSettings s = dfs();
+  s.explore = false;
+  s.stats = true;
+  for (const bool depth : {false, true}) {
+    s.depth_first = depth;
+    const auto run = explore(ring(), s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::no_reach);
+    EXPECT_EQ(run->graph->slot_count(), 0u);
+    EXPECT_EQ(run->err.str(), "");
+  }
+}
+
+TEST(GraphPasses, RenumberingCountsReachableStatesAndParallelEdges) {
+  // t0 and t1 both p0 -> p1.
+  const auto net = make_net(2, {{0, 1}}, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{1, 1}}}});
+  ExplorationSettings s = bfs();
+  s.liveness = false;
+  const auto run = explore(net, s);
+  std::int32_t states = -1, transitions = -1, initial = -1;
+  renumber_reachable_states(*run->graph, 0, states, transitions, initial);
+  EXPECT_EQ(states, 2);
+  EXPECT_EQ(transitions, 2);
+  EXPECT_EQ(initial, 0);
+  EXPECT_EQ(run->graph->cursor(1), 1);
+  std::int32_t counter = 4;
+  number_graph_components(*run->graph, 0, counter);
+  EXPECT_EQ(run->graph->component(1), 5);
+  EXPECT_EQ(run->graph->component(0), 6);
+}
+
+}  // namespace
+}  // namespace vesk::marking

@@ -1,0 +1,117 @@
+#include "lts/output_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vesk::lts {
+namespace {
+
+struct Streams {
+  std::ostringstream output, digest, error;
+  std::string calls;
+  bool bye = false;
+};
+
+void drive(Streams& r, cli::OptionCells& o, ExplorationOutcome outcome) {
+  const OutputStreams streams{&r.output, &r.digest, &r.error};
+  auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
+    stream << "[report " << (heading == report::ReportHeading::with ? "titled" : "untitled") << ' '
+           << verbosity << "]";
+  };
+  try {
+    write_transition_system(o, outcome, streams, report);
+  } catch (const Bye&) {
+    r.bye = true;
+  }
+}
+
+cli::OptionCells cells(cli::OutputKind kind, const char* family = "-R") {
+  cli::OptionCells o = cli::init_option_cells();
+  o.output_kind = kind;
+  o.mode_family = family;
+  return o;
+}
+
+TEST(OutputDriver, TextKindsWriteTheReport) {
+  for (auto [kind, want] : {std::pair{cli::OutputKind::verbose, "[report titled 1]"},
+                            std::pair{cli::OutputKind::digest_only, "[report titled 0]"},
+                            std::pair{cli::OutputKind::alt, ""}}) {
+    Streams r;
+    auto o = cells(kind);
+    drive(r, o, {});
+    EXPECT_EQ(r.output.str(), want);
+    EXPECT_FALSE(r.bye);
+    EXPECT_EQ(o.sp_encoding, -1);  // the driver itself resolves only for LTS kinds
+  }
+}
+
+TEST(OutputDriver, RefusedOutcomeReportsOnTheDigestStream) {
+  Streams r;
+  auto o = cells(cli::OutputKind::aut);
+  drive(r, o, {OutcomeKind::limit});
+  EXPECT_TRUE(r.bye);
+  EXPECT_EQ(r.error.str(), "could not build lts, check error log for details\n");
+  EXPECT_EQ(r.digest.str(), "[report untitled 1]");
+  EXPECT_EQ(r.output.str(), "");
+
+  Streams k;
+  auto ko = cells(cli::OutputKind::ktz);
+  drive(k, ko, {OutcomeKind::quasi_live});
+  EXPECT_EQ(k.error.str(), "could not build kts, check error log for details\n");
+}
+
+TEST(OutputDriver, UnboundedCoverabilityWithStateProperties) {
+  Streams r;
+  auto o = cells(cli::OutputKind::mec, "-C");  // .mec defaults to state properties
+  drive(r, o, {OutcomeKind::unbounded});
+  EXPECT_FALSE(r.bye);
+  EXPECT_EQ(r.output.str(), "net is unbounded, cannot print state properties\n");
+  EXPECT_EQ(o.sp_encoding, 1);
+}
+
+TEST(OutputDriver, FormatsWithoutWriterAreRefused) {
+  for (auto kind : {cli::OutputKind::aut, cli::OutputKind::mec, cli::OutputKind::bcg,
+                    cli::OutputKind::ktz}) {
+    Streams r;
+    auto o = cells(kind);
+    drive(r, o, {});
+    EXPECT_TRUE(r.bye);
+    EXPECT_EQ(r.error.str(), "output format ." + std::string(cli::output_kind_name(kind)) +
+                                 " is not supported by this build\n");
+    EXPECT_EQ(r.digest.str(), "");
+  }
+}
+
+// A store's writers replace the formats they can write; a writer failure
+// removes the half-written file and ends like a refused outcome.
+struct FailingMec : UnbuiltLtsWriters {
+  std::string* seen;
+  void write_mec(const ResolvedPropertyEncodings& e) {
+    *seen = "sp=" + std::to_string(e.state_encoding);
+    throw LtsWriteError{"illegal mec name: 1x"};
+  }
+};
+
+TEST(OutputDriver, WriterFailureRemovesTheFile) {
+  const std::string name = ::testing::TempDir() + "vesk_output_driver.mec";
+  { std::ofstream(name) << "partial"; }
+  Streams r;
+  auto o = cells(cli::OutputKind::mec);
+  o.output_file_name = name;
+  std::string seen;
+  FailingMec writers;
+  writers.seen = &seen;
+  const OutputStreams streams{&r.output, &r.digest, &r.error};
+  auto report = [&](std::ostream& stream, report::ReportHeading, std::int32_t) { stream << "[report]"; };
+  EXPECT_THROW(write_transition_system(o, {}, streams, report, writers), Bye);
+  EXPECT_EQ(seen, "sp=1");
+  EXPECT_EQ(r.error.str(), "illegal mec name: 1x\n");
+  EXPECT_EQ(r.digest.str(), "[report]");
+  EXPECT_FALSE(std::ifstream(name).good());
+}
+
+}  // namespace
+}  // namespace vesk::lts
