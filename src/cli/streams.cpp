@@ -210,6 +210,26 @@ bool open_writing(WritingRole role, const std::string& name) {
       break;
     }
   }
+  std::ostream* standard = nullptr;
+  if (file == nullptr && exists) {
+    // "/dev/stdout" and the like: keep one buffer per open file.
+    struct stat out_status {};
+    struct stat err_status {};
+    if (::fstat(STDOUT_FILENO, &out_status) == 0 && out_status.st_dev == existing.st_dev &&
+        out_status.st_ino == existing.st_ino)
+      standard = &s.standard_output;
+    else if (::fstat(STDERR_FILENO, &err_status) == 0 && err_status.st_dev == existing.st_dev &&
+             err_status.st_ino == existing.st_ino)
+      standard = &s.standard_error;
+  }
+  if (standard != nullptr) {
+    switch (role) {
+      case WritingRole::output: s.output = standard; break;
+      case WritingRole::digest: s.digest = standard; break;
+      case WritingRole::error: s.error = standard; break;
+    }
+    return true;
+  }
   if (file == nullptr) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;

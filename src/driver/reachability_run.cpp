@@ -28,12 +28,13 @@ marking::ExplorationSettings reachability_settings(const cli::OptionCells& optio
   return s;
 }
 
-marking::ExpansionRule reachability_rule(const cli::OptionCells& options) {
+marking::ExpansionRule reachability_rule(const cli::OptionCells& options,
+                                         const marking::ExplorationNet& tables) {
   marking::ExpansionRule rule;
   rule.form = marking::ExpansionForm::reachability;
   rule.multienabledness_limit = options.multi_enabledness_limit;
   rule.enabled_lower_bound = options.enabled_lower_bound;
-  rule.priorities = options.priority_net;
+  rule.priorities = tables.has_priorities();
   rule.disabling_blocks = options.iptpn;
   return rule;
 }
@@ -46,7 +47,7 @@ void run_reachability_mode(const Net& net, cli::OptionCells& options, const RunS
 
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
   const marking::ExplorationSettings settings = reachability_settings(options);
-  const marking::ExpansionRule rule = reachability_rule(options);
+  const marking::ExpansionRule rule = reachability_rule(options, tables);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
   marking::MarkingGraph graph(tables.place_count(), tables.transition_count());

@@ -84,7 +84,8 @@ class NameTree {
     return nullptr;
   }
 
-  // Visits every entry in ascending key order; iterative.
+  // Visits every entry in ascending key order; iterative. The visit may
+  // change entries but must not insert into this same tree.
   template <class Visit>
   void for_each_ascending(Visit&& visit) {
     visit_in_order(*this, visit);

@@ -126,18 +126,9 @@ void parse_ndr_place_line(const LineInput& line, ReadingContext& context) {
 std::optional<ArcSpecToken> read_arc_kind(std::string_view text) {
   if (text.starts_with("*")) return ArcSpecToken{ArcSpec{1, ArcKind::Enabling}, skip_blanks(text.substr(1))};
   if (text.starts_with("o")) return ArcSpecToken{ArcSpec{1, ArcKind::Disabling}, skip_blanks(text.substr(1))};
-  ArcKind kind = ArcKind::Ordinary;
-  std::size_t mark = 0;
-  if (text.starts_with("?-")) {
-    kind = ArcKind::Inhibitor, mark = 2;
-  } else if (text.starts_with("?")) {
-    kind = ArcKind::Test, mark = 1;
-  } else if (text.starts_with("!-")) {
-    kind = ArcKind::StopwatchInhibitor, mark = 2;
-  } else if (text.starts_with("!")) {
-    kind = ArcKind::Stopwatch, mark = 1;
-  }
-  const auto count = read_count(text.substr(mark));
+  const auto mark = read_arc_mark(text);
+  const ArcKind kind = mark ? mark->kind : ArcKind::Ordinary;
+  const auto count = read_count(text.substr(mark ? mark->length : 0));
   if (!count) return std::nullopt;
   return ArcSpecToken{ArcSpec{count->value, kind}, count->rest};
 }

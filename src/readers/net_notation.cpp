@@ -15,8 +15,6 @@ namespace vesk::readers {
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-
 // A transition (on a place line) or a place (on a transition line) written
 // after the place or before "->": always an ordinary arc.
 struct WeightedName {
@@ -38,12 +36,12 @@ std::optional<WeightedNames> read_weighted_names(std::string_view text) {
   while (auto name = read_name(text)) {
     std::string_view rest = name->rest;
     std::int32_t weight = 1;
-    if (starts_with(rest, "*")) {
+    if (rest.starts_with("*")) {
       const auto count = read_count(skip_blanks(rest.substr(1)));
       if (!count) return std::nullopt;
       weight = count->value;
       rest = count->rest;
-    } else if (starts_with(rest, "?")) {
+    } else if (rest.starts_with("?")) {
       return std::nullopt;
     }
     result.names.push_back({weight, std::move(name->name)});
@@ -65,7 +63,7 @@ NameAndLabel read_name_and_label(const LineInput& line) {
   auto name = read_name(line.text);
   if (!name) warn_bad_line(line.number, line.text, line.err);
   NameAndLabel result{std::move(name->name), {}, name->rest};
-  if (starts_with(result.rest, ":")) {
+  if (result.rest.starts_with(":")) {
     auto label = read_name(skip_blanks(result.rest.substr(1)));
     if (!label) warn_bad_line(line.number, result.rest, line.err);
     result.label = std::move(label->name);
@@ -130,22 +128,22 @@ TimeInterval make_reader_interval(std::int32_t upper, std::int32_t lower, std::s
 }
 
 std::optional<WrittenInterval> parse_time_interval(std::string_view text) {
-  if (!starts_with(text, "[") && !starts_with(text, "]")) return std::nullopt;
+  if (!text.starts_with("[") && !text.starts_with("]")) return std::nullopt;
   const bool lower_open = text.front() == ']';
   const auto lower = read_interval_digits(skip_blanks(text.substr(1)));
-  if (!lower || !starts_with(lower->rest, ",")) return std::nullopt;
+  if (!lower || !lower->rest.starts_with(",")) return std::nullopt;
   std::string_view rest = skip_blanks(lower->rest.substr(1));
   WrittenInterval interval;
   interval.lower = endpoint_argument(lower->value, lower_open);
-  if (starts_with(rest, "w")) {
+  if (rest.starts_with("w")) {
     rest = skip_blanks(rest.substr(1));
-    if (!starts_with(rest, "[")) return std::nullopt;
+    if (!rest.starts_with("[")) return std::nullopt;
     interval.upper = -1;
   } else {
     const auto upper = read_interval_digits(rest);
     if (!upper) return std::nullopt;
     rest = upper->rest;
-    if (!starts_with(rest, "]") && !starts_with(rest, "[")) return std::nullopt;
+    if (!rest.starts_with("]") && !rest.starts_with("[")) return std::nullopt;
     interval.upper = endpoint_argument(upper->value, rest.front() == '[');
   }
   interval.rest = skip_blanks(rest.substr(1));
@@ -158,15 +156,10 @@ std::optional<ArcList> parse_arc_list(std::string_view text) {
     std::string_view rest = name->rest;
     ArcKind kind = ArcKind::Ordinary;
     bool has_suffix = true;
-    if (starts_with(rest, "!-")) {
-      kind = ArcKind::StopwatchInhibitor, rest.remove_prefix(2);
-    } else if (starts_with(rest, "!")) {
-      kind = ArcKind::Stopwatch, rest.remove_prefix(1);
-    } else if (starts_with(rest, "?-")) {
-      kind = ArcKind::Inhibitor, rest.remove_prefix(2);
-    } else if (starts_with(rest, "?")) {
-      kind = ArcKind::Test, rest.remove_prefix(1);
-    } else if (starts_with(rest, "*")) {
+    if (const auto mark = read_arc_mark(rest)) {
+      kind = mark->kind;
+      rest.remove_prefix(mark->length);
+    } else if (rest.starts_with("*")) {
       rest.remove_prefix(1);
     } else {
       has_suffix = false;
@@ -191,9 +184,9 @@ void parse_place_line(const LineInput& line, ReadingContext& context) {
   std::string_view rest = head.rest;
 
   std::int32_t count = 0;
-  if (starts_with(rest, "(")) {
+  if (rest.starts_with("(")) {
     const auto written = read_count(skip_blanks(rest.substr(1)));
-    if (written && starts_with(written->rest, ")")) {
+    if (written && written->rest.starts_with(")")) {
       count = written->value;
       rest = skip_blanks(written->rest.substr(1));
     }
@@ -206,7 +199,7 @@ void parse_place_line(const LineInput& line, ReadingContext& context) {
   bool section_ok = pre.has_value();
   if (section_ok) {
     rest = pre->rest;
-    if (starts_with(rest, "->")) {
+    if (rest.starts_with("->")) {
       auto arcs = parse_arc_list(skip_blanks(rest.substr(2)));
       section_ok = arcs.has_value();
       if (section_ok) {
@@ -238,7 +231,7 @@ void parse_transition_line(const LineInput& line, ReadingContext& context) {
   std::string_view rest = head.rest;
 
   TimeInterval interval = make_time_interval(-1, 0);
-  if (starts_with(rest, "[") || starts_with(rest, "]")) {
+  if (rest.starts_with("[") || rest.starts_with("]")) {
     const auto written = parse_time_interval(rest);
     if (!written) warn_bad_line(line.number, rest, line.err);
     interval = make_reader_interval(written->upper, written->lower, head.name, line.err);
@@ -252,7 +245,7 @@ void parse_transition_line(const LineInput& line, ReadingContext& context) {
   bool section_ok = inputs.has_value();
   if (section_ok) {
     rest = inputs->rest;
-    if (starts_with(rest, "->")) {
+    if (rest.starts_with("->")) {
       outputs = read_weighted_names(skip_blanks(rest.substr(2)));
       section_ok = outputs.has_value();
       if (section_ok && !outputs->rest.empty()) warn_bad_line(line.number, outputs->rest, line.err);
@@ -288,11 +281,11 @@ struct PriorityOperator {
 };
 
 std::optional<PriorityOperator> read_priority_operator(std::string_view text) {
-  if (starts_with(text, ">")) return PriorityOperator{RelationKind::Priority, true, 1};
-  if (starts_with(text, "<")) return PriorityOperator{RelationKind::Priority, false, 1};
-  if (starts_with(text, "-o")) return PriorityOperator{RelationKind::Disabling, true, 2};
-  if (starts_with(text, "-*")) return PriorityOperator{RelationKind::Enabling, true, 2};
-  if (starts_with(text, "*-")) return PriorityOperator{RelationKind::Enabling, false, 2};
+  if (text.starts_with(">")) return PriorityOperator{RelationKind::Priority, true, 1};
+  if (text.starts_with("<")) return PriorityOperator{RelationKind::Priority, false, 1};
+  if (text.starts_with("-o")) return PriorityOperator{RelationKind::Disabling, true, 2};
+  if (text.starts_with("-*")) return PriorityOperator{RelationKind::Enabling, true, 2};
+  if (text.starts_with("*-")) return PriorityOperator{RelationKind::Enabling, false, 2};
   return std::nullopt;
 }
 

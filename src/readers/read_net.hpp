@@ -22,7 +22,7 @@ std::optional<InputNotation> notation_from_name(std::string_view name);
 // Reads one net from input. input_name is the name of the file read ("" for
 // the standard input); the script and PNML readers need it. A .tts input is
 // read by the net script reader, like a .tpn one (its net description has
-// been found beforehand, see net_description.hpp).
+// been found beforehand by the command line).
 //
 // Every reading error has written its message on err and flushed it when
 // this raises Bye; no other failure escapes. The caller then flushes its

@@ -80,6 +80,14 @@ std::optional<std::string_view> read_real_token(std::string_view text, bool poin
   return skip_blanks(text.substr(i));
 }
 
+std::optional<ArcMark> read_arc_mark(std::string_view text) {
+  if (text.starts_with("!-")) return ArcMark{ArcKind::StopwatchInhibitor, 2};
+  if (text.starts_with("!")) return ArcMark{ArcKind::Stopwatch, 1};
+  if (text.starts_with("?-")) return ArcMark{ArcKind::Inhibitor, 2};
+  if (text.starts_with("?")) return ArcMark{ArcKind::Test, 1};
+  return std::nullopt;
+}
+
 std::optional<AnchorToken> parse_anchor(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const char second = text.size() > 1 ? text[1] : '\0';

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "net/parsed_net.hpp"
+
 namespace vesk::readers {
 
 // Space, tab, line feed and carriage return: the token separators of every
@@ -65,5 +67,14 @@ struct AnchorToken {
 // The longest anchor word at the start of the text ("ne" before "n"); no
 // word boundary is needed after it.
 std::optional<AnchorToken> parse_anchor(std::string_view text);
+
+// The mark before an arc's count that selects its kind: "!-"
+// (stopwatch-inhibitor), "!" (stopwatch), "?-" (inhibitor) or "?" (test); the
+// "-" must follow directly. Nothing for any other text.
+struct ArcMark {
+  ArcKind kind;
+  std::size_t length;
+};
+std::optional<ArcMark> read_arc_mark(std::string_view text);
 
 }  // namespace vesk::readers

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/streams.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::cli {
@@ -132,6 +133,18 @@ TEST_F(PositionalFiles, OutputKindFromTheExtensionAndTheVqCheck) {
   vq.mode_flag = "-Vq";
   EXPECT_EQ(finish(vq), "mode -Vq requires verbose output\n");
   EXPECT_TRUE(fs::exists(path("v.aut")));
+}
+
+TEST_F(PositionalFiles, TwoWritingRolesOnOneFileShareItsStream) {
+  ASSERT_TRUE(stream_roles::open_writing(stream_roles::WritingRole::output, path("o")));
+  fs::create_symlink(path("o"), path("link"));
+  ASSERT_TRUE(stream_roles::open_writing(stream_roles::WritingRole::digest, path("link")));
+  EXPECT_EQ(&output_stream(), &digest_stream());
+  output_stream() << "report\n";
+  digest_stream() << "digest\n";
+  EXPECT_EQ(finish_run(), 0);
+  EXPECT_EQ(contents("o"), "report\ndigest\n");
+  EXPECT_FALSE(stream_roles::open_writing(stream_roles::WritingRole::digest, path("no/such/dir")));
 }
 
 }  // namespace

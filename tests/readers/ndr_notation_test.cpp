@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "read_helpers.hpp"
@@ -161,6 +162,31 @@ TEST(NdrJointEdgeLine, KindsOfNodes) {
   });
 }
 
+TEST(NdrArcKind, MarksCountsAndLoneLetters) {
+  struct KindCase {
+    std::string text;
+    bool read;
+    ArcSpec spec;
+    std::string rest;
+  };
+  const KindCase cases[] = {
+      {"12 n", true, {12, ArcKind::Ordinary}, "n"},   {"3K", true, {3000, ArcKind::Ordinary}, ""},
+      {"?2", true, {2, ArcKind::Test}, ""},           {"?-1 n", true, {1, ArcKind::Inhibitor}, "n"},
+      {"!3", true, {3, ArcKind::Stopwatch}, ""},      {"!-1", true, {1, ArcKind::StopwatchInhibitor}, ""},
+      {"o", true, {1, ArcKind::Disabling}, ""},       {"*5", true, {1, ArcKind::Enabling}, "5"},
+      {"?", false, {}, ""},                           {"?- 1", false, {}, ""},
+      {"!", false, {}, ""},                           {"-3", false, {}, ""},
+      {"", false, {}, ""},                            {"? 2", false, {}, ""},
+  };
+  for (const KindCase& c : cases) {
+    const auto token = read_arc_kind(c.text);
+    ASSERT_EQ(token.has_value(), c.read) << c.text;
+    if (!token) continue;
+    EXPECT_EQ(token->spec, c.spec) << c.text;
+    EXPECT_EQ(token->rest, c.rest) << c.text;
+  }
+}
+
 TEST(NdrLines, KeywordsAndNetName) {
   check_ndr_cases({
       {"h first\nh {second net} x\n", "net second net\n", ""},
@@ -170,6 +196,47 @@ TEST(NdrLines, KeywordsAndNetName) {
       {"(x\n", "", "ill formed line 1 skipping (x\n\n\n"},
       {"{p} 0 0 p1 1 n\n", "pl p1 (1)\n", ""},
   });
+}
+
+}  // namespace
+}  // namespace vesk::readers
+
+namespace vesk::readers {
+namespace {
+
+// What the net holds once a line has been refused: the earlier lines only
+// (or, for a name clash, the declarations the line made before the clash).
+TEST(RefusedLines, LeaveTheNetAsTheEarlierLinesMadeIt) {
+  struct RefusedCase {
+    InputNotation notation;
+    std::string input;
+    std::string net;
+  };
+  const RefusedCase cases[] = {
+      {InputNotation::Ndr, "t 0 0 t1 1 5 n\nt 0 0 t1 2 4 q\n", tr("t1", "[1,5] in[] out[] rel[]")},
+      {InputNotation::Ndr, "t 0 0 t1 1 5 n\nt 0 0 t1 7 9 n\n", tr("t1", "[1,5] in[] out[] rel[]")},
+      {InputNotation::Ndr, "p 0 0 p1 2 n\np 0 0 p1 3 n a\n", "pl p1 (2)\n"},
+      {InputNotation::Ndr, p1_t1 + "j p1 t1 2 n more\ne p1 1.0 2.0 t1 3.0 4.0 1\n", "pl p1 (0)\n" + tr("t1")},
+      {InputNotation::Net, "pl p\ntr t p -> q?1\n", "pl p (0)\n"},
+      {InputNotation::Net, "pr a > b > c\n", ""},
+      {InputNotation::Net, "tr t [1,5]\ntr t [3,2] p ->\n", tr("t", "[1,5] in[] out[] rel[]")},
+      {InputNotation::Net, "tr x\ntr t -> a x b\n",
+       "pl b (0)\ntr t [0,w[ in[] out[b*1] rel[]\ntr x [0,w[ in[] out[] rel[]\n"},
+  };
+  for (const RefusedCase& c : cases) {
+    NetStack nets(1);
+    std::ostringstream err;
+    ReadingContext context{nets, err};
+    try {
+      read_net_lines(c.notation, c.input, context);
+      ADD_FAILURE() << "accepted: " << c.input;
+    } catch (const Bye&) {
+    } catch (const BoundOverflow&) {
+    } catch (const EmptyInterval&) {
+    }
+    EXPECT_EQ(test::show_net(nets.back()), c.net) << c.input;
+    EXPECT_EQ(context.priority_flag, 0) << c.input;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,6 +50,11 @@ struct Prepared {
   bool has_relations;
 };
 
+// Fixtures beside this file, wherever the test is run from.
+std::string fixture(const char* name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+}
+
 Prepared read_and_prepare(InputNotation notation, const std::string& path) {
   std::ifstream input(path, std::ios::binary);
   EXPECT_TRUE(input.is_open()) << path;
@@ -69,8 +75,8 @@ TEST(ReadingStage, TextualAndGraphicalNotationsGiveTheSameNet) {
       "tr deliver:{} [0,w[ pre[busy=1] delta[buffer=2 busy=-1 idle=1] cond[ busy/1/1/0 ] below[ ]\n"
       "tr produce:{} [1,3] pre[idle=1] delta[busy=1 idle=-1] cond[ idle/1/1/0 ] below[ ]\n"
       "tr tick:{} [0,w[ pre[] delta[] cond[ buffer/0/0/4 ] below[ ]\n";
-  const Prepared from_net = read_and_prepare(InputNotation::Net, "tests/readers/fixtures/producer.net");
-  const Prepared from_ndr = read_and_prepare(InputNotation::Ndr, "tests/readers/fixtures/producer.ndr");
+  const Prepared from_net = read_and_prepare(InputNotation::Net, fixture("producer.net"));
+  const Prepared from_ndr = read_and_prepare(InputNotation::Ndr, fixture("producer.ndr"));
   EXPECT_EQ(from_net.net, expected);
   EXPECT_EQ(from_ndr.net, expected);
   EXPECT_TRUE(from_net.has_relations);

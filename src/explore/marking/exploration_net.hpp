@@ -54,6 +54,8 @@ class ExplorationNet {
     return {stopwatch_.data() + stopwatch_begin_[t], stopwatch_begin_[t + 1] - stopwatch_begin_[t]};
   }
   bool has_stopwatch_conditions() const { return !stopwatch_.empty(); }
+  // Some transition has a transition of priority over it.
+  bool has_priorities() const { return !priority_.empty(); }
 
   // Relation entries [t][u], row-major.
   bool withholds(std::uint32_t t, std::uint32_t u, bool with_disabling) const {

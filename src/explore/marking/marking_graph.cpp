@@ -122,6 +122,11 @@ void MarkingGraph::widen(std::uint32_t lane_bits) {
   rebuild_slots(tree_words_, MarkingLayout(layout_.places(), lane_bits));
 }
 
+void MarkingGraph::set_tree_links(bool on) {
+  const std::uint32_t words = on ? 2 : 0;
+  if (words != tree_words_) rebuild_slots(words, layout_);
+}
+
 void MarkingGraph::release_tree() {
   if (tree_words_ == 0) return;
   rebuild_slots(0, layout_);

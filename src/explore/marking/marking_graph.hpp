@@ -119,6 +119,9 @@ class MarkingGraph {
   // memory never grows meanwhile).
   void release_tree();
   bool has_tree() const { return tree_words_ != 0; }
+  // Adds or drops the link words of every slot (a store that keeps its
+  // tree aside until it is needed starts without them).
+  void set_tree_links(bool on);
 
   // Bytes held by all arenas of the graph and its tree.
   std::uint64_t space_size() const;

@@ -149,7 +149,38 @@ bool MarkingStore::counts_for_stopping(StateIndex stored, const StoppingTestCont
 void MarkingStore::enable_index(bool stopping_test_cannot_succeed) {
   indexed_ = true;
   stopping_test_cannot_succeed_ = stopping_test_cannot_succeed;
+  if (graph_->slot_count() == 0 && root_ == no_state) {
+    deferred_ = true;
+    graph_->set_tree_links(false);
+  }
   rebuild_index(1024);
+}
+
+void MarkingStore::complete_tree() const {
+  if (!deferred_ || released_) return;
+  MarkingGraph& g = *graph_;
+  if (tree_complete_ == g.slot_count()) return;
+  g.set_tree_links(true);
+  TreeNodes nodes{graph_};
+  auto& self = const_cast<MarkingStore&>(*this);
+  for (StateIndex s = tree_complete_; s < g.slot_count(); ++s) {
+    const std::uint32_t* words = g.marking_words(s);
+    const MarkingLayout& layout = g.layout();
+    const auto r = avl_insert(
+        nodes, self.root_,
+        [&](StateIndex at) {
+          const Order o = covering_order_ ? covering_order(layout, g.marking_words(at), words)
+                                          : plain_order(layout, words, g.marking_words(at));
+          const bool left = covering_order_ ? o == Order::greater : o == Order::less;
+          return o == Order::equal ? AvlStep::stop : left ? AvlStep::left : AvlStep::right;
+        },
+        [&] {
+          nodes.set_links(s, no_state, no_state, 1);
+          return s;
+        });
+    self.root_ = r.root;
+  }
+  tree_complete_ = g.slot_count();
 }
 
 std::uint64_t MarkingStore::hash(const std::uint32_t* words) const {
@@ -178,7 +209,8 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
   index_size_ = 0;
   const MarkingGraph& g = *graph_;
   for (StateIndex s = 0; s < g.slot_count(); ++s) {
-    if (TreeNodes{graph_}.height(s) == 0) continue;  // a witness, not stored
+    // A witness (not stored) is outside the tree; a tree kept aside holds no witness.
+    if (!(deferred_ && s >= tree_complete_) && TreeNodes{graph_}.height(s) == 0) continue;
     const std::uint64_t h = hash(g.marking_words(s));
     std::size_t at = h & mask;
     while (index_[at] != empty_entry) at = (at + 1) & mask;
@@ -201,6 +233,10 @@ void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context) {
   if (!indexed_ || (context != nullptr && !stopping_test_cannot_succeed_)) {
+    if (deferred_) {
+      complete_tree();
+      deferred_ = false;
+    }
     return insert_in_tree(words, parent, context);
   }
   if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
@@ -218,7 +254,14 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
     }
   }
   // Not stored: the stopping test cannot succeed, so the descent only places it.
-  const InsertResult r = insert_in_tree(words, parent, context);
+  InsertResult r;
+  if (deferred_) {
+    covering_order_ = context != nullptr;
+    r = InsertResult{InsertKind::new_state, graph_->add_state(words, parent), no_state};
+    ++created_;
+  } else {
+    r = insert_in_tree(words, parent, context);
+  }
   if (r.kind == InsertKind::new_state) {
     index_[at] = index_entry(h, r.state);
     if (++index_size_ * 4 > index_.size() * 3) rebuild_index(index_.size() * 2);
@@ -280,16 +323,31 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
 }
 
 bool MarkingStore::isavl() const {
-  if (!graph_->has_tree()) return true;
+  if (released_) return true;
+  complete_tree();
   TreeNodes nodes{graph_};
   return is_avl(nodes, root_);
 }
 
-StateIndex MarkingStore::left(StateIndex s) const { return TreeNodes{graph_}.left(s); }
-StateIndex MarkingStore::right(StateIndex s) const { return TreeNodes{graph_}.right(s); }
-std::uint8_t MarkingStore::height(StateIndex s) const { return TreeNodes{graph_}.height(s); }
+StateIndex MarkingStore::root() const {
+  complete_tree();
+  return root_;
+}
+StateIndex MarkingStore::left(StateIndex s) const {
+  complete_tree();
+  return TreeNodes{graph_}.left(s);
+}
+StateIndex MarkingStore::right(StateIndex s) const {
+  complete_tree();
+  return TreeNodes{graph_}.right(s);
+}
+std::uint8_t MarkingStore::height(StateIndex s) const {
+  complete_tree();
+  return TreeNodes{graph_}.height(s);
+}
 
 void MarkingStore::release() {
+  released_ = true;
   graph_->release_tree();
   root_ = no_state;
   index_ = std::vector<std::uint64_t>();

@@ -58,6 +58,10 @@ class MarkingStore {
   // descent: always without a stopping test, and with one only when the
   // caller knows that no stored marking can be strictly covered by a new one
   // (a positive place invariant), so that the test can never succeed.
+  // Then no insertion ever needs the tree's answer, and the tree is built
+  // only when it is looked at (isavl, the shape), by inserting the stored
+  // states in the order they were created: the same tree as built on the way.
+  // Call before the first insertion.
   void enable_index(bool stopping_test_cannot_succeed);
 
   // Starts loading the index entry of a marking that will be inserted soon;
@@ -73,7 +77,7 @@ class MarkingStore {
   // The balanced-tree invariant of every node reachable from the root.
   bool isavl() const;
 
-  StateIndex root() const { return root_; }
+  StateIndex root() const;
   // The tree's shape: children (no_state when empty) and 8-bit heights.
   StateIndex left(StateIndex s) const;
   StateIndex right(StateIndex s) const;
@@ -84,7 +88,7 @@ class MarkingStore {
 
   // Empties the store; the states stay in the graph.
   void release();
-  bool released() const { return !graph_->has_tree(); }
+  bool released() const { return released_; }
 
   // Bytes held by the store and everything it reaches.
   std::uint64_t space_size() const {
@@ -97,12 +101,19 @@ class MarkingStore {
   void rebuild_index(std::size_t capacity);
   InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
                               const StoppingTestContext* context);
+  // Builds the part of the tree that was kept aside.
+  void complete_tree() const;
 
   MarkingGraph* graph_;
-  StateIndex root_ = no_state;
+  mutable StateIndex root_ = no_state;
   std::uint64_t created_ = 0;
 
+  bool released_ = false;
   bool indexed_ = false;
+  // The tree is kept aside: states from tree_complete_ on are not in it yet.
+  bool deferred_ = false;
+  bool covering_order_ = false;  // the order of the deferred insertions
+  mutable StateIndex tree_complete_ = 0;
   bool stopping_test_cannot_succeed_ = false;
   std::uint32_t index_lane_bits_ = 0;  // the layout the index was hashed in
   std::size_t index_size_ = 0;
