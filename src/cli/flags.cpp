@@ -1,7 +1,6 @@
 #include "cli/flags.hpp"
 
 #include <array>
-#include <limits>
 
 #include "cli/usage.hpp"
 #include "net/failures.hpp"

@@ -198,6 +198,18 @@ bool open_input(const std::string& name) {
   return true;
 }
 
+namespace {
+
+void assign_role(RunStreamCells& s, WritingRole role, std::ostream& stream) {
+  switch (role) {
+    case WritingRole::output: s.output = &stream; break;
+    case WritingRole::digest: s.digest = &stream; break;
+    case WritingRole::error: s.error = &stream; break;
+  }
+}
+
+}  // namespace
+
 bool open_writing(WritingRole role, const std::string& name) {
   RunStreamCells& s = cells();
   WritingFile* file = nullptr;
@@ -223,11 +235,7 @@ bool open_writing(WritingRole role, const std::string& name) {
       standard = &s.standard_error;
   }
   if (standard != nullptr) {
-    switch (role) {
-      case WritingRole::output: s.output = standard; break;
-      case WritingRole::digest: s.digest = standard; break;
-      case WritingRole::error: s.error = standard; break;
-    }
+    assign_role(s, role, *standard);
     return true;
   }
   if (file == nullptr) {
@@ -238,11 +246,7 @@ bool open_writing(WritingRole role, const std::string& name) {
     s.writing_files.push_back(std::make_unique<WritingFile>(name, fd, status));
     file = s.writing_files.back().get();
   }
-  switch (role) {
-    case WritingRole::output: s.output = &file->stream; break;
-    case WritingRole::digest: s.digest = &file->stream; break;
-    case WritingRole::error: s.error = &file->stream; break;
-  }
+  assign_role(s, role, file->stream);
   return true;
 }
 

@@ -144,6 +144,9 @@ void write_net_description(const Net& net, TextBuffer& out) {
   write_relation_lines(net, net.priority_relation, "> ", out);
   write_relation_lines(net, net.disabling_relation, "-o ", out);
   write_relation_lines(net, net.enabling_relation, "-* ", out);
+  // SEAM: a net with a data module adds its "initial data" and "initial state
+  // properties" lines here once the module loader binds sprint_state and
+  // obs_values into DataModuleBinding.
 }
 
 void print_verbose_header(const Net& net, const cli::OptionCells& options, std::ostream& stream) {

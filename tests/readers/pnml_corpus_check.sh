@@ -33,7 +33,7 @@ while IFS=$'\t' read -r model states edges _; do
 
   "$vesk" -p "$pnml" 2>/dev/null | awk '/^INPUT NET/ { on = 1 } on && /^net / { copy = 1 } copy && /^$/ { exit } copy' >"$net"
   "$vesk" -R -q "$net" >"$tmp/net.digest" 2>/dev/null
-  cmp -s "$tmp/pnml.digest" "$tmp/net.digest" || { ok=0; echo "--- $model: .net digest differs"; }
+  cmp -s <(mask_times "$tmp/pnml.digest") <(mask_times "$tmp/net.digest") || { ok=0; echo "--- $model: .net digest differs"; }
   if [ "$states" -le "$full_report_states" ]; then
     "$vesk" -R "$pnml" >"$tmp/pnml.report" 2>&1
     "$vesk" -R "$net" >"$tmp/net.report" 2>&1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "net/failures.hpp"
 
@@ -37,9 +38,7 @@ SparseMarking MarkingGraph::marking(State s) const {
 MarkingGraph::State MarkingGraph::add_state(const std::uint32_t* words, State parent) {
   if (slots_ >= not_fireable_target) throw InternalError("state arena full, please report it");
   const State s = slots_;
-  if ((s & (slot_chunk - 1)) == 0 && (s >> slot_chunk_bits) == slot_chunks_.size()) {
-    slot_chunks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(slot_chunk * stride()));
-  }
+  slots_words_.resize_for_overwrite((std::size_t{s} + 1) * stride());
   ++slots_;
   std::uint32_t* at = slot(s);
   for (std::uint32_t i = 0; i < tree_words_; ++i) at[i] = no_state;
@@ -91,27 +90,32 @@ void MarkingGraph::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& 
   const std::uint32_t old_stride = stride();
   const std::uint32_t new_stride = tree_words + layout.words();
   const bool same_lanes = old_layout.lane_bits() == layout.lane_bits();
-  for (std::size_t c = 0; c < slot_chunks_.size(); ++c) {
-    auto fresh = std::make_unique_for_overwrite<std::uint32_t[]>(slot_chunk * new_stride);
-    const std::uint32_t* from_chunk = slot_chunks_[c].get();
-    const std::size_t first = c * slot_chunk;
-    const std::size_t count = std::min<std::size_t>(slot_chunk, slots_ - first);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t* from = from_chunk + i * old_stride;
-      std::uint32_t* to = fresh.get() + i * new_stride;
-      for (std::uint32_t k = 0; k < tree_words; ++k) to[k] = k < old_tree_words ? from[k] : no_state;
-      const std::uint32_t* old_marking = from + old_tree_words;
-      std::uint32_t* new_marking = to + tree_words;
-      if (same_lanes) {
-        std::memcpy(new_marking, old_marking, layout.words() * sizeof(std::uint32_t));
-      } else {
-        std::fill(new_marking, new_marking + layout.words(), 0u);
-        for (std::uint32_t p = 0; p < layout.places(); ++p) {
-          layout.set(new_marking, p, old_layout.get(old_marking, p));
-        }
+  std::vector<std::uint32_t> old_slot(old_stride);
+  // Moves slot s in place: a growing slot moves towards the end, so slots
+  // are moved from the last one; a shrinking one from the first.
+  const auto move = [&](std::size_t s) {
+    const std::uint32_t* from = slots_words_.data() + s * old_stride;
+    std::copy(from, from + old_stride, old_slot.begin());
+    std::uint32_t* to = slots_words_.data() + s * new_stride;
+    for (std::uint32_t k = 0; k < tree_words; ++k) to[k] = k < old_tree_words ? old_slot[k] : no_state;
+    const std::uint32_t* old_marking = old_slot.data() + old_tree_words;
+    std::uint32_t* new_marking = to + tree_words;
+    if (same_lanes) {
+      std::copy(old_marking, old_marking + layout.words(), new_marking);
+    } else {
+      std::fill(new_marking, new_marking + layout.words(), 0u);
+      for (std::uint32_t p = 0; p < layout.places(); ++p) {
+        layout.set(new_marking, p, old_layout.get(old_marking, p));
       }
     }
-    slot_chunks_[c] = std::move(fresh);
+  };
+  if (new_stride >= old_stride) {
+    slots_words_.resize_for_overwrite(std::size_t{slots_} * new_stride);
+    for (std::size_t s = slots_; s-- > 0;) move(s);
+  } else {
+    for (std::size_t s = 0; s < slots_; ++s) move(s);
+    slots_words_.resize_for_overwrite(std::size_t{slots_} * new_stride);
+    slots_words_.shrink_to_fit();
   }
   tree_words_ = tree_words;
   layout_ = layout;
@@ -135,8 +139,7 @@ void MarkingGraph::release_tree() {
 
 std::uint64_t MarkingGraph::space_size() const {
   std::uint64_t bytes = sizeof(*this);
-  bytes += static_cast<std::uint64_t>(slot_chunks_.size()) * slot_chunk * stride() * sizeof(std::uint32_t);
-  bytes += slot_chunks_.capacity() * sizeof(void*);
+  bytes += slots_words_.bytes();
   bytes += heights_.bytes() + links_.bytes() + lows_.bytes() + components_.bytes();
   bytes += edge_begin_.bytes() + targets_.bytes();
   bytes += labels8_.bytes() + labels16_.bytes() + labels32_.bytes();

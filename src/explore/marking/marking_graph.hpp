@@ -1,7 +1,7 @@
 #pragma once
 // The graph of one marking-based construction: its states (markings), their
 // successor edges and the mutable cells that the builders, the passes and
-// the report's walks use. Everything lives in chunked arenas indexed by
+// the report's walks use. Everything lives in flat arenas indexed by
 // 32-bit state numbers; a state's number is its index, handed out in
 // creation order from 0 (a stopping-test witness takes a number too).
 //
@@ -13,11 +13,10 @@
 // flags, the listings and the LTS writers read it directly.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
-#include "explore/marking/chunked_array.hpp"
+#include "explore/marking/mapped_array.hpp"
 #include "explore/marking/marking_layout.hpp"
 #include "net/marking.hpp"
 
@@ -115,8 +114,8 @@ class MarkingGraph {
   // Re-encodes every stored marking with wider lanes (bits > current).
   void widen(std::uint32_t lane_bits);
 
-  // Drops the search tree's links from the node arena (chunk by chunk, so
-  // memory never grows meanwhile).
+  // Drops the search tree's links from the node arena (in place, so memory
+  // never grows meanwhile).
   void release_tree();
   bool has_tree() const { return tree_words_ != 0; }
   // Adds or drops the link words of every slot (a store that keeps its
@@ -128,14 +127,9 @@ class MarkingGraph {
 
  private:
   friend class TreeAccess;
-  static constexpr unsigned slot_chunk_bits = 12;
-  static constexpr std::size_t slot_chunk = std::size_t{1} << slot_chunk_bits;
-
-  std::uint32_t* slot(State s) {
-    return slot_chunks_[s >> slot_chunk_bits].get() + (s & (slot_chunk - 1)) * stride();
-  }
+  std::uint32_t* slot(State s) { return slots_words_.data() + std::size_t{s} * stride(); }
   const std::uint32_t* slot(State s) const {
-    return slot_chunks_[s >> slot_chunk_bits].get() + (s & (slot_chunk - 1)) * stride();
+    return slots_words_.data() + std::size_t{s} * stride();
   }
   std::uint32_t stride() const { return tree_words_ + layout_.words(); }
   void rebuild_slots(std::uint32_t tree_words, const MarkingLayout& layout);
@@ -148,23 +142,23 @@ class MarkingGraph {
   std::uint32_t transition_count_ = 0;
   std::uint32_t tree_words_ = 2;  // left and right links while the tree lives
   std::uint32_t slots_ = 0;
-  std::vector<std::unique_ptr<std::uint32_t[]>> slot_chunks_;
+  MappedArray<std::uint32_t> slots_words_;  // per state: tree links, then marking
 
-  ChunkedArray<std::uint8_t> heights_;  // tree heights, 0 outside the tree
-  ChunkedArray<State> links_;
-  ChunkedArray<std::int32_t> lows_;        // allocated on first write
-  ChunkedArray<std::int32_t> components_;  // allocated on first write
+  MappedArray<std::uint8_t> heights_;  // tree heights, 0 outside the tree
+  MappedArray<State> links_;
+  MappedArray<std::int32_t> lows_;        // allocated on first write
+  MappedArray<std::int32_t> components_;  // allocated on first write
   bool number_by_cursor_ = false;
 
   // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_.
   std::uint32_t expanded_ = 0;
-  ChunkedArray<std::uint32_t> edge_begin_;
-  ChunkedArray<State> targets_;
+  MappedArray<std::uint32_t> edge_begin_;
+  MappedArray<State> targets_;
   // Transition labels, in the narrowest width that numbers every transition.
   std::uint8_t label_bytes_ = 1;
-  ChunkedArray<std::uint8_t> labels8_;
-  ChunkedArray<std::uint16_t> labels16_;
-  ChunkedArray<std::int32_t> labels32_;
+  MappedArray<std::uint8_t> labels8_;
+  MappedArray<std::uint16_t> labels16_;
+  MappedArray<std::int32_t> labels32_;
 };
 
 inline std::int32_t MarkingGraph::label_at(std::size_t pos) const {

@@ -202,8 +202,8 @@ std::uint64_t index_entry(std::uint64_t h, StateIndex s) { return (h & 0xfffffff
 }  // namespace
 
 void MarkingStore::rebuild_index(std::size_t capacity) {
-  index_.assign(capacity, empty_entry);
-  index_.shrink_to_fit();
+  index_.clear();
+  index_.resize(capacity, empty_entry);
   index_lane_bits_ = graph_->layout().lane_bits();
   const std::size_t mask = capacity - 1;
   index_size_ = 0;
@@ -350,7 +350,7 @@ void MarkingStore::release() {
   released_ = true;
   graph_->release_tree();
   root_ = no_state;
-  index_ = std::vector<std::uint64_t>();
+  index_.clear();
   index_size_ = 0;
 }
 

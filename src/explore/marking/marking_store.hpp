@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "explore/marking/mapped_array.hpp"
 #include "explore/marking/marking_graph.hpp"
 #include "net/marking.hpp"
 
@@ -92,7 +93,7 @@ class MarkingStore {
 
   // Bytes held by the store and everything it reaches.
   std::uint64_t space_size() const {
-    return sizeof(*this) + index_.capacity() * sizeof(std::uint64_t) + graph_->space_size();
+    return sizeof(*this) + index_.bytes() + graph_->space_size();
   }
 
  private:
@@ -120,7 +121,7 @@ class MarkingStore {
   // Open addressing with linear probing; an entry holds the state in its low
   // half and the upper half of the marking's hash in its high half, so that
   // most mismatches are told apart without reading the marking.
-  std::vector<std::uint64_t> index_;
+  MappedArray<std::uint64_t> index_;
 };
 
 }  // namespace vesk::marking
