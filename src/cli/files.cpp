@@ -63,7 +63,12 @@ void find_tts_description(OptionCells& cells, const std::string& canonical, std:
       return;
     }
   }
-  refuse("cannot find net description for tts " + canonical);
+  // Unlike every other reading error, this one goes to the output stream
+  // (still the standard output at this point).
+  std::ostream& out = output_stream();
+  out << "cannot find net description for tts " << canonical << '\n';
+  out.flush();
+  throw Bye{};
 }
 
 // Decides `input_format` and `data_module_net` for a named input and
