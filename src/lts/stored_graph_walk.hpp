@@ -27,6 +27,34 @@ struct NumberStates {
   void operator()(typename G::State s) { graph->set_cursor(s, next++); }
 };
 
+// The transition index of an edge label word: plain (0 <= w < 0x10000000),
+// offset by 0x10000000, or negated as -(t + 1). Only graphs refined after
+// their construction carry the two shifted forms.
+constexpr std::int32_t plain_transition(std::int32_t w) {
+  if (w < 0) return -(w + 1);
+  if (w >= 0x10000000) return w - 0x10000000;
+  return w;
+}
+
+// Numbering sink of the refined class graphs: numbers the state like
+// NumberStates, restores the plain form of its edge labels and counts its
+// edges with stored targets. Needs a view that can rewrite a label.
+template <class G>
+struct NumberAndNormalise {
+  G* graph;
+  std::int32_t* edge_count;
+  std::int32_t next = 0;
+  void operator()(typename G::State s) {
+    graph->set_cursor(s, next++);
+    for (std::size_t i = graph->edge_count(s); i-- > 0;) {
+      if (!graph->is_state(graph->edge_target(s, i))) continue;
+      const std::int32_t w = graph->edge_label(s, i);
+      if (plain_transition(w) != w) graph->set_edge_label(s, i, plain_transition(w));
+      ++*edge_count;
+    }
+  }
+};
+
 // Applies `sink` to every state reachable from `root` through edges with
 // stored targets, once, when the walk first reaches it; applies `hook` when
 // the state is expanded (breadth-first) or finished (depth-first). The hook

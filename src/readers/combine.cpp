@@ -281,10 +281,12 @@ void copy_net_arcs_on_transitions(const ParsedNet& source, ParsedNet& target, st
       copy.label = node.label;
       place_marking(copy) = p.marking;
       for (auto arc = p.inputs.rbegin(); arc != p.inputs.rend(); ++arc) {
-        transition_node(declare_transition(arc->node->name, target, err)).outputs.push_back(OutputArc{arc->weight, &copy});
+        TransitionNode& from = transition_node(declare_transition(arc->node->name, target, err));
+        from.outputs.push_back(OutputArc{arc->weight, &copy});
       }
       for (auto arc = p.outputs.rbegin(); arc != p.outputs.rend(); ++arc) {
-        transition_node(declare_transition(arc->node->name, target, err)).inputs.push_back(InputArc{arc->spec, &copy});
+        TransitionNode& to = transition_node(declare_transition(arc->node->name, target, err));
+        to.inputs.push_back(InputArc{arc->spec, &copy});
       }
       return;
     }

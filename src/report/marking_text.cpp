@@ -12,7 +12,12 @@ std::string_view entry_name(const Net& net, NameTableKind kind, std::int32_t ind
   const auto i = static_cast<std::size_t>(index);
   switch (kind) {
     case NameTableKind::transition_names: return transition_name(net, i);
-    case NameTableKind::place_names: return place_name(net, i);
+    case NameTableKind::place_names:
+      // Past the places come the observables of a net's data module.
+      if (i >= place_count(net) && net.data_module) {
+        return net.data_module->observable_names[i - place_count(net)];
+      }
+      return place_name(net, i);
     case NameTableKind::place_labels: return place_label_text(net, i);
     case NameTableKind::transition_labels: return transition_label_text(net, i);
   }

@@ -1,6 +1,6 @@
 #pragma once
 // A write buffer in front of an output stream. Listings write one line per
-// stored state of graphs with millions of states, so pieces are gathered here
+// stored state of graphs with millions of states, so the text is gathered here
 // (integers formatted with to_chars) and handed to the stream in large blocks.
 #include <charconv>
 #include <cstdint>

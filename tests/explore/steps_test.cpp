@@ -150,7 +150,8 @@ TEST(CoveringStepGraph, StepsFireTogetherAndCloseACycle) {
     EXPECT_EQ(g.component_count, 1);
     EXPECT_EQ(g.store.entry(0).component, 0);
     EXPECT_EQ(g.store.entry(1).component, 0);
-    EXPECT_EQ(g.distinct_steps, 2u);
+    // Only steps of several transitions need a summed effect.
+    EXPECT_EQ(g.distinct_steps, 1u);
   }
 }
 

@@ -75,6 +75,21 @@ TEST(StoredGraphWalk, NumberingSinkNumbersInWalkOrder) {
   EXPECT_EQ(g.nodes[3].number, 3);
 }
 
+TEST(StoredGraphWalk, NumberAndNormaliseRestoresPlainLabels) {
+  TestGraph g(2);
+  g.edge(0, 5, 1);
+  g.edge(0, 5 + 0x10000000, 1);
+  g.edge(0, -6, 0);
+  g.edge(0, -7, TestGraph::pending);
+  std::int32_t edges = 0;
+  NumberAndNormalise<TestGraph> sink{&g, &edges};
+  emit_stored_graph(g, 0u, WalkOrder::breadth_first, sink);
+  EXPECT_EQ(edges, 3);
+  EXPECT_EQ(sink.next, 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g.nodes[0].edges[i].label, 5);
+  EXPECT_EQ(g.nodes[0].edges[3].label, -7);  // absent targets are left alone
+}
+
 TEST(StoredGraphWalk, LongChainNeedsNoRecursion) {
   const std::uint32_t n = 200000;
   TestGraph g(n);

@@ -48,6 +48,7 @@ struct TestGraph {
   std::int32_t edge_label(State s, std::size_t i) const { return nodes[s].edges[i].label; }
   State edge_target(State s, std::size_t i) const { return nodes[s].edges[i].target; }
   bool edge_pending(State s, std::size_t i) const { return nodes[s].edges[i].target == pending; }
+  void set_edge_label(State s, std::size_t i, std::int32_t label) { nodes[s].edges[i].label = label; }
 };
 
 static_assert(lts::StoredGraphView<TestGraph>);

@@ -104,6 +104,9 @@ TEST(ScriptCompositions, RelationsFollowTheFusedTransitions) {
       {"tr a\ntr b\npr a > b\nnew\ntr c\npr c > c\nmerge 2\n",
        "net (.1 .2)\ntr a.1 [0,w[ in[] out[] rel[]\ntr b.1 [0,w[ in[] out[] rel[6:a.1]\n"
        "tr c.2 [0,w[ in[] out[] rel[6:c.2]\n"},
+      // Rebinding by name turns a relation list around.
+      {"tr a\ntr b\ntr c\npr a > c\npr b > c\nmerge\n",
+       "net (.1)\ntr a.1 [0,w[ in[] out[] rel[]\ntr b.1 [0,w[ in[] out[] rel[]\ntr c.1 [0,w[ in[] out[] rel[6:a.1 6:b.1]\n"},
       {"tr a\ntr b\npr a > b\nnew\ntr c\nchain 2\n",
        "net (.1 ; .2)\ntr a.1 [0,w[ in[] out[] rel[]\ntr b.1 [0,w[ in[] out[] rel[6:a.1]\n"
        "tr c.2 [0,w[ in[] out[] rel[]\n"},
@@ -127,6 +130,18 @@ TEST(ScriptStack, RenAndDup) {
   });
   const std::string script = "net n\npl p (1)\ntr t : a [1,3] p -> q\ntr u\npr t > u\n";
   EXPECT_EQ(run_script_text(script + "dup\n").net, run_script_text(script).net);
+}
+
+TEST(ScriptStack, DupArcsDesignateTheDuplicatesOwnNodes) {
+  std::istringstream input("pl p (1)\ntr t p -> q\npr t > t\ndup\n");
+  std::ostringstream err;
+  ParsedNet net = read_input_net(InputNotation::Tpn, input, "", err);
+  const TransitionNode& t = transition_node(*find_node(net, "t"));
+  ASSERT_EQ(t.inputs.size(), 1u);
+  ASSERT_EQ(t.relations.size(), 1u);
+  EXPECT_EQ(t.inputs[0].node, find_node(net, "p"));
+  EXPECT_EQ(t.outputs[0].node, find_node(net, "q"));
+  EXPECT_EQ(t.relations[0].target, find_node(net, "t"));
 }
 
 TEST(ScriptErrors, InstructionMessagesNameTheLine) {

@@ -106,6 +106,16 @@ TEST(MarkingText, NamesCountsOmegaAndLabels) {
     print_marking(net, out, NameTableKind::transition_names, IndexMultiset{{2, 1}, {1, 3}});
   }
   EXPECT_EQ(s.str(), "p0 p1*3 p2*w|x*w y*3||t1*2 t3");
+
+  auto module = std::make_shared<DataModuleBinding>();
+  module->observable_names = {"obs"};
+  net.data_module = module;
+  std::ostringstream with_observable;
+  {
+    TextBuffer out(with_observable);
+    print_marking(net, out, NameTableKind::place_names, IndexMultiset{{1, 0}, {7, 4}});
+  }
+  EXPECT_EQ(with_observable.str(), "p0 obs*7");
 }
 
 }  // namespace

@@ -14,7 +14,21 @@ namespace {
 
 enum class Fired : std::uint8_t { old_state, new_state, witness, stopped };
 
-// The state of one exploration: the dense work array, the successor buffer
+// A state's expansion and successors, computed ahead of their use so that
+// the store lookups of one state overlap (and those of the next state start
+// while the current one is processed). Nothing of it is observable until it
+// is used: an expansion that fails ahead is only acted on when the state is
+// taken.
+struct Lookahead {
+  StateIndex state = no_state;
+  std::uint32_t lane_bits = 0;
+  ExpansionOutcome status;
+  std::vector<std::int32_t> transitions;
+  std::vector<std::uint32_t> words;     // one successor per transition
+  std::vector<std::uint32_t> overflow;  // the place above -b, or no_state
+};
+
+// The state of one exploration: the dense work array, the successor buffers
 // and the limits. Shared by both builders.
 class Explorer {
  public:
@@ -48,7 +62,7 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     successor_.assign(layout.words(), 0);
     for (const MarkingCell& c : m0) layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
-    const InsertResult r = insert(no_state);
+    const InsertResult r = insert(no_state, successor_.data());
     if (r.kind != InsertKind::new_state) {
       outcome = ExplorationOutcome{OutcomeKind::other};
       return false;
@@ -72,41 +86,64 @@ class Explorer {
   bool expand(StateIndex s, ExplorationOutcome& outcome) {
     load(s);
     const ExpansionOutcome o = expand_marking(net_, rule_, dense_, transitions_, scratch_);
-    if (o.status == ExpansionStatus::multienabledness_overflow) {
-      outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, o.transition};
-      return false;
-    }
-    if (o.status == ExpansionStatus::too_few_enabled) {
-      outcome = ExplorationOutcome{OutcomeKind::fbound_underflow};
-      return false;
-    }
+    if (!accept(o, outcome)) return false;
     graph_.expand_state(s, transitions_);
     return true;
   }
 
+  // Expands s from its lookahead (computed now if it was not ready).
+  bool expand_ahead(StateIndex s, ExplorationOutcome& outcome) {
+    Lookahead* a = ready(s);
+    if (a == nullptr) {
+      a = &ahead_[next_ahead_];
+      next_ahead_ ^= 1;
+      look_ahead(s, *a);
+    }
+    current_ = a;
+    if (!accept(a->status, outcome)) return false;
+    graph_.expand_state(s, a->transitions);
+    const std::uint32_t words = graph_.layout().words();
+    paths_.clear();
+    for (std::size_t i = 0; i < a->transitions.size(); ++i) {
+      if (a->overflow[i] != no_state) continue;
+      store_.prefetch(a->words.data() + i * words, true);
+      paths_.push_back(a->words.data() + i * words);
+    }
+    if (store_.descends()) store_.prefetch_paths(paths_.data(), paths_.size(), settings_.stopping_test > 0);
+    return true;
+  }
+
+  // Computes the expansion and the successors of s ahead of its turn.
+  void look_ahead(StateIndex s) {
+    if (ready(s) != nullptr) return;
+    Lookahead& a = ahead_[next_ahead_];
+    next_ahead_ ^= 1;
+    look_ahead(s, a);
+  }
+
   // Fires edge i of s and stores the successor; target receives the state
-  // reached (for a witness, the new state), covered the covered state.
-  Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target, StateIndex& covered,
+  // reached (for a witness, the new state).
+  Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target,
              ExplorationOutcome& outcome) {
-    const auto t = static_cast<std::uint32_t>(graph_.edge_label(s, i));
-    std::uint32_t overflow_place = 0;
-    if (prepared_state_ == s && prepared_bits_ == graph_.layout().lane_bits()) {
-      if (prepared_overflow_[i] != no_state) {
-        outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, prepared_overflow_[i]};
+    const std::uint32_t* words = nullptr;
+    if (current_ != nullptr && current_->state == s && current_->lane_bits == graph_.layout().lane_bits()) {
+      if (current_->overflow[i] != no_state) {
+        outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, current_->overflow[i]};
         return Fired::stopped;
       }
-      const std::uint32_t words = graph_.layout().words();
-      successor_.assign(prepared_.begin() + i * words, prepared_.begin() + (i + 1) * words);
+      words = current_->words.data() + i * graph_.layout().words();
     } else {
       load(s);
+      std::uint32_t overflow_place = 0;
+      const auto t = static_cast<std::uint32_t>(graph_.edge_label(s, i));
       if (!successor(s, t, overflow_place)) {
         outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, overflow_place};
         return Fired::stopped;
       }
+      words = successor_.data();
     }
-    const InsertResult r = insert(parent);
+    const InsertResult r = insert(parent, words);
     target = r.state;
-    covered = r.covered;
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
       case InsertKind::old_state: return Fired::old_state;
@@ -122,37 +159,53 @@ class Explorer {
 
   MarkingGraph& graph() { return graph_; }
 
-  // Computes the successors of every edge of s at once and starts loading
-  // their index entries, so that the lookups of one state overlap.
-  void prepare_successors(StateIndex s) {
-    const std::size_t n = graph_.edge_count(s);
+ private:
+  static bool accept(const ExpansionOutcome& o, ExplorationOutcome& outcome) {
+    if (o.status == ExpansionStatus::multienabledness_overflow) {
+      outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, o.transition};
+      return false;
+    }
+    if (o.status == ExpansionStatus::too_few_enabled) {
+      outcome = ExplorationOutcome{OutcomeKind::fbound_underflow};
+      return false;
+    }
+    return true;
+  }
+
+  Lookahead* ready(StateIndex s) {
+    for (Lookahead& a : ahead_) {
+      if (a.state == s && a.lane_bits == graph_.layout().lane_bits()) return &a;
+    }
+    return nullptr;
+  }
+
+  void look_ahead(StateIndex s, Lookahead& a) {
+    a.state = s;
     load(s);
+    a.status = expand_marking(net_, rule_, dense_, a.transitions, scratch_);
+    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
     for (;;) {
       const std::uint32_t bits = graph_.layout().lane_bits();
       const std::uint32_t words = graph_.layout().words();
-      prepared_.resize(n * words);
-      prepared_overflow_.assign(n, no_state);
+      a.words.resize(n * words);
+      a.overflow.assign(n, no_state);
       for (std::size_t i = 0; i < n && graph_.layout().lane_bits() == bits; ++i) {
         std::uint32_t place = 0;
-        if (successor(s, static_cast<std::uint32_t>(graph_.edge_label(s, i)), place)) {
-          std::copy(successor_.begin(), successor_.end(), prepared_.begin() + i * words);
+        if (successor(s, static_cast<std::uint32_t>(a.transitions[i]), place)) {
+          std::copy(successor_.begin(), successor_.end(), a.words.begin() + i * words);
         } else {
-          prepared_overflow_[i] = place;
+          a.overflow[i] = place;
         }
       }
       if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
-      for (const bool second : {false, true}) {
-        for (std::size_t i = 0; i < n; ++i) {
-          if (prepared_overflow_[i] == no_state) store_.prefetch(prepared_.data() + i * words, second);
-        }
+      a.lane_bits = bits;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.overflow[i] == no_state) store_.prefetch(a.words.data() + i * words, false);
       }
-      prepared_state_ = s;
-      prepared_bits_ = bits;
       return;
     }
   }
 
- private:
   void load(StateIndex s) {
     if (dense_state_ == s) return;
     const MarkingLayout& layout = graph_.layout();
@@ -189,12 +242,12 @@ class Explorer {
     }
   }
 
-  InsertResult insert(StateIndex parent) {
+  InsertResult insert(StateIndex parent, const std::uint32_t* words) {
     if (settings_.stopping_test > 0) {
       const StoppingTestContext context{parent, settings_.depth_first};
-      return store_.insert_marking(successor_.data(), parent, &context);
+      return store_.insert_marking(words, parent, &context);
     }
-    return store_.insert_marking(successor_.data(), parent, nullptr);
+    return store_.insert_marking(words, parent, nullptr);
   }
 
   const ExplorationNet& net_;
@@ -208,10 +261,10 @@ class Explorer {
   std::vector<std::uint32_t> successor_;
   std::vector<std::int32_t> transitions_;
   std::vector<std::int32_t> scratch_;
-  std::vector<std::uint32_t> prepared_;
-  std::vector<std::uint32_t> prepared_overflow_;  // the place above -b, or no_state
-  StateIndex prepared_state_ = no_state;
-  std::uint32_t prepared_bits_ = 0;
+  Lookahead ahead_[2];
+  std::vector<const std::uint32_t*> paths_;
+  std::size_t next_ahead_ = 0;
+  const Lookahead* current_ = nullptr;
   TimeLimitContext time_;
 };
 
@@ -236,8 +289,8 @@ StateIndex explore_breadth_first(Explorer& x, const ExplorationSettings& setting
       driver::print_store_progress_line(error_stream(cells), cells.store_progress, r.states,
                                         settings.class_inclusion);
     }
-    if (!x.expand(s, r.outcome)) return head;
-    x.prepare_successors(s);
+    if (!x.expand_ahead(s, r.outcome)) return head;
+    if (head < g.slot_count()) x.look_ahead(head);
     const std::size_t n = g.edge_count(s);
     for (std::size_t i = 0; i < n; ++i) {
       if (x.limit_reached(r.states)) {
@@ -249,8 +302,7 @@ StateIndex explore_breadth_first(Explorer& x, const ExplorationSettings& setting
         return head;
       }
       StateIndex target = no_state;
-      StateIndex covered = no_state;
-      switch (x.fire(s, i, ancestors ? s : no_state, target, covered, r.outcome)) {
+      switch (x.fire(s, i, ancestors ? s : no_state, target, r.outcome)) {
         case Fired::old_state: ++r.transitions; break;
         case Fired::new_state: ++r.states; ++r.transitions; break;
         case Fired::witness: ++r.states; ++r.transitions; return head;
@@ -287,8 +339,7 @@ void explore_plain_depth_first(Explorer& x, const ExplorationSettings& settings,
         return;
       }
       StateIndex w = no_state;
-      StateIndex covered = no_state;
-      switch (x.fire(s, i, s, w, covered, r.outcome)) {
+      switch (x.fire(s, i, s, w, r.outcome)) {
         case Fired::old_state: ++r.transitions; ++i; break;
         case Fired::new_state:
           ++r.states;
@@ -353,8 +404,7 @@ void explore_component_depth_first(Explorer& x, const ExplorationSettings& setti
         return;
       }
       StateIndex w = no_state;
-      StateIndex covered = no_state;
-      const Fired fired = x.fire(e, i, e, w, covered, r.outcome);
+      const Fired fired = x.fire(e, i, e, w, r.outcome);
       if (fired == Fired::stopped) return;
       ++r.transitions;
       if (fired == Fired::old_state) {

@@ -1,9 +1,9 @@
 #pragma once
 // A growable array in one anonymous memory mapping. Growing remaps the pages
-// instead of copying them, so peak memory stays at the bytes in use, and the
-// mapping asks for huge pages: the stores are read at random, and with small
-// pages nearly every access of a large store would also miss the address
-// translation cache.
+// instead of copying them, so peak memory stays at the bytes in use. An array
+// read at random may ask for huge pages: with small pages nearly every access
+// of a large store would also miss the address translation cache (arrays
+// written in order gain nothing and would only pay for the larger pages).
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -21,6 +21,7 @@ class MappedArray {
 
  public:
   MappedArray() = default;
+  explicit MappedArray(bool random_access) : huge_pages_(random_access) {}
   MappedArray(const MappedArray&) = delete;
   MappedArray& operator=(const MappedArray&) = delete;
   MappedArray(MappedArray&& o) noexcept { swap(o); }
@@ -68,8 +69,8 @@ class MappedArray {
     data_ = nullptr;
     size_ = capacity_ = 0;
   }
-  // Bytes mapped.
-  std::size_t bytes() const { return capacity_ * sizeof(T); }
+  // Bytes in use, in whole pages.
+  std::size_t bytes() const { return round_up(size_ * sizeof(T)); }
 
  private:
   static constexpr std::size_t huge_page = std::size_t{2} << 20;
@@ -93,7 +94,7 @@ class MappedArray {
       p = mremap(data_, capacity_ * sizeof(T), bytes, MREMAP_MAYMOVE);
     }
     if (p == MAP_FAILED) throw std::bad_alloc();
-    if (bytes >= huge_page) madvise(p, bytes, MADV_HUGEPAGE);
+    if (huge_pages_ && bytes >= huge_page) madvise(p, bytes, MADV_HUGEPAGE);
     data_ = static_cast<T*>(p);
     capacity_ = bytes / sizeof(T);
   }
@@ -104,11 +105,13 @@ class MappedArray {
     std::swap(data_, o.data_);
     std::swap(size_, o.size_);
     std::swap(capacity_, o.capacity_);
+    std::swap(huge_pages_, o.huge_pages_);
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  bool huge_pages_ = false;
 };
 
 }  // namespace vesk::marking

@@ -142,7 +142,7 @@ class MarkingGraph {
   std::uint32_t transition_count_ = 0;
   std::uint32_t tree_words_ = 2;  // left and right links while the tree lives
   std::uint32_t slots_ = 0;
-  MappedArray<std::uint32_t> slots_words_;  // per state: tree links, then marking
+  MappedArray<std::uint32_t> slots_words_{true};  // per state: tree links, then marking
 
   MappedArray<std::uint8_t> heights_;  // tree heights, 0 outside the tree
   MappedArray<State> links_;

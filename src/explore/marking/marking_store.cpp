@@ -1,5 +1,6 @@
 #include "explore/marking/marking_store.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -216,6 +217,38 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
     while (index_[at] != empty_entry) at = (at + 1) & mask;
     index_[at] = index_entry(h, s);
     ++index_size_;
+  }
+}
+
+void MarkingStore::prefetch_paths(const std::uint32_t* const* markings, std::size_t count,
+                                  bool covering) const {
+  if (deferred_ || released_ || root_ == no_state) return;
+  constexpr std::size_t most = 32;
+  StateIndex at[most];
+  count = std::min(count, most);
+  const MarkingGraph& g = *graph_;
+  const MarkingLayout& layout = g.layout();
+  TreeNodes nodes{graph_};
+  std::size_t active = count;
+  for (std::size_t i = 0; i < count; ++i) at[i] = root_;
+  while (active > 0) {
+    active = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (at[i] == no_state) continue;
+      const std::uint32_t* stored = g.marking_words(at[i]);
+      const Order o = covering ? covering_order(layout, stored, markings[i])
+                               : plain_order(layout, markings[i], stored);
+      StateIndex next = no_state;
+      if (o != Order::equal) {
+        const bool left = covering ? o == Order::greater : o == Order::less;
+        next = left ? nodes.left(at[i]) : nodes.right(at[i]);
+      }
+      at[i] = next;
+      if (next != no_state) {
+        __builtin_prefetch(TreeAccess::slot(g, next));
+        ++active;
+      }
+    }
   }
 }
 

@@ -65,6 +65,13 @@ class MarkingStore {
   // Call before the first insertion.
   void enable_index(bool stopping_test_cannot_succeed);
 
+  // Walks the search paths of several markings that will be inserted soon,
+  // all at once, loading their nodes ahead: the real descents, one after the
+  // other, then find them cached. Changes nothing.
+  void prefetch_paths(const std::uint32_t* const* markings, std::size_t count, bool covering) const;
+  // Whether insertions descend the tree (no index answers them).
+  bool descends() const { return !deferred_; }
+
   // Starts loading the index entry of a marking that will be inserted soon;
   // at the second stage, when the entry has arrived, the marking it names.
   void prefetch(const std::uint32_t* words, bool second_stage) const;
@@ -121,7 +128,7 @@ class MarkingStore {
   // Open addressing with linear probing; an entry holds the state in its low
   // half and the upper half of the marking's hash in its high half, so that
   // most mismatches are told apart without reading the marking.
-  MappedArray<std::uint64_t> index_;
+  MappedArray<std::uint64_t> index_{true};
 };
 
 }  // namespace vesk::marking

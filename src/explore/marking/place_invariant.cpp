@@ -9,7 +9,7 @@ namespace vesk::marking {
 namespace {
 
 constexpr std::size_t row_limit = 4000;
-constexpr std::uint64_t work_limit = 50000000;
+constexpr std::uint64_t work_limit = 400000000;
 constexpr std::int64_t coefficient_limit = std::int64_t{1} << 40;
 
 struct Row {
@@ -56,7 +56,26 @@ bool has_positive_place_invariant(const ExplorationNet& net) {
   for (std::size_t t = 0; t < n; ++t) {
     for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(t))) rows[static_cast<std::size_t>(c.place)].columns[t] = c.count;
   }
-  for (std::size_t t = 0; t < n; ++t) {
+  std::vector<std::uint8_t> done(n, 0);
+  for (std::size_t step = 0; step < n; ++step) {
+    // Eliminate first the column that makes the fewest new rows.
+    std::size_t t = n;
+    std::uint64_t fewest = ~std::uint64_t{0};
+    for (std::size_t c = 0; c < n; ++c) {
+      if (done[c]) continue;
+      std::uint64_t ups = 0;
+      std::uint64_t downs = 0;
+      for (const Row& r : rows) {
+        ups += r.columns[c] > 0;
+        downs += r.columns[c] < 0;
+      }
+      if (ups * downs < fewest) {
+        fewest = ups * downs;
+        t = c;
+      }
+    }
+    done[t] = 1;
+    work += rows.size() * n;
     std::vector<Row> kept;
     std::vector<const Row*> up;
     std::vector<const Row*> down;

@@ -7,6 +7,7 @@
 #include "driver/result_stage.hpp"
 #include "explore/marking/builders.hpp"
 #include "explore/marking/exploration_net.hpp"
+#include "net/failures.hpp"
 #include "report/report_header.hpp"
 
 namespace vesk::persistent {
@@ -21,6 +22,13 @@ std::vector<std::vector<std::uint32_t>> cluster_table(const TransitionComponents
 }
 
 void run_persistent_set_mode(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams) {
+  // The persistent sets of data states (nets with a data module) are not
+  // part of this construction.
+  if (options.data_module_net) {
+    *streams.error << "mode " << options.mode_flag << " not implemented\n";
+    streams.error->flush();
+    throw Bye{};
+  }
   const std::int64_t prestep_start = driver::cpu_time_nanoseconds();
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
   marking::ExpansionRule rule;

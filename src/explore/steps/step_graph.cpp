@@ -22,6 +22,10 @@ class Builder {
         rule_(settings.rule) {}
 
   StepGraph run() {
+    if (!settings_.explore) {
+      g_.outcome = {OutcomeKind::no_reach};
+      return std::move(g_);
+    }
     if (start()) {
       if (rule_ == StepRule::Vq) {
         breadth_first(true);
@@ -106,9 +110,14 @@ class Builder {
     }
     const StepEdge edge = g_.store.edges(e)[i];
     const auto step = g_.store.step(edge);
-    sorted_.assign(step.begin(), step.end());
-    std::sort(sorted_.begin(), sorted_.end());
-    const SparseMarkingView effect = effects_.effect(sorted_, net_.effect);
+    SparseMarkingView effect;
+    if (step.size() == 1) {
+      effect = net_.effect(step[0]);
+    } else {
+      sorted_.assign(step.begin(), step.end());
+      std::sort(sorted_.begin(), sorted_.end());
+      effect = effects_.effect(sorted_, net_.effect);
+    }
     if (settings_.marking_bound > 0) {
       if (const auto place = add_marking_delta_bounded(effect, g_.store.marking(e), settings_.marking_bound,
                                                        successor_)) {
@@ -131,7 +140,7 @@ class Builder {
   }
 
   void store_progress_line() {
-    driver::print_store_progress_line(*settings_.error, store_progress_, g_.states, false);
+    driver::print_store_progress_line(*settings_.error, store_progress_, g_.states, settings_.inclusion);
   }
 
   void progress_line() { driver::print_progress_line(*settings_.error, progress_, g_.states, g_.transitions); }

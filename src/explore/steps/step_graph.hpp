@@ -28,6 +28,7 @@ struct StepNet {
 
 struct StepSettings {
   StepRule rule = StepRule::V;
+  bool explore = true;                   // -p clears it: nothing is built
   std::vector<std::uint8_t> observable;  // one byte per transition (-Vl, -Vf, -Vo)
   bool depth_first = false;              // ignored for -Vq
   bool liveness = true;                  // number components (off under -g)
@@ -36,6 +37,7 @@ struct StepSettings {
   std::int32_t marking_bound = 0;        // -b
   std::int32_t time_limit = 0;           // -t, seconds
   bool statistics = false;               // progress lines (-stats, -debug)
+  bool inclusion = false;                // the breadth-first line's created/linked form
   std::ostream* error = nullptr;         // progress lines go here
 };
 

@@ -21,6 +21,7 @@ StepSettings step_settings(const cli::OptionCells& options, StepRule rule, std::
                            std::ostream* error) {
   StepSettings s;
   s.rule = rule;
+  s.explore = options.explore;
   s.observable.assign(transitions, 0);
   for (std::uint32_t t : options.observable_transitions) {
     if (t < transitions) s.observable[t] = 1;
@@ -32,6 +33,7 @@ StepSettings step_settings(const cli::OptionCells& options, StepRule rule, std::
   s.marking_bound = options.marking_bound;
   s.time_limit = options.time_limit;
   s.statistics = options.stats || options.debug;
+  s.inclusion = options.class_inclusion;
   s.error = error;
   return s;
 }
@@ -44,6 +46,13 @@ void write_store_statistics(std::ostream& err, const StepStore& store) {
 }  // namespace
 
 void run_covering_steps(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams) {
+  // The covering steps of data states (nets with a data module) are not
+  // part of this construction.
+  if (options.data_module_net) {
+    *streams.error << "mode " << options.mode_flag << " not implemented\n";
+    streams.error->flush();
+    throw Bye{};
+  }
   const auto rule = step_rule_of(options.v_variant);
   if (!rule) throw InternalError("unknown covering step variant, please report it");
   if (*rule == StepRule::Vq) options.depth_first = false;

@@ -80,9 +80,13 @@ InsertAnswer StepStore::insert(SparseMarkingView m, EntryRef parent, bool stoppi
 
 void StepStore::add_edge(std::span<const std::uint32_t> step) {
   StepEdge edge;
-  edge.step_begin = static_cast<std::uint32_t>(step_items_.size());
-  edge.step_size = static_cast<std::uint32_t>(step.size());
-  step_items_.insert(step_items_.end(), step.begin(), step.end());
+  if (step.size() == 1 && (step[0] & long_step_flag) == 0) {
+    edge.step = step[0];
+  } else {
+    edge.step = long_step_flag | static_cast<std::uint32_t>(step_items_.size());
+    step_items_.push_back(static_cast<std::uint32_t>(step.size()));
+    for (std::uint32_t t : step) step_items_.push_back(t);
+  }
   edges_.push_back(edge);
 }
 
@@ -93,7 +97,7 @@ void StepStore::release_tree() {
 
 std::size_t StepStore::bytes() const {
   return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() +
-         edges_.capacity() * sizeof(StepEdge) + step_items_.capacity() * sizeof(std::uint32_t);
+         edges_.bytes() + step_items_.bytes();
 }
 
 }  // namespace vesk::steps

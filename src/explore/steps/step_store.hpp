@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "explore/marking/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -24,9 +25,13 @@ inline constexpr EntryRef pending_entry = 0xfffffffeu;
 
 struct StepEdge {
   EntryRef target = pending_entry;
-  std::uint32_t step_begin = 0;  // into the store's step items
-  std::uint32_t step_size = 0;
+  // A step of one transition is the transition itself; a longer one is
+  // long_step_flag + the position of its length in the store's step items,
+  // the transitions following the length.
+  std::uint32_t step = 0;
 };
+
+inline constexpr std::uint32_t long_step_flag = 0x80000000u;
 
 struct StepEntry {
   std::int32_t number = 0;         // creation number; also the entry's index
@@ -73,8 +78,11 @@ class StepStore {
   std::span<const StepEdge> edges(EntryRef e) const {
     return {edges_.data() + entries_[e].edges_begin, entries_[e].edges_count};
   }
+  // The step of an edge (a view into the edge itself for one transition).
   std::span<const std::uint32_t> step(const StepEdge& edge) const {
-    return {step_items_.data() + edge.step_begin, edge.step_size};
+    if ((edge.step & long_step_flag) == 0) return {&edge.step, 1};
+    const std::uint32_t at = edge.step & ~long_step_flag;
+    return {step_items_.data() + at + 1, step_items_[at]};
   }
 
   // The search tree alone, for the store check and the release after the run.
@@ -91,8 +99,10 @@ class StepStore {
   MarkingArena markings_;
   AvlNodes nodes_;
   AvlNodes::Ref root_ = AvlNodes::nil;
-  std::vector<StepEdge> edges_;
-  std::vector<std::uint32_t> step_items_;
+  // Edges and the steps of several transitions grow by remapping, so that
+  // the graph's largest arrays are never held twice while they grow.
+  marking::MappedArray<StepEdge> edges_;
+  marking::MappedArray<std::uint32_t> step_items_;
   std::uint64_t stored_count_ = 0;
 };
 
