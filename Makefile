@@ -37,3 +37,8 @@ bench: build
 
 clean:
 	rm -rf build
+
+# All contest models, the largest included (not part of check).
+.PHONY: corpus-all
+corpus-all: build
+	cd $(BUILD) && ctest -V -C large -L corpus-large

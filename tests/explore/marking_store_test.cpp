@@ -263,3 +263,58 @@ TEST(MarkingGraph, ReleasingTheTreeKeepsMarkingsAndWideningKeepsCounts) {
 
 }  // namespace
 }  // namespace vesk::marking
+
+namespace vesk::marking {
+namespace {
+
+// Markings with a constant token count: none strictly covers another.
+std::vector<std::uint32_t> conserving_marking(const MarkingLayout& layout, std::mt19937& rng) {
+  std::vector<std::uint32_t> w(layout.words(), 0);
+  std::vector<std::int32_t> counts(layout.places(), 0);
+  std::uniform_int_distribution<std::uint32_t> place(0, layout.places() - 1);
+  for (int token = 0; token < 6; ++token) ++counts[place(rng)];
+  for (std::uint32_t p = 0; p < layout.places(); ++p) layout.set(w.data(), p, counts[p]);
+  return w;
+}
+
+// The index (and the tree it builds late) answers exactly as the tree does.
+TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
+  using Use = MarkingStore::IndexUse;
+  for (const Use use : {Use::without_stopping_test, Use::stopping_test_cannot_succeed,
+                        Use::stopping_test_possible}) {
+    const bool covering = use != Use::without_stopping_test;
+    MarkingGraph plain_graph(5, 1);
+    MarkingGraph indexed_graph(5, 1);
+    plain_graph.widen(8);
+    indexed_graph.widen(8);
+    MarkingStore plain(plain_graph);
+    MarkingStore indexed(indexed_graph);
+    indexed.enable_index(use);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 5000; ++i) {
+      const auto m = conserving_marking(plain_graph.layout(), rng);
+      const StateIndex parent = plain_graph.slot_count() == 0 ? no_state : 0;
+      const StoppingTestContext ctx{parent, false};
+      const InsertResult a = plain.insert_marking(m.data(), parent, covering ? &ctx : nullptr);
+      const InsertResult b =
+          indexed.insert_marking(m.data(), parent, covering ? &ctx : nullptr, i % 2 == 0);
+      ASSERT_EQ(a.kind, b.kind);
+      ASSERT_EQ(a.state, b.state);
+    }
+    EXPECT_EQ(plain.created(), indexed.created());
+    ASSERT_EQ(plain.root(), indexed.root());
+    for (StateIndex s = 0; s < plain_graph.slot_count(); ++s) {
+      EXPECT_EQ(plain.left(s), indexed.left(s));
+      EXPECT_EQ(plain.right(s), indexed.right(s));
+      EXPECT_EQ(plain.height(s), indexed.height(s));
+    }
+    EXPECT_TRUE(indexed.isavl());
+    // Widening re-encodes the markings under the index.
+    indexed_graph.widen(16);
+    const auto again = encode(indexed_graph.layout(), plain_graph.marking(7));
+    EXPECT_EQ(indexed.insert_marking(again.data(), 0, nullptr).state, 7u);
+  }
+}
+
+}  // namespace
+}  // namespace vesk::marking

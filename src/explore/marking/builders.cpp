@@ -21,6 +21,9 @@ enum class Fired : std::uint8_t { old_state, new_state, witness, stopped };
 // taken.
 struct Lookahead {
   StateIndex state = no_state;
+  // Per successor: no state on the parent chain is strictly covered by it,
+  // so the breadth-first stopping test cannot succeed on its descent.
+  std::vector<std::uint8_t> witness_free;
   std::uint32_t lane_bits = 0;
   ExpansionOutcome status;
   std::vector<std::int32_t> transitions;
@@ -36,10 +39,14 @@ class Explorer {
            ExplorationCells& cells, MarkingStore& store)
       : net_(net), rule_(rule), settings_(settings), cells_(cells), store_(store), graph_(store.graph()) {
     // Found markings skip the tree's descent whenever that gives the same answer.
+    using Use = MarkingStore::IndexUse;
     if (settings.stopping_test <= 0) {
-      store.enable_index(false);
+      store.enable_index(Use::without_stopping_test);
     } else if (has_positive_place_invariant(net)) {
-      store.enable_index(true);
+      store.enable_index(Use::stopping_test_cannot_succeed);
+    } else {
+      store.enable_index(Use::stopping_test_possible);
+      check_chains_ = !settings.depth_first;
     }
   }
 
@@ -103,13 +110,10 @@ class Explorer {
     if (!accept(a->status, outcome)) return false;
     graph_.expand_state(s, a->transitions);
     const std::uint32_t words = graph_.layout().words();
-    paths_.clear();
     for (std::size_t i = 0; i < a->transitions.size(); ++i) {
-      if (a->overflow[i] != no_state) continue;
-      store_.prefetch(a->words.data() + i * words, true);
-      paths_.push_back(a->words.data() + i * words);
+      if (a->overflow[i] == no_state) store_.prefetch(a->words.data() + i * words, true);
     }
-    if (store_.descends()) store_.prefetch_paths(paths_.data(), paths_.size(), settings_.stopping_test > 0);
+    if (check_chains_) mark_witness_free(s, *a);
     return true;
   }
 
@@ -142,7 +146,9 @@ class Explorer {
       }
       words = successor_.data();
     }
-    const InsertResult r = insert(parent, words);
+    const bool witness_free = words != successor_.data() && parent == s &&
+                              i < current_->witness_free.size() && current_->witness_free[i] != 0;
+    const InsertResult r = insert(parent, words, witness_free);
     target = r.state;
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
@@ -210,7 +216,7 @@ class Explorer {
     if (dense_state_ == s) return;
     const MarkingLayout& layout = graph_.layout();
     const std::uint32_t* w = graph_.marking_words(s);
-    for (std::uint32_t p = 0; p < layout.places(); ++p) dense_[p] = layout.get(w, p);
+    layout.decode(w, dense_.data());
     dense_state_ = s;
   }
 
@@ -242,10 +248,39 @@ class Explorer {
     }
   }
 
-  InsertResult insert(StateIndex parent, const std::uint32_t* words) {
+  // Which successors of s (the parent of all of them) strictly cover no
+  // state of the chain of parents that the stopping test walks from s. The
+  // chain is shared by all successors, so it is walked once; a chain too
+  // long to be worth it leaves the successors to the tree's descent.
+  void mark_witness_free(StateIndex s, Lookahead& a) {
+    const std::size_t n = a.transitions.size();
+    a.witness_free.assign(n, 1);
+    if (settings_.stopping_test <= 0) return;
+    const MarkingLayout& layout = graph_.layout();
+    const std::uint32_t words = layout.words();
+    const bool narrow = !layout.wide();
+    const std::uint32_t tops = narrow ? lane_tops(layout.lane_bits()) : 0;
+    std::size_t steps = 0;
+    for (StateIndex c = s; c != no_state; c = graph_.link(c)) {
+      if (++steps > chain_limit) {
+        std::fill(a.witness_free.begin(), a.witness_free.end(), 0);
+        return;
+      }
+      const std::uint32_t* y = graph_.marking_words(c);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
+        const std::uint32_t* m = a.words.data() + i * words;
+        const bool covered = narrow ? covered_by_narrow(tops, words, y, m) : covered_by(layout, y, m);
+        if (covered && covering_order(layout, y, m) != Order::equal) a.witness_free[i] = 0;
+      }
+      if (graph_.number(c) <= 0) break;
+    }
+  }
+
+  InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false) {
     if (settings_.stopping_test > 0) {
       const StoppingTestContext context{parent, settings_.depth_first};
-      return store_.insert_marking(words, parent, &context);
+      return store_.insert_marking(words, parent, &context, witness_free);
     }
     return store_.insert_marking(words, parent, nullptr);
   }
@@ -261,8 +296,9 @@ class Explorer {
   std::vector<std::uint32_t> successor_;
   std::vector<std::int32_t> transitions_;
   std::vector<std::int32_t> scratch_;
+  static constexpr std::size_t chain_limit = 4096;
   Lookahead ahead_[2];
-  std::vector<const std::uint32_t*> paths_;
+  bool check_chains_ = false;
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;

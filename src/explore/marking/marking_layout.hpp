@@ -6,6 +6,7 @@
 // a fixed number of words and needs no offset. Narrow lanes hold counts from
 // 0 to 2^bits - 1; only 32-bit lanes hold negative counts (omega, -1), read
 // back as signed. A count that does not fit makes the store widen every lane.
+#include <bit>
 #include <cstdint>
 
 namespace vesk::marking {
@@ -17,6 +18,7 @@ class MarkingLayout {
       : places_(places),
         lane_bits_(lane_bits),
         lanes_per_word_(32 / lane_bits),
+        lane_shift_(static_cast<std::uint32_t>(std::countr_zero(lanes_per_word_))),
         words_((places + lanes_per_word_ - 1) / lanes_per_word_),
         lane_mask_(lane_bits == 32 ? 0xffffffffu : (1u << lane_bits) - 1) {}
 
@@ -30,9 +32,22 @@ class MarkingLayout {
     return wide() || (count >= 0 && static_cast<std::uint32_t>(count) <= lane_mask_);
   }
 
-  std::uint32_t word_of(std::uint32_t place) const { return place / lanes_per_word_; }
+  // Lanes per word are a power of two, so no division is needed.
+  std::uint32_t word_of(std::uint32_t place) const { return place >> lane_shift_; }
   std::uint32_t shift_of(std::uint32_t place) const {
-    return 32 - lane_bits_ * (place % lanes_per_word_ + 1);
+    return 32 - lane_bits_ * ((place & (lanes_per_word_ - 1)) + 1);
+  }
+
+  // Writes the counts of every place into dense (one entry per place).
+  void decode(const std::uint32_t* w, std::int32_t* dense) const {
+    std::uint32_t p = 0;
+    for (std::uint32_t i = 0; i < words_; ++i) {
+      const std::uint32_t word = w[i];
+      for (std::uint32_t shift = 32; shift >= lane_bits_ && p < places_; ++p) {
+        shift -= lane_bits_;
+        dense[p] = static_cast<std::int32_t>((word >> shift) & lane_mask_);
+      }
+    }
   }
 
   std::int32_t get(const std::uint32_t* w, std::uint32_t place) const {
@@ -57,6 +72,7 @@ class MarkingLayout {
   std::uint32_t places_ = 0;
   std::uint32_t lane_bits_ = 1;
   std::uint32_t lanes_per_word_ = 32;
+  std::uint32_t lane_shift_ = 5;
   std::uint32_t words_ = 0;
   std::uint32_t lane_mask_ = 1;
 };

@@ -10,18 +10,6 @@ namespace vesk::marking {
 
 namespace {
 
-// Top bit of every lane of a word.
-std::uint32_t lane_tops(std::uint32_t lane_bits) {
-  switch (lane_bits) {
-    case 1: return 0xffffffffu;
-    case 2: return 0xaaaaaaaau;
-    case 4: return 0x88888888u;
-    case 8: return 0x80808080u;
-    case 16: return 0x80008000u;
-    default: return 0x80000000u;
-  }
-}
-
 // Lanes of a that lie below place p's lane in the same word, or any later word, hold a count.
 bool marked_after(const MarkingLayout& layout, const std::uint32_t* a, std::uint32_t word,
                   std::uint32_t shift) {
@@ -92,6 +80,17 @@ void TreeNodes::set_links(Ref n, Ref l, Ref r, std::uint8_t h) {
 
 }  // namespace
 
+std::uint32_t lane_tops(std::uint32_t lane_bits) {
+  switch (lane_bits) {
+    case 1: return 0xffffffffu;
+    case 2: return 0xaaaaaaaau;
+    case 4: return 0x88888888u;
+    case 8: return 0x80808080u;
+    case 16: return 0x80008000u;
+    default: return 0x80000000u;
+  }
+}
+
 Order plain_order(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b) {
   FirstDifference d;
   if (!first_difference(layout, a, b, d)) return Order::equal;
@@ -119,17 +118,7 @@ Order covering_order(const MarkingLayout& layout, const std::uint32_t* a, const 
 }
 
 bool covered_by(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b) {
-  if (!layout.wide()) {
-    const std::uint32_t tops = lane_tops(layout.lane_bits());
-    for (std::uint32_t i = 0; i < layout.words(); ++i) {
-      const std::uint32_t x = a[i];
-      const std::uint32_t y = b[i];
-      const std::uint32_t low_diff = (y | tops) - (x & ~tops);
-      const std::uint32_t at_least = ((y & ~x) | (~(x ^ y) & low_diff)) & tops;
-      if (at_least != tops) return false;
-    }
-    return true;
-  }
+  if (!layout.wide()) return covered_by_narrow(lane_tops(layout.lane_bits()), layout.words(), a, b);
   for (std::uint32_t i = 0; i < layout.words(); ++i) {
     const auto x = static_cast<std::int32_t>(a[i]);
     const auto y = static_cast<std::int32_t>(b[i]);
@@ -147,10 +136,10 @@ bool MarkingStore::counts_for_stopping(StateIndex stored, const StoppingTestCont
   return false;
 }
 
-void MarkingStore::enable_index(bool stopping_test_cannot_succeed) {
+void MarkingStore::enable_index(IndexUse use) {
   indexed_ = true;
-  stopping_test_cannot_succeed_ = stopping_test_cannot_succeed;
-  if (graph_->slot_count() == 0 && root_ == no_state) {
+  stopping_test_cannot_succeed_ = use == IndexUse::stopping_test_cannot_succeed;
+  if (use != IndexUse::stopping_test_possible && graph_->slot_count() == 0 && root_ == no_state) {
     deferred_ = true;
     graph_->set_tree_links(false);
   }
@@ -220,38 +209,6 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
   }
 }
 
-void MarkingStore::prefetch_paths(const std::uint32_t* const* markings, std::size_t count,
-                                  bool covering) const {
-  if (deferred_ || released_ || root_ == no_state) return;
-  constexpr std::size_t most = 32;
-  StateIndex at[most];
-  count = std::min(count, most);
-  const MarkingGraph& g = *graph_;
-  const MarkingLayout& layout = g.layout();
-  TreeNodes nodes{graph_};
-  std::size_t active = count;
-  for (std::size_t i = 0; i < count; ++i) at[i] = root_;
-  while (active > 0) {
-    active = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (at[i] == no_state) continue;
-      const std::uint32_t* stored = g.marking_words(at[i]);
-      const Order o = covering ? covering_order(layout, stored, markings[i])
-                               : plain_order(layout, markings[i], stored);
-      StateIndex next = no_state;
-      if (o != Order::equal) {
-        const bool left = covering ? o == Order::greater : o == Order::less;
-        next = left ? nodes.left(at[i]) : nodes.right(at[i]);
-      }
-      at[i] = next;
-      if (next != no_state) {
-        __builtin_prefetch(TreeAccess::slot(g, next));
-        ++active;
-      }
-    }
-  }
-}
-
 void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
   if (!indexed_ || index_lane_bits_ != graph_->layout().lane_bits()) return;
   const std::uint64_t h = hash(words);
@@ -264,8 +221,8 @@ void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const
 }
 
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
-                                          const StoppingTestContext* context) {
-  if (!indexed_ || (context != nullptr && !stopping_test_cannot_succeed_)) {
+                                          const StoppingTestContext* context, bool witness_free) {
+  if (!indexed_ || (context != nullptr && !stopping_test_cannot_succeed_ && !witness_free)) {
     if (deferred_) {
       complete_tree();
       deferred_ = false;

@@ -50,27 +50,43 @@ Order covering_order(const MarkingLayout& layout, const std::uint32_t* a, const 
 // the same place (signed).
 bool covered_by(const MarkingLayout& layout, const std::uint32_t* a, const std::uint32_t* b);
 
+// covered_by for narrow lanes, inline for the loops that test many pairs:
+// lane by lane b >= a, computed on whole words.
+inline bool covered_by_narrow(std::uint32_t lane_tops, std::uint32_t words, const std::uint32_t* a,
+                              const std::uint32_t* b) {
+  for (std::uint32_t i = 0; i < words; ++i) {
+    const std::uint32_t x = a[i];
+    const std::uint32_t y = b[i];
+    const std::uint32_t low_diff = (y | lane_tops) - (x & ~lane_tops);
+    if ((((y & ~x) | (~(x ^ y) & low_diff)) & lane_tops) != lane_tops) return false;
+  }
+  return true;
+}
+
+// The top bit of every lane of a word of narrow lanes.
+std::uint32_t lane_tops(std::uint32_t lane_bits);
+
 class MarkingStore {
  public:
   explicit MarkingStore(MarkingGraph& graph) : graph_(&graph) {}
 
   // Adds a hash index beside the tree. A marking found there is the state
   // that the tree's descent would find, so it is answered without the
-  // descent: always without a stopping test, and with one only when the
-  // caller knows that no stored marking can be strictly covered by a new one
-  // (a positive place invariant), so that the test can never succeed.
-  // Then no insertion ever needs the tree's answer, and the tree is built
-  // only when it is looked at (isavl, the shape), by inserting the stored
-  // states in the order they were created: the same tree as built on the way.
+  // descent whenever the descent could not have ended otherwise: always
+  // without a stopping test; with one, when the caller knows that no stored
+  // marking can be strictly covered by a new one (a positive place
+  // invariant), or, per insertion, that no state the stopping test would
+  // count is strictly covered by the new marking (`witness_free`).
+  // When no insertion will need the tree's answer, the tree is built only
+  // when it is looked at (isavl, the shape), by inserting the stored states
+  // in the order they were created: the same tree as built on the way.
   // Call before the first insertion.
-  void enable_index(bool stopping_test_cannot_succeed);
-
-  // Walks the search paths of several markings that will be inserted soon,
-  // all at once, loading their nodes ahead: the real descents, one after the
-  // other, then find them cached. Changes nothing.
-  void prefetch_paths(const std::uint32_t* const* markings, std::size_t count, bool covering) const;
-  // Whether insertions descend the tree (no index answers them).
-  bool descends() const { return !deferred_; }
+  enum class IndexUse : std::uint8_t {
+    without_stopping_test,
+    stopping_test_cannot_succeed,
+    stopping_test_possible,
+  };
+  void enable_index(IndexUse use);
 
   // Starts loading the index entry of a marking that will be inserted soon;
   // at the second stage, when the entry has arrived, the marking it names.
@@ -80,7 +96,7 @@ class MarkingStore {
   // covering order and the stopping test are used, else the plain order.
   // The order must not change during a construction.
   InsertResult insert_marking(const std::uint32_t* words, StateIndex parent,
-                              const StoppingTestContext* context);
+                              const StoppingTestContext* context, bool witness_free = false);
 
   // The balanced-tree invariant of every node reachable from the root.
   bool isavl() const;
