@@ -246,6 +246,18 @@ TEST(MarkingBuilders, CountsWidenTheLanesAsNeeded) {
   }
 }
 
+TEST(MarkingBuilders, ASecondTokenOnASafePlaceWidensTheLanes) {
+  // t0: p0 -> p1 with p1 marked; t1: p1*2 -> p2.
+  const auto net = make_net(3, {{0, 1}, {1, 1}}, {{{{0, 1}}, {{1, 1}}}, {{{1, 2}}, {{2, 1}}}});
+  for (const ExplorationSettings& s : {bfs(), dfs()}) {
+    const auto run = explore(net, s);
+    EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
+    ASSERT_EQ(run->result.states, 3);
+    EXPECT_EQ(run->graph->marking(1), (SparseMarking{{1, 2}}));
+    EXPECT_EQ(run->graph->marking(2), (SparseMarking{{2, 1}}));
+  }
+}
+
 TEST(MarkingBuilders, ProgressLinesAndTheirErasure) {
   // A chain of 25000 states: t: p0 -> p0 + p1 bounded by an inhibitor.
   const auto net = make_net(2, {{0, 1}}, {{{{0, 1}}, {{0, 1}, {1, 1}}, {{1, 24999}}}});

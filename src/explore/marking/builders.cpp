@@ -1,6 +1,7 @@
 #include "explore/marking/builders.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "explore/marking/graph_passes.hpp"
@@ -187,6 +188,7 @@ class Explorer {
 
   void look_ahead(StateIndex s, Lookahead& a) {
     a.state = s;
+    if (safe_look_ahead(s, a)) return;
     load(s);
     a.status = expand_marking(net_, rule_, dense_, a.transitions, scratch_);
     const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
@@ -210,6 +212,79 @@ class Explorer {
       }
       return;
     }
+  }
+
+  // Safe nets (one-bit lanes) whose transitions need one token per input
+  // place and move single tokens are expanded on the packed words: a
+  // transition is enabled when its input places are all marked, and fires by
+  // clearing and setting bits. Anything else takes the general way, as does
+  // a successor that would put a second token on a place.
+  bool safe_look_ahead(StateIndex s, Lookahead& a) {
+    const MarkingLayout& layout = graph_.layout();
+    if (layout.lane_bits() != 1 || !safe_masks_ready()) return false;
+    const std::uint32_t words = layout.words();
+    const std::uint32_t* m = graph_.marking_words(s);
+    a.transitions.clear();
+    for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
+      const std::uint32_t* need = &safe_need_[std::size_t{t} * words];
+      bool enabled = true;
+      for (std::uint32_t i = 0; i < words && enabled; ++i) enabled = (m[i] & need[i]) == need[i];
+      if (enabled) a.transitions.push_back(static_cast<std::int32_t>(t));
+    }
+    const std::size_t n = a.transitions.size();
+    a.words.resize(n * words);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t t = static_cast<std::size_t>(a.transitions[k]);
+      const std::uint32_t* take = &safe_take_[t * words];
+      const std::uint32_t* give = &safe_give_[t * words];
+      std::uint32_t* to = a.words.data() + k * words;
+      for (std::uint32_t i = 0; i < words; ++i) {
+        const std::uint32_t left = m[i] & ~take[i];
+        if ((left & give[i]) != 0) return false;  // two tokens on a place
+        to[i] = left | give[i];
+      }
+    }
+    a.status = ExpansionOutcome{};
+    a.overflow.assign(n, no_state);
+    a.lane_bits = 1;
+    for (std::size_t k = 0; k < n; ++k) store_.prefetch(a.words.data() + k * words, false);
+    return true;
+  }
+
+  // Builds the masks of the safe expansion once; false when the net or the
+  // expansion rule does not allow it.
+  bool safe_masks_ready() {
+    if (safe_checked_) return safe_allowed_;
+    safe_checked_ = true;
+    const bool plain_rule = rule_.form == ExpansionForm::reachability && !rule_.priorities &&
+                            rule_.multienabledness_limit <= 0 && rule_.enabled_lower_bound <= 0 &&
+                            !net_.has_stopwatch_conditions();
+    if (!plain_rule) return false;
+    const MarkingLayout& layout = graph_.layout();
+    const std::uint32_t words = layout.words();
+    const std::size_t n = net_.transition_count();
+    safe_need_.assign(n * words, 0);
+    safe_take_.assign(n * words, 0);
+    safe_give_.assign(n * words, 0);
+    for (std::uint32_t t = 0; t < n; ++t) {
+      std::uint32_t* need = &safe_need_[std::size_t{t} * words];
+      for (const PlaceCondition& c : net_.enabling(t)) {
+        if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
+        layout.set(need, c.place, 1);
+      }
+      for (const MarkingCell& c : net_.effect(t)) {
+        const auto p = static_cast<std::uint32_t>(c.place);
+        if (c.count == 1) {
+          layout.set(&safe_give_[std::size_t{t} * words], p, 1);
+        } else if (c.count == -1 && layout.get(need, p) == 1) {
+          layout.set(&safe_take_[std::size_t{t} * words], p, 1);
+        } else {
+          return false;
+        }
+      }
+    }
+    safe_allowed_ = true;
+    return true;
   }
 
   void load(StateIndex s) {
@@ -260,6 +335,16 @@ class Explorer {
     const std::uint32_t words = layout.words();
     const bool narrow = !layout.wide();
     const std::uint32_t tops = narrow ? lane_tops(layout.lane_bits()) : 0;
+    // A successor covers y only if y exceeds s on no more places than the
+    // successor's transition adds tokens to: most states of the chain are
+    // ruled out for all successors at once.
+    std::size_t most_raised = 0;
+    for (const std::int32_t t : a.transitions) {
+      std::size_t raised = 0;
+      for (const MarkingCell& c : net_.effect(static_cast<std::uint32_t>(t))) raised += c.count > 0;
+      most_raised = std::max(most_raised, raised);
+    }
+    const std::uint32_t* here = graph_.marking_words(s);
     std::size_t steps = 0;
     for (StateIndex c = s; c != no_state; c = graph_.link(c)) {
       if (++steps > chain_limit) {
@@ -267,14 +352,30 @@ class Explorer {
         return;
       }
       const std::uint32_t* y = graph_.marking_words(c);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
-        const std::uint32_t* m = a.words.data() + i * words;
-        const bool covered = narrow ? covered_by_narrow(tops, words, y, m) : covered_by(layout, y, m);
-        if (covered && covering_order(layout, y, m) != Order::equal) a.witness_free[i] = 0;
+      if (!narrow || lanes_above(tops, words, y, here) <= most_raised) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
+          const std::uint32_t* m = a.words.data() + i * words;
+          const bool covered = narrow ? covered_by_narrow(tops, words, y, m) : covered_by(layout, y, m);
+          if (covered && covering_order(layout, y, m) != Order::equal) a.witness_free[i] = 0;
+        }
       }
       if (graph_.number(c) <= 0) break;
     }
+  }
+
+  // The number of narrow lanes in which y holds more than s.
+  static std::size_t lanes_above(std::uint32_t tops, std::uint32_t words, const std::uint32_t* y,
+                                 const std::uint32_t* s) {
+    std::size_t above = 0;
+    for (std::uint32_t i = 0; i < words; ++i) {
+      const std::uint32_t x = y[i];
+      const std::uint32_t z = s[i];
+      const std::uint32_t low_diff = (z | tops) - (x & ~tops);
+      const std::uint32_t at_least = ((z & ~x) | (~(x ^ z) & low_diff)) & tops;
+      above += static_cast<std::size_t>(std::popcount(~at_least & tops));
+    }
+    return above;
   }
 
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false) {
@@ -299,6 +400,11 @@ class Explorer {
   static constexpr std::size_t chain_limit = 4096;
   Lookahead ahead_[2];
   bool check_chains_ = false;
+  bool safe_checked_ = false;
+  bool safe_allowed_ = false;
+  std::vector<std::uint32_t> safe_need_;  // per transition: the input places
+  std::vector<std::uint32_t> safe_take_;  // places it empties
+  std::vector<std::uint32_t> safe_give_;  // places it marks
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;

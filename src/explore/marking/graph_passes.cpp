@@ -47,18 +47,34 @@ void renumber_reachable_states(MarkingGraph& graph, StateIndex root, std::int32_
 
 void number_graph_components(MarkingGraph& graph, StateIndex root, std::int32_t& component_counter) {
   if (root == no_state) return;
-  std::vector<std::int32_t> index(graph.slot_count(), -1);
+  // Index and low-link of every state side by side, so that following an
+  // edge reads one entry; a state whose component is complete gets the
+  // index `finished` and is ignored from then on.
+  struct Visit {
+    std::int32_t index = -1;
+    std::int32_t low = 0;
+  };
+  constexpr std::int32_t finished = 0x7fffffff;
+  std::vector<Visit> visit(graph.slot_count());
   struct Frame {
     std::uint32_t next_edge;
     StateIndex state;
   };
   std::vector<Frame> frames;
+  std::vector<StateIndex> members;  // the component stack
+  // Entering a state starts loading the entries of all its successors.
+  const auto prefetch_successors = [&](StateIndex s) {
+    const std::size_t n = graph.edge_count(s);
+    for (std::size_t i = 0; i < n; ++i) {
+      const StateIndex u = graph.edge_target(s, i);
+      if (graph.is_state(u)) __builtin_prefetch(&visit[u]);
+    }
+  };
   std::int32_t next = 0;
-  index[root] = next++;
-  graph.set_cursor(root, index[root]);
-  graph.set_link(root, no_state);
-  StateIndex top = root;  // of the component stack
-  const auto on_stack = [&](StateIndex u) { return graph.link(u) != no_state || u == root; };
+  visit[root] = Visit{next, next};
+  prefetch_successors(root);
+  ++next;
+  members.push_back(root);
   frames.push_back(Frame{0, root});
   while (!frames.empty()) {
     Frame& f = frames.back();
@@ -68,31 +84,36 @@ void number_graph_components(MarkingGraph& graph, StateIndex root, std::int32_t&
     while (f.next_edge < n) {
       const StateIndex u = graph.edge_target(s, f.next_edge++);
       if (!graph.is_state(u)) continue;
-      if (index[u] == -1) {
-        index[u] = next++;
-        graph.set_cursor(u, index[u]);
-        graph.set_link(u, top);
-        top = u;
+      Visit& vu = visit[u];
+      if (vu.index == -1) {
+        vu = Visit{next, next};
+        ++next;
+        prefetch_successors(u);
+        members.push_back(u);
         frames.push_back(Frame{0, u});
         descended = true;
         break;
       }
-      if (on_stack(u)) graph.set_cursor(s, std::min(graph.cursor(s), graph.cursor(u)));
+      if (vu.index != finished) visit[s].low = std::min(visit[s].low, vu.low);
     }
     if (descended) continue;
-    if (graph.cursor(s) == index[s]) {
+    const std::int32_t index = visit[s].index;
+    const std::int32_t low = visit[s].low;
+    if (low == index) {
       component_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(component_counter) + 1u);
-      while (top != no_state && index[top] >= index[s]) {
-        const StateIndex below = graph.link(top);
+      for (;;) {
+        const StateIndex top = members.back();
+        members.pop_back();
         graph.set_component(top, component_counter);
         graph.set_link(top, no_state);
-        top = below;
+        visit[top].index = finished;
+        if (top == s) break;
       }
     }
     frames.pop_back();
     if (!frames.empty()) {
-      const StateIndex parent = frames.back().state;
-      graph.set_cursor(parent, std::min(graph.cursor(parent), graph.cursor(s)));
+      Visit& parent = visit[frames.back().state];
+      parent.low = std::min(parent.low, low);
     }
   }
 }

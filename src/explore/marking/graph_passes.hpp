@@ -18,8 +18,7 @@ void renumber_reachable_states(MarkingGraph& graph, StateIndex root, std::int32_
 // Tarjan's algorithm from the root: each reachable state gets the number of
 // its strongly connected component, numbered on from component_counter in
 // the order components complete (a component after all those it reaches).
-// Uses `cursor` as low-link and `link` as the component stack; leaves every
-// reached state's link as none.
+// Leaves every reached state's link as none.
 void number_graph_components(MarkingGraph& graph, StateIndex root, std::int32_t& component_counter);
 
 }  // namespace vesk::marking

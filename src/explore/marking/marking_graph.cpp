@@ -8,14 +8,9 @@
 
 namespace vesk::marking {
 
-namespace {
-
-std::uint32_t initial_lane_bits() { return 1; }
-
-}  // namespace
-
+// Lanes start one bit wide and widen when a count needs it.
 MarkingGraph::MarkingGraph(std::uint32_t place_count, std::uint32_t transition_count)
-    : layout_(place_count, initial_lane_bits()), transition_count_(transition_count) {
+    : layout_(place_count, 1), transition_count_(transition_count) {
   label_bytes_ = transition_count <= 0x100u ? 1 : transition_count <= 0x10000u ? 2 : 4;
   edge_begin_.push_back(0);
 }

@@ -185,26 +185,44 @@ std::uint64_t MarkingStore::hash(const std::uint32_t* words) const {
 
 namespace {
 
-constexpr std::uint64_t empty_entry = ~std::uint64_t{0};
-
-std::uint64_t index_entry(std::uint64_t h, StateIndex s) { return (h & 0xffffffff00000000ull) | s; }
+constexpr std::uint32_t empty_entry = 0xffffffffu;
 
 }  // namespace
 
+// An entry holds the state in its low state_bits_ bits and, above them, the
+// top bits of the marking's hash; the bits for states grow with the table.
+std::uint32_t MarkingStore::entry_of(std::uint64_t h, StateIndex s) const {
+  return state_bits_ >= 32 ? s : (fingerprint(h) << state_bits_) | s;
+}
+
+std::uint32_t MarkingStore::fingerprint(std::uint64_t h) const {
+  return state_bits_ >= 32 ? 0 : static_cast<std::uint32_t>(h >> 32) >> state_bits_;
+}
+
+StateIndex MarkingStore::state_of(std::uint32_t entry) const {
+  return state_bits_ >= 32 ? entry : entry & ((1u << state_bits_) - 1);
+}
+
+bool MarkingStore::may_hold(std::uint32_t entry, std::uint64_t h) const {
+  return state_bits_ >= 32 || (entry >> state_bits_) == fingerprint(h);
+}
+
 void MarkingStore::rebuild_index(std::size_t capacity) {
+  const MarkingGraph& g = *graph_;
+  while (capacity * 3 < index_size_ * 4 || capacity <= g.slot_count()) capacity *= 2;
   index_.clear();
   index_.resize(capacity, empty_entry);
-  index_lane_bits_ = graph_->layout().lane_bits();
+  index_lane_bits_ = g.layout().lane_bits();
+  state_bits_ = static_cast<std::uint32_t>(std::bit_width(capacity));
   const std::size_t mask = capacity - 1;
   index_size_ = 0;
-  const MarkingGraph& g = *graph_;
   for (StateIndex s = 0; s < g.slot_count(); ++s) {
     // A witness (not stored) is outside the tree; a tree kept aside holds no witness.
     if (!(deferred_ && s >= tree_complete_) && TreeNodes{graph_}.height(s) == 0) continue;
     const std::uint64_t h = hash(g.marking_words(s));
     std::size_t at = h & mask;
     while (index_[at] != empty_entry) at = (at + 1) & mask;
-    index_[at] = index_entry(h, s);
+    index_[at] = entry_of(h, s);
     ++index_size_;
   }
 }
@@ -212,11 +230,11 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
 void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
   if (!indexed_ || index_lane_bits_ != graph_->layout().lane_bits()) return;
   const std::uint64_t h = hash(words);
-  const std::uint64_t* entry = &index_[h & (index_.size() - 1)];
+  const std::uint32_t* entry = &index_[h & (index_.size() - 1)];
   if (!second_stage) {
     __builtin_prefetch(entry);
-  } else if (*entry != empty_entry && (*entry ^ h) >> 32 == 0) {
-    __builtin_prefetch(graph_->marking_words(static_cast<StateIndex>(*entry)));
+  } else if (*entry != empty_entry && may_hold(*entry, h)) {
+    __builtin_prefetch(graph_->marking_words(state_of(*entry)));
   }
 }
 
@@ -236,9 +254,9 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   const std::uint64_t h = hash(words);
   std::size_t at = h & mask;
   for (; index_[at] != empty_entry; at = (at + 1) & mask) {
-    const std::uint64_t e = index_[at];
-    if ((e ^ h) >> 32 != 0) continue;
-    const auto s = static_cast<StateIndex>(e);
+    const std::uint32_t e = index_[at];
+    if (!may_hold(e, h)) continue;
+    const StateIndex s = state_of(e);
     if (std::memcmp(g.marking_words(s), words, bytes) == 0) {
       return InsertResult{InsertKind::old_state, s, no_state};
     }
@@ -253,8 +271,11 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
     r = insert_in_tree(words, parent, context);
   }
   if (r.kind == InsertKind::new_state) {
-    index_[at] = index_entry(h, r.state);
-    if (++index_size_ * 4 > index_.size() * 3) rebuild_index(index_.size() * 2);
+    index_[at] = entry_of(h, r.state);
+    ++index_size_;
+    if (index_size_ * 4 > index_.size() * 3 || g.slot_count() >= index_.size()) {
+      rebuild_index(index_.size() * 2);
+    }
   }
   return r;
 }

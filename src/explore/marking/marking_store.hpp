@@ -123,6 +123,10 @@ class MarkingStore {
   bool counts_for_stopping(StateIndex stored, const StoppingTestContext& context) const;
   std::uint64_t hash(const std::uint32_t* words) const;
   void rebuild_index(std::size_t capacity);
+  std::uint32_t entry_of(std::uint64_t h, StateIndex s) const;
+  std::uint32_t fingerprint(std::uint64_t h) const;
+  StateIndex state_of(std::uint32_t entry) const;
+  bool may_hold(std::uint32_t entry, std::uint64_t h) const;
   InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
                               const StoppingTestContext* context);
   // Builds the part of the tree that was kept aside.
@@ -141,10 +145,11 @@ class MarkingStore {
   bool stopping_test_cannot_succeed_ = false;
   std::uint32_t index_lane_bits_ = 0;  // the layout the index was hashed in
   std::size_t index_size_ = 0;
-  // Open addressing with linear probing; an entry holds the state in its low
-  // half and the upper half of the marking's hash in its high half, so that
-  // most mismatches are told apart without reading the marking.
-  MappedArray<std::uint64_t> index_{true};
+  // Open addressing with linear probing; beside the state, an entry keeps
+  // some bits of the marking's hash, so that most mismatches are told apart
+  // without reading the marking.
+  MappedArray<std::uint32_t> index_{true};
+  std::uint32_t state_bits_ = 32;
 };
 
 }  // namespace vesk::marking
