@@ -33,13 +33,6 @@ std::string format_seconds(std::int64_t nanoseconds);
 // The text of the CPU time since start: format_seconds followed by "s".
 std::string elapsed_cpu_text(CpuReading start);
 
-// The time texts of one run, read by the reports.
-struct RunTimes {
-  std::string preparation_time;   // -P and -V only
-  std::string construction_time;
-  std::string liveness_time;
-};
-
 template <class Store>
 void print_store_statistics(std::ostream& err, const Store& store) {
   err << erase_line << "isavl = ";

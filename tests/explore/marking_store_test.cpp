@@ -33,7 +33,8 @@ Cells random_marking(std::mt19937& rng, std::uint32_t places, std::int32_t max_c
   Cells m;
   std::uniform_int_distribution<std::int32_t> count(0, max_count);
   for (std::uint32_t p = 0; p < places; ++p) {
-    const std::int32_t c = count(rng) * count(rng) > max_count ? 0 : count(rng);
+    const std::int64_t spread = std::int64_t{count(rng)} * count(rng);
+    const std::int32_t c = spread > max_count ? 0 : count(rng);
     if (c != 0) m.push_back(MarkingCell{static_cast<PlaceIndex>(p), c});
   }
   return m;

@@ -197,9 +197,11 @@ class Explorer {
       const std::uint32_t words = graph_.layout().words();
       a.words.resize(n * words);
       a.overflow.assign(n, no_state);
-      for (std::size_t i = 0; i < n && graph_.layout().lane_bits() == bits; ++i) {
+      for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t place = 0;
-        if (successor(s, static_cast<std::uint32_t>(a.transitions[i]), place)) {
+        const bool fits = successor(s, static_cast<std::uint32_t>(a.transitions[i]), place);
+        if (graph_.layout().lane_bits() != bits) break;
+        if (fits) {
           std::copy(successor_.begin(), successor_.end(), a.words.begin() + i * words);
         } else {
           a.overflow[i] = place;
