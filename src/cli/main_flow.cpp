@@ -107,7 +107,8 @@ int analyse_input(OptionCells& cells) {
   take_net_flags(flags, cells);
   const driver::RunStreams streams{&output_stream(), &digest_stream(), &error_stream()};
   analyse_net(net, cells, streams);
-  return finish_run();
+  const int status = finish_run();
+  return cells.construction_failed ? 1 : status;
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ struct OptionCells {
   std::uint64_t state_count = 0;
   std::uint64_t transition_count = 0;
 
+  // Set when a construction ended on an unexpected failure: its report still
+  // says so in full, and the run then ends with status 1 instead of 0.
+  bool construction_failed = false;
+
   std::string version_banner = "Vesk version ? -- ? -- MORV/KELD\n";
 };
 

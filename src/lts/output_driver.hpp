@@ -75,6 +75,7 @@ void write_transition_system(cli::OptionCells& options, const ExplorationOutcome
   if constexpr (requires { writers.error; }) {
     if (writers.error == nullptr) writers.error = streams.error;
   }
+  if (outcome.kind == OutcomeKind::other) options.construction_failed = true;
   const OutputKind kind = options.output_kind;
   auto fail = [&](std::string_view message) {
     write_error_line(*streams.error, message);

@@ -304,5 +304,19 @@ TEST(GraphPasses, RenumberingCountsReachableStatesAndParallelEdges) {
   EXPECT_EQ(run->graph->component(0), 6);
 }
 
+// A net with many places must not pay places x transitions memory for the
+// invariant shortcut before exploring its two markings (under the sanitizers
+// the dense rows of 30,000 places would take gigabytes).
+TEST(MarkingBuilders, ManyMarkedPlacesExploreWithoutTheInvariantShortcut) {
+  constexpr std::uint32_t places = 30000;
+  SparseMarking initial;
+  for (std::uint32_t p = 0; p < places; ++p) initial.push_back({static_cast<PlaceIndex>(p), 1});
+  const ExplorationNet net = make_net(places + 1, initial, {{{{0, 1}}, {{places, 1}}}});
+  const auto run = explore(net, bfs());
+  EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
+  EXPECT_EQ(run->result.states, 2);
+  EXPECT_EQ(run->result.transitions, 1);
+}
+
 }  // namespace
 }  // namespace vesk::marking

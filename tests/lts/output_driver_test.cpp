@@ -113,5 +113,20 @@ TEST(OutputDriver, WriterFailureRemovesTheFile) {
   EXPECT_FALSE(std::ifstream(name).good());
 }
 
+// A construction that ended on an unexpected failure still gets its report,
+// but the run must not end as a success.
+TEST(OutputDriver, UnexpectedFailureMarksTheRunFailed) {
+  Streams r;
+  auto o = cells(cli::OutputKind::verbose);
+  drive(r, o, ExplorationOutcome{OutcomeKind::other});
+  EXPECT_EQ(r.output.str(), "[report titled 1]");
+  EXPECT_TRUE(o.construction_failed);
+
+  Streams fine;
+  auto p = cells(cli::OutputKind::verbose);
+  drive(fine, p, {});
+  EXPECT_FALSE(p.construction_failed);
+}
+
 }  // namespace
 }  // namespace vesk::lts

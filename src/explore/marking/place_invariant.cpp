@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::size_t row_limit = 4000;
 constexpr std::uint64_t work_limit = 400000000;
+// About 16 MB of dense rows; the search is a shortcut, never worth more.
+constexpr std::uint64_t dense_entry_limit = std::uint64_t{1} << 21;
 constexpr std::int64_t coefficient_limit = std::int64_t{1} << 40;
 
 struct Row {
@@ -46,7 +48,10 @@ bool support_contains(const Row& big, const Row& small) {
 bool has_positive_place_invariant(const ExplorationNet& net) {
   const std::uint32_t place_count = net.place_count();
   const std::size_t n = net.transition_count();
-  std::uint64_t work = 0;
+  // The dense rows alone cost places x (transitions + places) words: a net
+  // too large for the search is simply not given the shortcut.
+  std::uint64_t work = std::uint64_t{place_count} * (n + place_count);
+  if (work > dense_entry_limit) return false;
   std::vector<Row> rows(place_count);
   for (std::uint32_t p = 0; p < place_count; ++p) {
     rows[p].columns.assign(n, 0);
