@@ -34,6 +34,7 @@ check: build build-asan
 
 bench: build
 	bench/run $(BUILD)/vesk
+	bench/reduction $(BUILD)/vesk
 
 clean:
 	rm -rf build
