@@ -1,8 +1,7 @@
 // The -R run of a net without a data module.
-#include <string>
-
 #include "cli/options.hpp"
 #include "driver/driver.hpp"
+#include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
 #include "driver/run_frame.hpp"
 #include "explore/marking/builders.hpp"
@@ -11,22 +10,6 @@
 namespace vesk::driver {
 
 namespace {
-
-marking::ExplorationSettings reachability_settings(const cli::OptionCells& options) {
-  marking::ExplorationSettings s;
-  s.explore = options.explore;
-  s.stopping_test = options.stopping_test;
-  s.depth_first = options.depth_first;
-  s.liveness = options.liveness;
-  s.stats = options.stats || options.debug;
-  s.state_limit = options.state_limit;
-  s.marking_bound = options.marking_bound;
-  s.time_limit = options.time_limit;
-  s.class_inclusion = options.class_inclusion;
-  s.coverability_mode = options.mode_family == "-C";
-  s.mode_u = options.mode_family == "-U";
-  return s;
-}
 
 marking::ExpansionRule reachability_rule(const cli::OptionCells& options,
                                          const marking::ExplorationNet& tables) {
@@ -46,7 +29,7 @@ void run_reachability_mode(const Net& net, cli::OptionCells& options, const RunS
   const CpuReading start = read_cpu_times();
 
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
-  const marking::ExplorationSettings settings = reachability_settings(options);
+  const marking::ExplorationSettings settings = exploration_settings(options);
   const marking::ExpansionRule rule = reachability_rule(options, tables);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
@@ -58,20 +41,12 @@ void run_reachability_mode(const Net& net, cli::OptionCells& options, const RunS
   options.state_count = static_cast<std::uint64_t>(result.states);
   options.transition_count = static_cast<std::uint64_t>(result.transitions);
 
-  ConstructionSummary summary;
+  ConstructionSummary summary = marking_summary(result, cells);
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
                summary.construction_time);
-  summary.edge_count = result.transitions;
-  summary.state_count = result.states;
-  summary.outcome = result.outcome;
-  summary.component_count = cells.component_counter + 1;
-  summary.class_limit_reached = cells.count_limit_reached;
   summary.renumber = graph.number_by_cursor();
 
-  const lts::OutputStreams out{streams.output, streams.digest, streams.error};
-  write_marking_output(net, options, out, graph, result.root, summary);
-  std::string liveness_time;
-  finish_marking_analysis(net, options, out, graph, result.root, summary, liveness_time);
+  write_marking_results(net, options, streams, graph, result.root, summary);
 }
 
 }  // namespace vesk::driver

@@ -5,17 +5,23 @@
 
 namespace vesk::driver {
 
+ConstructionSummary marking_summary(const marking::ExplorationResult& result,
+                                    const marking::ExplorationCells& cells) {
+  ConstructionSummary summary;
+  summary.edge_count = result.transitions;
+  summary.state_count = result.states;
+  summary.outcome = result.outcome;
+  summary.component_count = cells.component_counter + 1;
+  summary.class_limit_reached = cells.count_limit_reached;
+  return summary;
+}
+
+namespace {
+
 void write_marking_output(const Net& net, cli::OptionCells& options,
                           const lts::OutputStreams& streams, marking::MarkingGraph& graph,
                           marking::StateIndex root, ConstructionSummary& summary) {
-  report::ReachabilityReportRun run;
-  run.edge_count = summary.edge_count;
-  run.state_count = summary.state_count;
-  run.outcome = summary.outcome;
-  run.prestep_time = summary.prestep_time;
-  run.construction_time = summary.construction_time;
-  run.class_limit_reached = &summary.class_limit_reached;
-  run.renumber = summary.renumber;
+  const report::ReachabilityReportRun run = reachability_report_run(summary);
   auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
     report::MarkingListing<marking::MarkingGraph> listing(net, graph, options.label_state_props,
                                                           options.label_transition_props);
@@ -27,11 +33,15 @@ void write_marking_output(const Net& net, cli::OptionCells& options,
   lts::write_transition_system(options, summary.outcome, streams, report);
 }
 
-void finish_marking_analysis(const Net& net, cli::OptionCells& options,
-                             const lts::OutputStreams& streams, marking::MarkingGraph& graph,
-                             marking::StateIndex root, const ConstructionSummary& summary,
-                             std::string& liveness_time) {
-  finish_analysis(net, options, streams, graph, root, summary, liveness_time);
+}  // namespace
+
+void write_marking_results(const Net& net, cli::OptionCells& options, const RunStreams& streams,
+                           marking::MarkingGraph& graph, marking::StateIndex root,
+                           ConstructionSummary& summary) {
+  const lts::OutputStreams out{streams.output, streams.digest, streams.error};
+  write_marking_output(net, options, out, graph, root, summary);
+  std::string liveness_time;
+  finish_analysis(net, options, out, graph, root, summary, liveness_time);
 }
 
 }  // namespace vesk::driver

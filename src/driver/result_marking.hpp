@@ -1,27 +1,29 @@
 #pragma once
 // The output step and the result stage bound to the marking graphs of plain
-// nets (modes -R, -C, -P). The run calls write_marking_output right after its
-// epilogue, then finish_marking_analysis, which ends the run.
+// nets (modes -R, -C, -P).
 #include <string>
 
 #include "cli/options.hpp"
+#include "driver/driver.hpp"
 #include "driver/result_stage.hpp"
+#include "explore/marking/builders.hpp"
 #include "explore/marking/marking_graph.hpp"
 #include "lts/output_driver.hpp"
 
 namespace vesk::driver {
 
-// The REACHABILITY ANALYSIS section (text output kinds) or the LTS output.
-// A failed LTS output ends with Bye after its message.
-void write_marking_output(const Net& net, cli::OptionCells& options,
-                          const lts::OutputStreams& streams, marking::MarkingGraph& graph,
-                          marking::StateIndex root, ConstructionSummary& summary);
+// The summary of a marking-graph construction: counts, outcome, components
+// and the class-limit verdict. The run adds its own fields (times, the
+// numbering walk, the boundedness verdict).
+ConstructionSummary marking_summary(const marking::ExplorationResult& result,
+                                    const marking::ExplorationCells& cells);
 
-// Liveness gate, flags, liveness time (stored in `liveness_time`), the
-// LIVENESS ANALYSIS section and the digest table.
-void finish_marking_analysis(const Net& net, cli::OptionCells& options,
-                             const lts::OutputStreams& streams, marking::MarkingGraph& graph,
-                             marking::StateIndex root, const ConstructionSummary& summary,
-                             std::string& liveness_time);
+// What the run hands the marking graph to once its epilogue is done: the
+// output step (the REACHABILITY ANALYSIS section for the text output kinds,
+// or the LTS output; a failed LTS output ends with Bye after its message),
+// then the result stage, which ends the run.
+void write_marking_results(const Net& net, cli::OptionCells& options, const RunStreams& streams,
+                           marking::MarkingGraph& graph, marking::StateIndex root,
+                           ConstructionSummary& summary);
 
 }  // namespace vesk::driver

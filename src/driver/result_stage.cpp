@@ -1,7 +1,5 @@
 #include "driver/result_stage.hpp"
 
-#include "driver/run_frame.hpp"
-
 namespace vesk::driver {
 
 bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionCells& options) {
@@ -10,11 +8,16 @@ bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionC
   return options.liveness && options.digest;
 }
 
-std::int64_t cpu_time_nanoseconds() {
-  const CpuReading now = read_cpu_times();
-  return now.user_ns + now.system_ns;
+report::ReachabilityReportRun reachability_report_run(ConstructionSummary& summary) {
+  report::ReachabilityReportRun run;
+  run.edge_count = summary.edge_count;
+  run.state_count = summary.state_count;
+  run.outcome = summary.outcome;
+  run.prestep_time = summary.prestep_time;
+  run.construction_time = summary.construction_time;
+  run.class_limit_reached = &summary.class_limit_reached;
+  run.renumber = summary.renumber;
+  return run;
 }
-
-std::string time_text(std::int64_t nanoseconds) { return format_seconds(nanoseconds) + "s"; }
 
 }  // namespace vesk::driver

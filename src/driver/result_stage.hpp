@@ -7,12 +7,14 @@
 #include <string>
 
 #include "cli/options.hpp"
+#include "driver/run_frame.hpp"
 #include "lts/output_driver.hpp"
 #include "lts/stored_graph.hpp"
 #include "report/exploration_outcome.hpp"
 #include "report/liveness_flags.hpp"
 #include "report/liveness_report.hpp"
 #include "report/net_view.hpp"
+#include "report/reachability_report.hpp"
 
 namespace vesk::driver {
 
@@ -39,17 +41,16 @@ struct ConstructionSummary {
 // digest after an LTS output).
 bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionCells& options);
 
-// User plus system CPU time of the process, in nanoseconds (the run frame's
-// timer; see run_frame.hpp).
-std::int64_t cpu_time_nanoseconds();
-// Seconds with exactly three decimals and "s", e.g. "0.004s".
-std::string time_text(std::int64_t nanoseconds);
+// What the REACHABILITY ANALYSIS section reads of the summary. The section
+// latches the class-limit verdict into the summary, which must therefore outlive
+// the returned record.
+report::ReachabilityReportRun reachability_report_run(ConstructionSummary& summary);
 
 template <lts::StoredGraphView G>
 void finish_analysis(const Net& net, cli::OptionCells& options, const lts::OutputStreams& streams,
                      G& g, typename G::State root, const ConstructionSummary& summary,
                      std::string& liveness_time) {
-  const std::int64_t start = cpu_time_nanoseconds();
+  const CpuReading start = read_cpu_times();
   report::LivenessFlags flags;
   report::LivenessResult<typename G::State> result;
   const bool wanted = liveness_flags_wanted(summary.outcome, options);
@@ -59,7 +60,7 @@ void finish_analysis(const Net& net, cli::OptionCells& options, const lts::Outpu
     result = report::compute_liveness_flags(g, root, summary.component_count,
                                             report::transition_count(net), order, flags);
   }
-  liveness_time = time_text(cpu_time_nanoseconds() - start);
+  liveness_time = elapsed_cpu_text(start);
   report::LivenessReportRun run;
   run.edge_count = summary.edge_count;
   run.state_count = summary.state_count;

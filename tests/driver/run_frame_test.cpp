@@ -17,6 +17,7 @@ TEST(RunFrame, TimeTextsHaveThreeCorrectlyRoundedDecimals) {
       {0, "0.000"},
       {499000, "0.000"},
       {500000, "0.001"},          // the double nearest 0.0005 lies above it
+      {4000000, "0.004"},
       {62500000, "0.062"},        // a tie goes to the even digit
       {187500000, "0.188"},
       {999500000, "1.000"},

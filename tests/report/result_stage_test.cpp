@@ -41,12 +41,6 @@ TEST(ResultStage, LivenessGate) {
   }
 }
 
-TEST(ResultStage, TimeTextHasThreeDecimals) {
-  EXPECT_EQ(time_text(4'000'000), "0.004s");
-  EXPECT_EQ(time_text(1'500'000'000), "1.500s");
-  EXPECT_EQ(time_text(0), "0.000s");
-}
-
 TEST(ResultStage, FinishWritesTheLivenessTimeEvenWithoutFlags) {
   Net net;
   net.net_name = "n";

@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "driver/progress.hpp"
+#include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
-#include "driver/result_stage.hpp"
+#include "driver/run_frame.hpp"
 #include "explore/coverability/coverability_graph.hpp"
 #include "explore/marking/exploration_net.hpp"
 #include "report/report_header.hpp"
@@ -19,18 +19,11 @@ void run_coverability_mode(const Net& net, cli::OptionCells& options, const driv
     streams.error->flush();
   }
   report::print_verbose_header(net, options, *streams.output);
-  const std::int64_t construction_start = driver::cpu_time_nanoseconds();
+  const driver::CpuReading start = driver::read_cpu_times();
 
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
-  marking::ExplorationSettings settings;
-  settings.explore = options.explore;
-  settings.stopping_test = options.stopping_test;
-  settings.liveness = options.liveness;
-  settings.stats = options.stats || options.debug;
-  settings.state_limit = options.state_limit;
-  settings.marking_bound = options.marking_bound;
-  settings.time_limit = options.time_limit;
-  settings.coverability_mode = true;
+  // The construction is breadth-first whatever -df says: it never reads depth_first.
+  const marking::ExplorationSettings settings = driver::exploration_settings(options);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
   marking::MarkingGraph graph(tables.place_count(), tables.transition_count());
@@ -39,27 +32,15 @@ void run_coverability_mode(const Net& net, cli::OptionCells& options, const driv
       build_coverability_graph(tables, settings, options.coverability_threshold, cells, store);
   const marking::ExplorationResult& result = built.exploration;
 
-  if (options.debug) {
-    *streams.error << driver::erase_line << "isavl = " << (store.isavl() ? "true" : "false") << "\n";
-    *streams.error << driver::erase_line << "space size = " << store.space_size() << " bytes\n";
-  }
-  store.release();
-  driver::ConstructionSummary summary;
-  summary.edge_count = result.transitions;
-  summary.state_count = result.states;
-  summary.outcome = result.outcome;
+  driver::ConstructionSummary summary = driver::marking_summary(result, cells);
+  driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, store, start,
+                       summary.construction_time);
   // A completed graph with an omega place proves the net unbounded; no pair
   // of states stands witness for it.
   if (summary.outcome.is_completed() && !built.bounded) summary.outcome = {OutcomeKind::unbounded};
   summary.bounded = built.bounded;
-  summary.component_count = cells.component_counter + 1;
-  summary.class_limit_reached = cells.count_limit_reached;
-  summary.construction_time = driver::time_text(driver::cpu_time_nanoseconds() - construction_start);
 
-  const lts::OutputStreams out{streams.output, streams.digest, streams.error};
-  driver::write_marking_output(net, options, out, graph, result.root, summary);
-  std::string liveness_time;
-  driver::finish_marking_analysis(net, options, out, graph, result.root, summary, liveness_time);
+  driver::write_marking_results(net, options, streams, graph, result.root, summary);
 }
 
 }  // namespace vesk::coverability

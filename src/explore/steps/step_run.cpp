@@ -1,9 +1,11 @@
 #include "explore/steps/step_run.hpp"
 
 #include <ostream>
+#include <string>
 
-#include "driver/progress.hpp"
+#include "driver/exploration_settings.hpp"
 #include "driver/result_stage.hpp"
+#include "driver/run_frame.hpp"
 #include "explore/marking/exploration_net.hpp"
 #include "explore/persistent/transition_components.hpp"
 #include "explore/steps/step_graph.hpp"
@@ -17,31 +19,41 @@ namespace vesk::steps {
 
 namespace {
 
+// The step construction reads the option cells through the same settings
+// as the marking constructions; only the observable transitions are its own.
 StepSettings step_settings(const cli::OptionCells& options, StepRule rule, std::uint32_t transitions,
                            std::ostream* error) {
+  const marking::ExplorationSettings common = driver::exploration_settings(options);
   StepSettings s;
   s.rule = rule;
-  s.explore = options.explore;
+  s.explore = common.explore;
   s.observable.assign(transitions, 0);
   for (std::uint32_t t : options.observable_transitions) {
     if (t < transitions) s.observable[t] = 1;
   }
-  s.depth_first = options.depth_first;
-  s.liveness = options.liveness;
-  s.stopping_test = options.stopping_test;
-  s.state_limit = options.state_limit;
-  s.marking_bound = options.marking_bound;
-  s.time_limit = options.time_limit;
-  s.statistics = options.stats || options.debug;
-  s.inclusion = options.class_inclusion;
+  s.depth_first = common.depth_first;
+  s.liveness = common.liveness;
+  s.stopping_test = common.stopping_test;
+  s.state_limit = common.state_limit;
+  s.marking_bound = common.marking_bound;
+  s.time_limit = common.time_limit;
+  s.statistics = common.stats;
+  s.inclusion = common.class_inclusion;
   s.error = error;
   return s;
 }
 
-void write_store_statistics(std::ostream& err, const StepStore& store) {
-  err << driver::erase_line << "isavl = " << (store.is_avl() ? "true" : "false") << "\n";
-  err << driver::erase_line << "space size = " << store.bytes() << " bytes\n";
-}
+// The step store seen through the members the run epilogue reads.
+class StepStoreFrame {
+ public:
+  explicit StepStoreFrame(StepStore& store) : store_(&store) {}
+  bool isavl() const { return store_->is_avl(); }
+  std::uint64_t space_size() const { return store_->bytes(); }
+  void release() { store_->release_tree(); }
+
+ private:
+  StepStore* store_;
+};
 
 }  // namespace
 
@@ -58,15 +70,15 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
   if (*rule == StepRule::Vq) options.depth_first = false;
 
   // Pre-step: the dependency components, timed on their own.
-  const std::int64_t prestep_start = driver::cpu_time_nanoseconds();
+  const driver::CpuReading prestep_start = driver::read_cpu_times();
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
   const persistent::TransitionComponents components =
       persistent::compute_transition_components(persistent::dependency_inputs(tables));
   driver::ConstructionSummary summary;
-  summary.prestep_time = driver::time_text(driver::cpu_time_nanoseconds() - prestep_start);
+  summary.prestep_time = driver::elapsed_cpu_text(prestep_start);
 
   report::print_verbose_header(net, options, *streams.output);
-  const std::int64_t construction_start = driver::cpu_time_nanoseconds();
+  const driver::CpuReading start = driver::read_cpu_times();
 
   MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(tables.place_count()));
   const EnablingLimits limits{options.multi_enabledness_limit, options.enabled_lower_bound};
@@ -81,9 +93,9 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
                                               step_settings(options, *rule, tables.transition_count(),
                                                             streams.error));
 
-  if (options.debug) write_store_statistics(*streams.error, graph.store);
-  graph.store.release_tree();
-  summary.construction_time = driver::time_text(driver::cpu_time_nanoseconds() - construction_start);
+  StepStoreFrame store(graph.store);
+  driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, store, start,
+                       summary.construction_time);
   summary.edge_count = graph.transitions;
   summary.state_count = graph.states;
   summary.outcome = graph.outcome;
@@ -92,15 +104,8 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
 
   StepGraphView view(graph.store);
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};
-  bool class_limit = summary.class_limit_reached;
+  const report::ReachabilityReportRun run = driver::reachability_report_run(summary);
   auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
-    report::ReachabilityReportRun run;
-    run.edge_count = summary.edge_count;
-    run.state_count = summary.state_count;
-    run.outcome = summary.outcome;
-    run.prestep_time = summary.prestep_time;
-    run.construction_time = summary.construction_time;
-    run.class_limit_reached = &class_limit;
     report::print_reachability_report(
         net, options, run, view, graph.root, stream, heading, verbosity,
         [&](report::TextBuffer& text, EntryRef s) {

@@ -1,0 +1,21 @@
+#include "driver/exploration_settings.hpp"
+
+namespace vesk::driver {
+
+marking::ExplorationSettings exploration_settings(const cli::OptionCells& options) {
+  marking::ExplorationSettings s;
+  s.explore = options.explore;
+  s.stopping_test = options.stopping_test;
+  s.depth_first = options.depth_first;
+  s.liveness = options.liveness;
+  s.stats = options.stats || options.debug;
+  s.state_limit = options.state_limit;
+  s.marking_bound = options.marking_bound;
+  s.time_limit = options.time_limit;
+  s.class_inclusion = options.class_inclusion;
+  s.coverability_mode = options.mode_family == "-C";
+  s.mode_u = options.mode_family == "-U";
+  return s;
+}
+
+}  // namespace vesk::driver

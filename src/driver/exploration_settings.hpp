@@ -1,0 +1,13 @@
+#pragma once
+// The settings a construction reads from the option cells, taken once when
+// its run starts. Every construction over markings builds them here, so a
+// flag means the same in every mode; a construction that reads a setting
+// differently says so where it runs.
+#include "cli/options.hpp"
+#include "explore/marking/builders.hpp"
+
+namespace vesk::driver {
+
+marking::ExplorationSettings exploration_settings(const cli::OptionCells& options);
+
+}  // namespace vesk::driver
