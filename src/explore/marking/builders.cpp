@@ -346,14 +346,25 @@ class Explorer {
       for (const MarkingCell& c : net_.effect(static_cast<std::uint32_t>(t))) raised += c.count > 0;
       most_raised = std::max(most_raised, raised);
     }
-    const std::uint32_t* here = graph_.marking_words(s);
-    std::size_t steps = 0;
-    for (StateIndex c = s; c != no_state; c = graph_.link(c)) {
-      if (++steps > chain_limit) {
-        std::fill(a.witness_free.begin(), a.witness_free.end(), 0);
-        return;
+    if (!load_chain(s)) {
+      std::fill(a.witness_free.begin(), a.witness_free.end(), 0);
+      return;
+    }
+    // Narrow counts are never negative, so a strictly covered marking holds
+    // fewer tokens than its cover: a chain state holding at least as many as
+    // every successor is covered by none.
+    std::uint64_t most_tokens = 0;
+    if (narrow) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.overflow[i] == no_state) {
+          most_tokens = std::max(most_tokens, token_sum(layout, a.words.data() + i * words));
+        }
       }
-      const std::uint32_t* y = graph_.marking_words(c);
+    }
+    const std::uint32_t* here = graph_.marking_words(s);
+    for (std::size_t k = chain_states_.size(); k-- > 0;) {
+      if (narrow && chain_tokens_[k] >= most_tokens) continue;
+      const std::uint32_t* y = chain_words_.data() + k * words;
       if (!narrow || lanes_above(tops, words, y, here) <= most_raised) {
         for (std::size_t i = 0; i < n; ++i) {
           if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
@@ -362,8 +373,76 @@ class Explorer {
           if (covered && covering_order(layout, y, m) != Order::equal) a.witness_free[i] = 0;
         }
       }
-      if (graph_.number(c) <= 0) break;
     }
+  }
+
+  // Puts the chain of parents that the stopping test walks from s into
+  // chain_states_ / chain_words_ (root end first); false when it is longer
+  // than chain_limit. States taken one after the other mostly share all but
+  // the last few states of their chains, so the part already held is kept:
+  // only the new states are read from the graph, whose markings lie far
+  // apart. A parent is always older than its child, so numbers fall along
+  // a chain and the shared part is found by merging.
+  bool load_chain(StateIndex s) {
+    const std::uint32_t words = graph_.layout().words();
+    const MarkingLayout& layout = graph_.layout();
+    if (chain_lane_bits_ != layout.lane_bits()) {
+      chain_states_.clear();
+      chain_words_.clear();
+      chain_tokens_.clear();
+      chain_lane_bits_ = graph_.layout().lane_bits();
+    }
+    chain_fresh_.clear();
+    std::size_t kept = chain_states_.size();
+    for (StateIndex c = s; c != no_state; c = graph_.link(c)) {
+      while (kept > 0 && chain_states_[kept - 1] > c) --kept;
+      if (kept > 0 && chain_states_[kept - 1] == c) break;
+      if (chain_fresh_.size() >= chain_limit) {
+        chain_states_.clear();
+        chain_words_.clear();
+        chain_tokens_.clear();
+        return false;
+      }
+      chain_fresh_.push_back(c);
+      if (graph_.number(c) <= 0) {
+        kept = 0;
+        break;
+      }
+    }
+    chain_states_.resize(kept);
+    chain_words_.resize(kept * words);
+    chain_tokens_.resize(kept);
+    for (std::size_t j = chain_fresh_.size(); j-- > 0;) {
+      const std::uint32_t* w = graph_.marking_words(chain_fresh_[j]);
+      chain_states_.push_back(chain_fresh_[j]);
+      chain_words_.insert(chain_words_.end(), w, w + words);
+      chain_tokens_.push_back(layout.wide() ? 0 : token_sum(layout, w));
+    }
+    return chain_states_.size() <= chain_limit;
+  }
+
+  // std::popcount becomes a library call on a target without a popcount
+  // instruction; this loop runs once per word for every state of a chain.
+  static std::size_t bit_count(std::uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0f0f0f0fu;
+    return static_cast<std::size_t>((v * 0x01010101u) >> 24);
+  }
+
+  // The total of the counts of a marking in narrow lanes.
+  static std::uint64_t token_sum(const MarkingLayout& layout, const std::uint32_t* w) {
+    const std::uint32_t bits = layout.lane_bits();
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 0; i < layout.words(); ++i) {
+      if (bits == 1) {
+        sum += bit_count(w[i]);
+        continue;
+      }
+      const std::uint32_t mask = (1u << bits) - 1;
+      for (std::uint32_t shift = 0; shift < 32; shift += bits) sum += (w[i] >> shift) & mask;
+    }
+    return sum;
   }
 
   // The number of narrow lanes in which y holds more than s.
@@ -375,7 +454,7 @@ class Explorer {
       const std::uint32_t z = s[i];
       const std::uint32_t low_diff = (z | tops) - (x & ~tops);
       const std::uint32_t at_least = ((z & ~x) | (~(x ^ z) & low_diff)) & tops;
-      above += static_cast<std::size_t>(std::popcount(~at_least & tops));
+      above += bit_count(~at_least & tops);
     }
     return above;
   }
@@ -400,6 +479,12 @@ class Explorer {
   std::vector<std::int32_t> transitions_;
   std::vector<std::int32_t> scratch_;
   static constexpr std::size_t chain_limit = 4096;
+  // The last chain of parents walked, root end first, with its markings.
+  std::vector<StateIndex> chain_states_;
+  std::vector<std::uint32_t> chain_words_;
+  std::vector<std::uint64_t> chain_tokens_;  // narrow lanes: token_sum of each
+  std::vector<StateIndex> chain_fresh_;
+  std::uint32_t chain_lane_bits_ = 0;
   Lookahead ahead_[2];
   bool check_chains_ = false;
   bool safe_checked_ = false;

@@ -187,6 +187,13 @@ namespace {
 
 constexpr std::uint32_t empty_entry = 0xffffffffu;
 
+// Markings are a few words long: an inline loop beats a library call.
+bool same_words(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t n) {
+  std::uint32_t diff = 0;
+  for (std::uint32_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
+  return diff == 0;
+}
+
 }  // namespace
 
 // An entry holds the state in its low state_bits_ bits and, above them, the
@@ -249,7 +256,7 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   }
   if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
   const MarkingGraph& g = *graph_;
-  const std::size_t bytes = g.layout().words() * sizeof(std::uint32_t);
+  const std::uint32_t n = g.layout().words();
   const std::size_t mask = index_.size() - 1;
   const std::uint64_t h = hash(words);
   std::size_t at = h & mask;
@@ -257,7 +264,7 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
     const std::uint32_t e = index_[at];
     if (!may_hold(e, h)) continue;
     const StateIndex s = state_of(e);
-    if (std::memcmp(g.marking_words(s), words, bytes) == 0) {
+    if (same_words(g.marking_words(s), words, n)) {
       return InsertResult{InsertKind::old_state, s, no_state};
     }
   }
@@ -268,7 +275,7 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
     r = InsertResult{InsertKind::new_state, graph_->add_state(words, parent), no_state};
     ++created_;
   } else {
-    r = insert_in_tree(words, parent, context);
+    r = insert_in_tree(words, parent, context, witness_free);
   }
   if (r.kind == InsertKind::new_state) {
     index_[at] = entry_of(h, r.state);
@@ -281,7 +288,7 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
 }
 
 InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex parent,
-                                          const StoppingTestContext* context) {
+                                          const StoppingTestContext* context, bool witness_free) {
   MarkingGraph& g = *graph_;
   const MarkingLayout& layout = g.layout();
   TreeNodes nodes{&g};
@@ -304,14 +311,34 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
         },
         make_leaf);
   } else {
+    // A witness-free marking strictly covers no state that the stopping
+    // test counts, so the descent only has to place it.
+    const bool test_covering = !stopping_test_cannot_succeed_ && !witness_free;
+    const bool narrow = !layout.wide();
+    const std::uint32_t n = layout.words();
     r = avl_insert(
         nodes, root_,
         [&](StateIndex at) {
+          const std::uint32_t* slot = TreeAccess::slot(g, at);
+          // The next node is one of the children: start loading both.
+          if (slot[0] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[0]));
+          if (slot[1] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[1]));
           const std::uint32_t* stored = g.marking_words(at);
-          const Order o = covering_order(layout, stored, words);
+          Order o = Order::equal;
+          if (narrow) {
+            // Narrow lanes hold no negative counts: the order is that of the words.
+            for (std::uint32_t i = 0; i < n; ++i) {
+              if (stored[i] != words[i]) {
+                o = stored[i] < words[i] ? Order::less : Order::greater;
+                break;
+              }
+            }
+          } else {
+            o = covering_order(layout, stored, words);
+          }
           if (o == Order::equal) return AvlStep::stop;
           if (o == Order::greater) return AvlStep::left;
-          if (!stopping_test_cannot_succeed_ && covered_by(layout, stored, words) &&
+          if (test_covering && covered_by(layout, stored, words) &&
               counts_for_stopping(at, *context)) {
             covered = at;
             return AvlStep::stop;

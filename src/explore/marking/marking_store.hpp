@@ -128,7 +128,7 @@ class MarkingStore {
   StateIndex state_of(std::uint32_t entry) const;
   bool may_hold(std::uint32_t entry, std::uint64_t h) const;
   InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
-                              const StoppingTestContext* context);
+                              const StoppingTestContext* context, bool witness_free = false);
   // Builds the part of the tree that was kept aside.
   void complete_tree() const;
 
