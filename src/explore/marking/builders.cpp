@@ -669,26 +669,54 @@ void explore_component_depth_first(Explorer& x, const ExplorationSettings& setti
 
 }  // namespace
 
+namespace {
+
+// What both builders share around their search: -p explores nothing, and any
+// failure inside the search becomes the run's outcome. False when nothing was
+// explored.
+template <class Search>
+bool explore_guarded(const ExplorationNet& net, const ExpansionRule& rule,
+                     const ExplorationSettings& settings, ExplorationCells& cells,
+                     MarkingStore& store, ExplorationResult& r, Search&& search) {
+  if (!settings.explore) {
+    r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
+    return false;
+  }
+  try {
+    Explorer x(net, rule, settings, cells, store);
+    search(x);
+  } catch (...) {
+    r.outcome = ExplorationOutcome{OutcomeKind::other};
+  }
+  return true;
+}
+
+bool compact_numbering(const ExplorationSettings& settings) {
+  return settings.class_inclusion && settings.compact_numbering;
+}
+
+void finish_exploration(MarkingGraph& g, const ExplorationSettings& settings,
+                        ExplorationCells& cells) {
+  g.set_number_by_cursor(settings.mode_u || compact_numbering(settings));
+  if (settings.stats) driver::erase_progress_line(error_stream(cells));
+}
+
+}  // namespace
+
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings,
                                           ExplorationCells& cells, MarkingStore& store) {
   ExplorationResult r;
-  if (!settings.explore) {
-    r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
-    return r;
-  }
   MarkingGraph& g = store.graph();
-  try {
-    Explorer x(net, rule, settings, cells, store);
+  const bool explored = explore_guarded(net, rule, settings, cells, store, r, [&](Explorer& x) {
     const StateIndex head = explore_breadth_first(x, settings, cells, r);
     // Without parent links the queue was threaded through the states.
     if (settings.stopping_test == 0 && !settings.coverability_mode) {
       for (StateIndex q = head; q + 1 < g.slot_count(); ++q) g.set_link(q, q + 1);
     }
-  } catch (...) {
-    r.outcome = ExplorationOutcome{OutcomeKind::other};
-  }
-  const bool compact = settings.class_inclusion && settings.compact_numbering;
+  });
+  if (!explored) return r;
+  const bool compact = compact_numbering(settings);
   if (r.root != no_state && compact) {
     renumber_reachable_states(g, r.root, r.states, r.transitions, cells.initial_state_number);
   }
@@ -701,8 +729,7 @@ ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const Expan
                              lts::NumberStates<MarkingGraph>{&g});
     }
   }
-  g.set_number_by_cursor(settings.mode_u || compact);
-  if (settings.stats) driver::erase_progress_line(error_stream(cells));
+  finish_exploration(g, settings, cells);
   return r;
 }
 
@@ -710,23 +737,14 @@ ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const Expan
                                           const ExplorationSettings& settings,
                                           ExplorationCells& cells, MarkingStore& store) {
   ExplorationResult r;
-  if (!settings.explore) {
-    r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
-    return r;
-  }
-  MarkingGraph& g = store.graph();
-  try {
-    Explorer x(net, rule, settings, cells, store);
+  const bool explored = explore_guarded(net, rule, settings, cells, store, r, [&](Explorer& x) {
     if (settings.liveness) {
       explore_component_depth_first(x, settings, cells, r);
     } else {
       explore_plain_depth_first(x, settings, cells, r);
     }
-  } catch (...) {
-    r.outcome = ExplorationOutcome{OutcomeKind::other};
-  }
-  g.set_number_by_cursor(settings.mode_u || (settings.class_inclusion && settings.compact_numbering));
-  if (settings.stats) driver::erase_progress_line(error_stream(cells));
+  });
+  if (explored) finish_exploration(store.graph(), settings, cells);
   return r;
 }
 
