@@ -147,4 +147,44 @@ std::int32_t ClockBoundRule::operator()(std::size_t i) const {
   return lo < narrowed ? lo : narrowed;
 }
 
+// ---------------------------------------------------------------------------
+
+void subtract_sorted_int_lists(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                               std::vector<std::int32_t>& out) {
+  out.clear();
+  std::size_t i = 0;
+  for (const std::int32_t x : b) {
+    if (i < a.size() && x >= a[i]) {
+      ++i;
+    } else {
+      out.push_back(x);
+    }
+  }
+}
+
+void merge_sorted_int_lists(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                            std::vector<std::int32_t>& out) {
+  out.clear();
+  out.reserve(a.size() + b.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) out.push_back(a[i] < b[j] ? a[i++] : b[j++]);
+  out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
+void positions_of_sorted_sublist(std::int32_t k, std::span<const std::int32_t> a,
+                                 std::span<const std::int32_t> b, std::vector<std::int32_t>& out) {
+  out.clear();
+  std::size_t j = 0;
+  for (const std::int32_t x : a) {
+    while (j < b.size() && b[j] < x) ++j;
+    if (j == b.size()) {
+      throw InternalError("list element missing from its enclosing list, please report it");
+    }
+    out.push_back(k + static_cast<std::int32_t>(j));
+    ++j;
+  }
+}
+
 }  // namespace vesk

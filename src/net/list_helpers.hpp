@@ -1,6 +1,7 @@
 #pragma once
-// Helpers that turn indices into texts (properties, labels, name tables) and
-// build int32 tables element by element.
+// Helpers that turn indices into texts (properties, labels, name tables),
+// build int32 tables element by element, and combine ascending lists of
+// transitions.
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -172,5 +173,26 @@ struct ClockBoundRule {
   std::optional<std::span<const std::optional<std::int32_t>>> v;
   std::int32_t operator()(std::size_t i) const;
 };
+
+// ---------------------------------------------------------------------------
+// Ascending int32 lists (transition lists; repetitions allowed)
+//
+// Each writes into `out`, which is cleared first and must not alias an input.
+
+// b without the elements of a, in b's order. Pre: a is contained in b as a
+// multiset.
+void subtract_sorted_int_lists(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                               std::vector<std::int32_t>& out);
+
+// The ascending merge of a and b, repetitions kept; of two equal values the
+// one of b comes first.
+void merge_sorted_int_lists(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                            std::vector<std::int32_t>& out);
+
+// For each element of a, in order, its position in b counted from k (the
+// first element of b has position k), each element of b matched once. An
+// element of a missing from b is an internal error.
+void positions_of_sorted_sublist(std::int32_t k, std::span<const std::int32_t> a,
+                                 std::span<const std::int32_t> b, std::vector<std::int32_t>& out);
 
 }  // namespace vesk

@@ -1,0 +1,75 @@
+#pragma once
+// The timing half of a -W (and -M, -Wm, -Mm) successor: whether transition t
+// of a class can fire first, and the packed firing domain of the class that
+// firing t reaches. Integer form only (closed bounds).
+//
+// With x the firing times of the class and p the row of t, t can fire first
+// when x_i - x_p may be 0 or more for every other row i. The successor's
+// variables are x_u' = x_u - x_p for the persistent transitions u and fresh
+// static (or data-module) intervals for the newly enabled ones; its bounds
+// and differences come straight from the parent's closed domain, with no
+// closure run on the result.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "explore/classes/firing_domain.hpp"
+#include "explore/classes/initial_domain.hpp"
+
+namespace vesk {
+struct Net;
+}
+
+namespace vesk::classes {
+
+// Where a variable of the successor comes from.
+struct OriginEntry {
+  std::int32_t old_position = -1;  // persistent: its row in the parent; newly enabled: -1
+  FiringInterval interval;         // newly enabled: its firing interval
+  bool is_persistent() const { return old_position >= 0; }
+};
+
+// One entry per element of successor_transitions (T', the merge of the
+// persistent transitions Ptr and the newly enabled ones N), into out: x is
+// persistent when it heads what remains of Ptr (the entry is then the head of
+// the parallel positions P), else it takes the interval of the head of N
+// (entry_interval with the data word). Lists that do not pair are an internal
+// error.
+void successor_entries_W(std::span<const std::int32_t> persistent_positions,
+                         std::span<const TransitionIndex> successor_transitions,
+                         std::span<const TransitionIndex> persistent_transitions,
+                         std::span<const TransitionIndex> newly_enabled, const Net& net,
+                         const DynamicTiming& timing, DataWord data,
+                         std::vector<OriginEntry>& out);
+
+// Reused from one successor to the next.
+struct StepScratch {
+  FiringDomain parent;
+  FiringDomain successor;
+  std::vector<std::int32_t> disabled_positions;
+  std::vector<std::int32_t> persistent_positions;
+  std::vector<TransitionIndex> persistent_transitions;
+  std::vector<TransitionIndex> transitions;  // the successor's, T'
+  std::vector<OriginEntry> origins;
+  PackedBuffer packed;
+};
+
+// Pre: parent is the packed form of a closed domain; t is one of its
+// transitions (InternalError otherwise); disabled (R) and newly_enabled (N)
+// are ascending, R contained in the parent's transitions, as
+// fire_transition_sparse (or its multi-enabledness twin) makes them.
+// Post: none when t cannot fire first; else the successor's packed domain,
+// closed, its words in scratch.packed and its transitions in
+// scratch.transitions (valid until the next call with this scratch).
+// Raises Undef for a dynamic persistent transition whose bound or difference
+// is infinite, BoundOverflow for a bound leaving the 30-bit range, and as
+// entry_interval does for a newly enabled transition.
+std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
+                                               const PackedDomain& parent, TransitionIndex t,
+                                               const Net& net,
+                                               std::span<const TransitionIndex> disabled,
+                                               const DynamicTiming& timing, DataWord data,
+                                               StepScratch& scratch);
+
+}  // namespace vesk::classes

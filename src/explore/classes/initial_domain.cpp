@@ -1,0 +1,127 @@
+#include "explore/classes/initial_domain.hpp"
+
+#include <ostream>
+
+#include "net/net.hpp"
+
+namespace vesk::classes {
+
+namespace {
+
+[[noreturn]] void raise_module_interval_error(const DynamicTiming& timing) {
+  if (timing.err != nullptr) {
+    *timing.err << "unexpected case in Is (nwbl returned -1)";
+    *timing.err << "\n";
+    timing.err->flush();
+  }
+  throw Bye{};
+}
+
+}  // namespace
+
+template <class Form>
+FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataWord data,
+                              TransitionIndex t) {
+  const auto at = static_cast<std::size_t>(t);
+  if (timing.is_dynamic(t)) {
+    const auto function = at < timing.newly_enabled.size() ? timing.newly_enabled[at] : nullptr;
+    const std::int32_t v = function != nullptr ? function(data) : -1;
+    if (v < 0) raise_module_interval_error(timing);
+    const BoundWord point = Form::closed(v);
+    return {point, point};
+  }
+  const TimeInterval& interval = net.intervals[at];
+  const BoundWord lower = Form::endpoint(interval.lower);
+  const BoundWord upper = interval.upper ? Form::endpoint(*interval.upper) : Form::infinity;
+  return {lower, upper};
+}
+
+template <class Form>
+PackedDomain initial_domain(std::span<const TransitionIndex> transitions, DataWord data,
+                            const Net& net, const DynamicTiming& timing, FiringDomain& scratch,
+                            PackedBuffer& out) {
+  const std::size_t n = transitions.size();
+  scratch.reshape(n);
+  scratch.transitions = transitions;
+  for (std::size_t k = 0; k < n; ++k) {
+    const FiringInterval interval = entry_interval<Form>(net, timing, data, transitions[k]);
+    scratch.lower[k] = interval.lower;
+    scratch.upper[k] = interval.upper;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    BoundWord* row = scratch.table.data() + i * n;
+    const BoundWord upper = scratch.upper[i];
+    if (Form::is_plus_infinity(upper)) {
+      for (std::size_t j = 0; j < n; ++j) row[j] = Form::infinity;
+    } else {
+      for (std::size_t j = 0; j < n; ++j) {
+        row[j] = Form::narrow(Form::difference(upper, scratch.lower[j]));
+      }
+    }
+    row[i] = Form::zero;
+  }
+  return pack_domain<Form>(scratch, out);
+}
+
+template FiringInterval entry_interval<IntegerBounds>(const Net&, const DynamicTiming&, DataWord,
+                                                      TransitionIndex);
+template FiringInterval entry_interval<TimeBounds>(const Net&, const DynamicTiming&, DataWord,
+                                                   TransitionIndex);
+template PackedDomain initial_domain<IntegerBounds>(std::span<const TransitionIndex>, DataWord,
+                                                    const Net&, const DynamicTiming&,
+                                                    FiringDomain&, PackedBuffer&);
+template PackedDomain initial_domain<TimeBounds>(std::span<const TransitionIndex>, DataWord,
+                                                 const Net&, const DynamicTiming&, FiringDomain&,
+                                                 PackedBuffer&);
+
+// ---------------------------------------------------------------------------
+
+std::optional<TransitionIndex> transition_without_input_places(
+    const Net& net, bool multienabledness, std::int32_t multienabledness_limit) {
+  if (!multienabledness && multienabledness_limit <= 0) return std::nullopt;
+  for (std::size_t t = 0; t < net.input_conditions.size(); ++t) {
+    bool consumes = false;
+    for (const InputCondition& c : net.input_conditions[t]) consumes = consumes || c.consume != 0;
+    if (!consumes) return static_cast<TransitionIndex>(t);
+  }
+  return std::nullopt;
+}
+
+InitialClass initial_class_W(const Net& net, const InitialClassSettings& settings,
+                             MarkingWorkspace& workspace, InitialClassScratch& scratch) {
+  InitialClass start;
+  if (const auto t = transition_without_input_places(net, settings.multienabledness,
+                                                     settings.limits.multienabledness)) {
+    start.status = InitialClassStatus::omega_enabled;
+    start.index = *t;
+    return start;
+  }
+  workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+  start.marking = net.initial_marking;
+  if (settings.marking_bound > 0) {
+    for (const MarkingCell& cell : start.marking) {
+      if (cell.count > settings.marking_bound) {
+        start.status = InitialClassStatus::pbound_overflow;
+        start.index = cell.place;
+        return start;
+      }
+    }
+  }
+  const EnablingOutcome enabling =
+      list_enabled_transitions(net, settings.limits, workspace, start.marking, scratch.transitions);
+  switch (enabling.status) {
+    case EnablingStatus::ok:
+      break;
+    case EnablingStatus::multienabledness_overflow:
+      start.status = InitialClassStatus::multienabledness_overflow;
+      start.index = enabling.transition;
+      return start;
+    case EnablingStatus::too_few_enabled:
+      start.status = InitialClassStatus::too_few_enabled;
+      return start;
+  }
+  start.domain = Is_W(scratch.transitions, 0, net, DynamicTiming{}, scratch.domain, scratch.packed);
+  return start;
+}
+
+}  // namespace vesk::classes

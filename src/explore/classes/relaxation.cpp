@@ -1,0 +1,76 @@
+#include "explore/classes/relaxation.hpp"
+
+#include <algorithm>
+
+#include "net/net.hpp"
+
+namespace vesk::classes {
+
+namespace {
+
+using Int = IntegerBounds;
+
+const TimeInterval& interval_of(const Net& net, TransitionIndex t) {
+  return net.intervals[static_cast<std::size_t>(t)];
+}
+
+}  // namespace
+
+bool relax_clock_space(const Net& net, const FiringDomain& domain,
+                       const RelaxationSettings& settings, FiringDomain& out) {
+  if (settings.bounded_intervals || settings.relax_off) return false;
+  const std::size_t n = domain.n;
+  const auto rows = domain.transitions;
+  const bool any_unbounded = std::any_of(rows.begin(), rows.end(), [&](TransitionIndex t) {
+    return interval_of(net, t).is_unbounded();
+  });
+  if (!any_unbounded) return false;
+
+  out.reshape(n);
+  out.transitions = domain.transitions;
+  std::copy(domain.table.begin(), domain.table.begin() + static_cast<std::ptrdiff_t>(n * n),
+            out.table.begin());
+  std::copy(domain.upper.begin(), domain.upper.begin() + static_cast<std::ptrdiff_t>(n),
+            out.upper.begin());
+  std::copy(domain.lower.begin(), domain.lower.begin() + static_cast<std::ptrdiff_t>(n),
+            out.lower.begin());
+
+  // Clocks that straddle their eft are relaxed as they are met; those past it
+  // are set afterwards, from the highest row down, so that their columns win
+  // over any row relaxed here. Every test reads the input domain.
+  bool changed = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TimeInterval& interval = interval_of(net, rows[k]);
+    if (!interval.is_unbounded()) continue;
+    const std::int32_t eft = closed_endpoint_value(interval.lower);
+    if (domain.lower[k] >= eft || domain.upper[k] < eft) continue;
+    out.upper[k] = Int::infinity;
+    for (std::size_t c = n; c-- > 0;) {
+      if (c == k) continue;
+      const BoundWord entry = domain.at(k, c);
+      if (!Int::is_plus_infinity(entry) && Int::sum(domain.lower[c], entry) >= eft) {
+        out.at(k, c) = Int::infinity;
+      }
+    }
+    changed = true;
+  }
+  for (std::size_t k = n; k-- > 0;) {
+    const TimeInterval& interval = interval_of(net, rows[k]);
+    if (!interval.is_unbounded()) continue;
+    const std::int32_t eft = closed_endpoint_value(interval.lower);
+    if (domain.lower[k] < eft) continue;
+    out.lower[k] = eft;
+    out.upper[k] = Int::infinity;
+    for (std::size_t c = 0; c < n; ++c) {
+      if (c == k) continue;
+      out.at(k, c) = Int::infinity;
+      const TimeInterval& other = interval_of(net, rows[c]);
+      out.at(c, k) = other.upper ? Int::narrow(Int::wide(closed_endpoint_value(*other.upper)) - eft)
+                                 : Int::infinity;
+    }
+  }
+  if (changed) scan_transition_bounds<Int>(out);
+  return true;
+}
+
+}  // namespace vesk::classes

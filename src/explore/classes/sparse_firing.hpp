@@ -1,0 +1,63 @@
+#pragma once
+// The untimed half of a class successor: firing transition t of a class
+// (marking M, enabled transitions T ascending) on sparse markings, and which
+// transitions of T keep running through the firing.
+//
+// A transition u of T is persistent when u != t and u is enabled in M minus
+// the consumption of t (and, while the net has inhibitor arcs, also in the
+// new marking). Every other element of T is disabled (t among them unless it
+// stays enabled in M minus its own consumption); the transitions enabled in
+// the new marking that are t or not persistent are newly enabled.
+//
+// Markings are tested on the construction's dense work array; the results go
+// into reused buffers, so a firing allocates nothing once they have grown.
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "net/marking.hpp"
+
+namespace vesk {
+struct Net;
+}
+
+namespace vesk::classes {
+
+struct FiringContext {
+  bool inhibitor_arcs = false;  // some enabling condition carries a limit (not after -inh)
+};
+
+struct SparseFiring {
+  std::vector<TransitionIndex> disabled;       // R, in T's order
+  std::vector<TransitionIndex> newly_enabled;  // N, ascending
+  // Work buffers.
+  std::vector<TransitionIndex> staying;        // enabled in M minus t's consumption
+  std::vector<TransitionIndex> enabled_after;  // enabled in M + change(t)
+  SparseMarking successor;                     // M + change(t), unbounded
+};
+
+// L: the elements of T enabled in M minus t's consumption, in T's order;
+// while the net has inhibitor arcs only those also enabled in M + change(t).
+// t is in L when M holds enough tokens to fire it twice. Result in
+// work.staying; uses work.successor and work.enabled_after.
+void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionIndex t,
+                       const FiringContext& context, MarkingWorkspace& workspace,
+                       std::span<const TransitionIndex> transitions, SparseFiring& work);
+
+// R and N of firing t (an element of T) from M, into out.disabled and
+// out.newly_enabled. No -b test (successor_marking makes it). Raises
+// CountOverflow when a count leaves the int32 range.
+void fire_transition_sparse(const Net& net, const FiringContext& context,
+                            MarkingWorkspace& workspace,
+                            std::span<const TransitionIndex> transitions, TransitionIndex t,
+                            SparseMarkingView marking, SparseFiring& out);
+
+// M + change(t) into out. With a -b bound above 0, the lowest place whose
+// count, touched by the change, exceeds it (out is then unspecified); the
+// class rules test it before the timing, so a transition that cannot fire in
+// time still reports the bound.
+[[nodiscard]] std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
+                                                          TransitionIndex t, TokenCount bound,
+                                                          SparseMarking& out);
+
+}  // namespace vesk::classes

@@ -1,0 +1,48 @@
+#pragma once
+// Small owners of packed and working domains for the class tests.
+#include <cstdint>
+#include <vector>
+
+#include "explore/classes/firing_domain.hpp"
+
+namespace vesk::classes::testing {
+
+constexpr BoundWord closed(std::int32_t v) { return static_cast<BoundWord>(encode_bound(v, false)); }
+constexpr BoundWord open(std::int32_t v) { return static_cast<BoundWord>(encode_bound(v, true)); }
+constexpr BoundWord tb_infinity = static_cast<BoundWord>(plus_infinity);
+constexpr BoundWord inf = integer_infinity;
+
+struct Packed {
+  std::uint32_t hash = 0;
+  std::vector<BoundWord> bounds;
+  std::vector<std::int32_t> keys;
+  std::vector<TransitionIndex> transitions;
+
+  PackedDomain view() const { return PackedDomain{hash, bounds, keys, transitions}; }
+};
+
+// An owned copy of a packed view.
+inline Packed copy_of(const PackedDomain& p) {
+  return Packed{p.hash, {p.bounds.begin(), p.bounds.end()}, {p.keys.begin(), p.keys.end()},
+                {p.transitions.begin(), p.transitions.end()}};
+}
+
+// A working domain with the given bounds and table (row-major).
+struct Working {
+  Working(const Working&) = delete;
+  Working& operator=(const Working&) = delete;
+  std::vector<TransitionIndex> transitions;
+  FiringDomain domain;
+
+  Working(std::vector<BoundWord> lower, std::vector<BoundWord> upper, std::vector<BoundWord> table)
+      : transitions(lower.size()) {
+    for (std::size_t i = 0; i < transitions.size(); ++i) transitions[i] = static_cast<TransitionIndex>(i);
+    domain.n = lower.size();
+    domain.lower = std::move(lower);
+    domain.upper = std::move(upper);
+    domain.table = std::move(table);
+    domain.transitions = transitions;
+  }
+};
+
+}  // namespace vesk::classes::testing
