@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/options.hpp"
+#include "driver/class_run.hpp"
 #include "explore/coverability/coverability_run.hpp"
 #include "explore/persistent/persistent_run.hpp"
 #include "explore/steps/step_run.hpp"
@@ -28,9 +29,11 @@ void run_analysis(const Net& net, cli::OptionCells& options, const RunStreams& s
     persistent::run_persistent_set_mode(net, options, streams);
   } else if (family == "-C") {
     coverability::run_coverability_mode(net, options, streams);
-  } else if (family == "-Ws" || family == "-Ss" || family == "-D" || family == "-F" ||
-             family == "-U" || family == "-S" || family == "-W") {
+  } else if (family == "-D" || family == "-F") {
     refuse_unbuilt_mode(options, streams);
+  } else if (family == "-Ws" || family == "-Ss" || family == "-U" || family == "-S" ||
+             family == "-W") {
+    run_class_mode(net, options, streams);
   } else if (family == "-V") {
     steps::run_covering_steps(net, options, streams);
   } else if (family == "-R") {

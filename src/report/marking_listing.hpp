@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "net/marking.hpp"
+#include "report/edge_label.hpp"
 #include "report/marking_text.hpp"
 #include "report/net_view.hpp"
 #include "report/text_buffer.hpp"
@@ -39,7 +40,7 @@ class MarkingListing {
       if (!pending && !g_.is_state(t)) continue;
       if (!first) out.put(", ");
       first = false;
-      put_edge_label(out, g_.edge_label(s, i));
+      put_edge_label(net_, out, g_.edge_label(s, i), label_transitions_);
       out.put('/');
       if (pending) {
         out.put('?');
@@ -51,22 +52,6 @@ class MarkingListing {
   }
 
  private:
-  void put_edge_label(TextBuffer& out, std::int32_t t) {
-    const auto tr = static_cast<std::size_t>(t);
-    if (!label_transitions_) {
-      out.put(transition_name(net_, tr));
-      return;
-    }
-    const std::int32_t label = tr < transition_count(net_) ? transition_label_of(net_, tr) : t;
-    if (label < 0) {
-      out.put("()");
-    } else if (tr < transition_count(net_)) {
-      out.put(transition_label_text(net_, static_cast<std::size_t>(label)));
-    } else {
-      out.put(transition_name(net_, tr));
-    }
-  }
-
   const Net& net_;
   const G& g_;
   bool label_places_;

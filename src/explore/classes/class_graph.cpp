@@ -1,0 +1,67 @@
+#include "explore/classes/class_graph.hpp"
+
+#include "net/failures.hpp"
+
+namespace vesk::classes {
+
+PackedDomainView ClassGraph::domain(State s) const {
+  const std::int32_t* block = domain_words_.data() + domain_starts_[s];
+  const std::span<const std::int32_t> transitions = transitions_of(nodes_[s]);
+  const std::size_t n = transitions.size();
+  const auto m = static_cast<std::size_t>(block[1]);
+  PackedDomainView d;
+  d.hash = block[0];
+  d.bounds = {block + 2, block + 2 + 2 * n + m};
+  d.keys = {block + 2 + 2 * n + m, block + 2 + 2 * n + 2 * m};
+  d.transitions = transitions;
+  return d;
+}
+
+MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
+                                    std::span<const std::int32_t> transitions,
+                                    std::span<const std::int32_t> labels) {
+  const MarkingId id = markings_.add(marking);
+  node_starts_.push_back(node_words_.size());
+  node_sizes_.push_back(static_cast<std::uint32_t>(transitions.size()));
+  node_sizes_.push_back(static_cast<std::uint32_t>(labels.size()));
+  for (const std::int32_t t : transitions) node_words_.push_back(t);
+  for (const std::int32_t t : labels) node_words_.push_back(t);
+  return id;
+}
+
+ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m,
+                                        std::int32_t hash, std::span<const std::int32_t> bounds,
+                                        std::span<const std::int32_t> keys) {
+  if (count_ == no_class - 1) throw InternalError("class arena full, please report it");
+  const State s = count_++;
+  ids_.push_back(id);
+  links_.push_back(parent);
+  cursors_.push_back(id);
+  status_.push_back(ClassStatus::plain);
+  status_values_.push_back(0);
+  nodes_.push_back(m);
+  domain_starts_.push_back(domain_words_.size());
+  edge_begin_.push_back(no_edges);
+  domain_words_.push_back(hash);
+  domain_words_.push_back(static_cast<std::int32_t>(keys.size()));
+  for (const std::int32_t w : bounds) domain_words_.push_back(w);
+  for (const std::int32_t k : keys) domain_words_.push_back(k);
+  return s;
+}
+
+std::uint64_t ClassGraph::expand_class(State s) {
+  const std::uint64_t begin = targets_.size();
+  edge_begin_[s] = begin;
+  const std::size_t n = labels_of(nodes_[s]).size();
+  targets_.resize(begin + n, unexplored_target);
+  return begin;
+}
+
+std::uint64_t ClassGraph::space_size() const {
+  return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
+         status_values_.bytes() + nodes_.bytes() + domain_starts_.bytes() + edge_begin_.bytes() +
+         domain_words_.bytes() + targets_.bytes() + markings_.bytes() + node_starts_.bytes() +
+         node_sizes_.bytes() + node_words_.bytes();
+}
+
+}  // namespace vesk::classes

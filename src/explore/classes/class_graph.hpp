@@ -1,0 +1,163 @@
+#pragma once
+// The stored state class graph of one class construction: every class the
+// store created (and the witness record of a stopping test), their successor
+// entries and the mutable cells of the explorers and the passes. Classes
+// live in flat arenas indexed by 32-bit numbers in creation order; the
+// marking, the transition list and the edge labels of a class belong to its
+// marking node and are shared by every class of that marking. Each class
+// holds its packed domain as one contiguous block of words.
+//
+// The class satisfies lts::StoredGraphView, so the walker, the liveness
+// flags, the listings and the LTS writers read it directly.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "explore/marking/mapped_array.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::classes {
+
+using ClassIndex = std::uint32_t;
+inline constexpr ClassIndex no_class = 0xffffffffu;
+// Successor targets that are not classes.
+inline constexpr ClassIndex unexplored_target = 0xffffffffu;
+inline constexpr ClassIndex not_firable_target = 0xfffffffeu;
+
+using MarkingNode = std::uint32_t;
+inline constexpr MarkingNode no_marking = 0xffffffffu;
+
+enum class ClassStatus : std::uint8_t { plain, subsumed, component };
+
+// A stored domain: the hash, 2n + m bound words (lower bounds, upper bounds,
+// the m listed entries), the m keys i * n + j of the listed entries, and the
+// n transitions of the rows.
+struct PackedDomainView {
+  std::int32_t hash = 0;
+  std::span<const std::int32_t> bounds;
+  std::span<const std::int32_t> keys;
+  std::span<const std::int32_t> transitions;
+};
+
+class ClassGraph {
+ public:
+  using State = ClassIndex;
+
+  ClassGraph() = default;
+  ClassGraph(const ClassGraph&) = delete;
+  ClassGraph& operator=(const ClassGraph&) = delete;
+
+  // ---- the stored-graph view ------------------------------------------------
+  bool is_state(State s) const { return s < count_; }
+  State none() const { return no_class; }
+  std::uint32_t index(State s) const { return s; }
+  std::uint32_t slot_count() const { return count_; }
+
+  State link(State s) const { return links_[s]; }
+  void set_link(State s, State t) { links_[s] = t; }
+
+  std::int32_t cursor(State s) const { return cursors_[s]; }
+  void set_cursor(State s, std::int32_t v) { cursors_[s] = v; }
+
+  // -1 unless the class carries a component number.
+  std::int32_t component(State s) const {
+    return status_[s] == ClassStatus::component ? status_values_[s] : -1;
+  }
+  void set_component(State s, std::int32_t c) {
+    status_[s] = ClassStatus::component;
+    status_values_[s] = c;
+  }
+
+  // The class's creation number (its id).
+  std::int32_t number(State s) const { return ids_[s]; }
+  std::int32_t state_number(State s) const { return number_by_cursor_ ? cursors_[s] : ids_[s]; }
+  void set_number_by_cursor(bool on) { number_by_cursor_ = on; }
+  bool number_by_cursor() const { return number_by_cursor_; }
+
+  // A class never expanded, or emptied by inclusion, has no entries.
+  std::size_t edge_count(State s) const {
+    if (edge_begin_[s] == no_edges || status_[s] == ClassStatus::subsumed) return 0;
+    return labels_of(nodes_[s]).size();
+  }
+  std::int32_t edge_label(State s, std::size_t i) const { return labels_of(nodes_[s])[i]; }
+  State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
+  bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
+  bool edge_not_firable(State s, std::size_t i) const {
+    return edge_target(s, i) == not_firable_target;
+  }
+
+  // ---- classes ----------------------------------------------------------------
+  ClassStatus status(State s) const { return status_[s]; }
+  // The class that includes s, for a subsumed s.
+  State subsumed_by(State s) const { return status_values_[s]; }
+  // Marks s included in `by`: its entries are dropped from the graph.
+  void set_subsumed(State s, State by) {
+    status_[s] = ClassStatus::subsumed;
+    status_values_[s] = static_cast<std::int32_t>(by);
+  }
+  // Follows subsumed links to the class that stands for s.
+  State live_class(State s) const {
+    while (status_[s] == ClassStatus::subsumed) s = subsumed_by(s);
+    return s;
+  }
+  MarkingNode marking_node(State s) const { return nodes_[s]; }
+  SparseMarkingView marking(State s) const { return markings_.get(nodes_[s]); }
+  std::span<const std::int32_t> transitions(State s) const { return transitions_of(nodes_[s]); }
+  PackedDomainView domain(State s) const;
+
+  // ---- marking nodes ------------------------------------------------------
+  // A marking with the transitions of its classes' domains and the labels of
+  // their successor entries (the transitions the explorers fire, in order).
+  MarkingNode add_marking(SparseMarkingView marking, std::span<const std::int32_t> transitions,
+                          std::span<const std::int32_t> labels);
+  std::uint32_t marking_count() const { return static_cast<std::uint32_t>(markings_.size()); }
+  SparseMarkingView marking_of(MarkingNode m) const { return markings_.get(m); }
+  std::span<const std::int32_t> transitions_of(MarkingNode m) const {
+    return {node_words_.data() + node_starts_[m], node_words_.data() + node_starts_[m] + node_sizes_[2 * m]};
+  }
+  std::span<const std::int32_t> labels_of(MarkingNode m) const {
+    const std::size_t start = node_starts_[m] + node_sizes_[2 * m];
+    return {node_words_.data() + start, node_words_.data() + start + node_sizes_[2 * m + 1]};
+  }
+
+  // ---- building -----------------------------------------------------------
+  // Appends a class of marking node m with the given id and parent link.
+  State add_class(std::int32_t id, State parent, MarkingNode m, std::int32_t hash,
+                  std::span<const std::int32_t> bounds, std::span<const std::int32_t> keys);
+  // Gives s its successor entries, all unexplored, one per label of its
+  // marking node; returns the position of the first entry, which stays valid
+  // (the explorers write through it even if s is subsumed meanwhile).
+  std::uint64_t expand_class(State s);
+  void set_target_at(std::uint64_t position, State target) { targets_[position] = target; }
+  // The position of s's first entry (s expanded).
+  std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
+  void set_edge_target(State s, std::size_t i, State target) {
+    targets_[edge_begin_[s] + i] = target;
+  }
+
+  std::uint64_t space_size() const;
+
+ private:
+  static constexpr std::uint64_t no_edges = ~std::uint64_t{0};
+
+  std::uint32_t count_ = 0;
+  marking::MappedArray<std::int32_t> ids_;
+  marking::MappedArray<State> links_;
+  marking::MappedArray<std::int32_t> cursors_;
+  marking::MappedArray<ClassStatus> status_;
+  marking::MappedArray<std::int32_t> status_values_;
+  marking::MappedArray<MarkingNode> nodes_;
+  marking::MappedArray<std::uint64_t> domain_starts_;  // block: hash, m, bounds, keys
+  marking::MappedArray<std::uint64_t> edge_begin_;
+  bool number_by_cursor_ = false;
+
+  marking::MappedArray<std::int32_t> domain_words_;
+  marking::MappedArray<State> targets_;
+
+  MarkingArena markings_;
+  marking::MappedArray<std::uint64_t> node_starts_;
+  marking::MappedArray<std::uint32_t> node_sizes_;  // per node: transitions, labels
+  marking::MappedArray<std::int32_t> node_words_;
+};
+
+}  // namespace vesk::classes

@@ -1,0 +1,281 @@
+#pragma once
+// The class store of one class construction: a balanced search tree of
+// markings, each marking node holding a balanced tree of the classes with
+// that marking, ordered by their packed domains. Both trees live in arenas
+// beside the class graph and are relinked in place with the shared
+// rebalancing rule, so their shapes are those of the persistent original:
+// the marking tree's shape decides which witnesses the stopping test finds,
+// and the in-order sweep of a class tree decides which including class
+// stands for a new one under inclusion.
+//
+// An insertion answers with a value: the class added, the stored class that
+// stands for the candidate (equal, or including it under inclusion), or a
+// stopping-test witness. An answer other than `added` leaves both trees as
+// they were (a subsumption never happens without an addition).
+//
+// `Domains` supplies the domain form of the construction:
+//   static int order(PackedDomainView stored, PackedDomainView candidate)
+//     -1, 0 or 1: the stored domain before, equal to, or after the candidate;
+//   static bool includes(PackedDomainView outer, PackedDomainView inner).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "explore/classes/class_graph.hpp"
+#include "net/avl_rebalance.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::classes {
+
+enum class ClassInsertKind : std::uint8_t { added, existing, witness };
+
+struct ClassInsertResult {
+  ClassInsertKind kind = ClassInsertKind::added;
+  // added: the new class; existing: the live stored class; witness: the
+  // record built for the covering candidate (in the graph, not in the trees).
+  ClassIndex state = no_class;
+  // witness: the stored class whose marking the candidate strictly covers.
+  ClassIndex covered = no_class;
+};
+
+struct ClassStoreSettings {
+  bool inclusion = false;      // classes compared by inclusion (-M, -incl)
+  bool stopping_test = false;  // -s above 0: covering order and witnesses
+  bool depth_first = false;    // the ancestor rule of the stopping test
+};
+
+// A candidate class: its marking and packed domain. `transitions` and
+// `labels` are read only when the marking is new (they then become the
+// marking node's shared lists).
+struct ClassCandidate {
+  SparseMarkingView marking;
+  std::int32_t hash = 0;
+  std::span<const std::int32_t> bounds;
+  std::span<const std::int32_t> keys;
+  std::span<const std::int32_t> transitions;
+  std::span<const std::int32_t> labels;
+};
+
+// The order of the marking tree without the stopping test: the first
+// differing (place, count) pair decides, the smaller place being the smaller
+// marking, then the smaller count; a proper prefix is the smaller.
+MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
+
+template <class Domains>
+class ClassStore {
+ public:
+  ClassStore(ClassGraph& graph, const ClassStoreSettings& settings)
+      : graph_(&graph), settings_(settings) {}
+
+  ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent);
+
+  // The balanced-tree invariant of both levels.
+  bool isavl() const;
+  std::uint64_t space_size() const {
+    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + graph_->space_size();
+  }
+  // Drops the trees; the classes stay in the graph.
+  void release() {
+    released_ = true;
+    marking_nodes_.clear();
+    class_nodes_.clear();
+    class_roots_.clear();
+    class_roots_.shrink_to_fit();
+    root_ = AvlNodes::nil;
+  }
+
+  // The id of the last class record created (-1 before the first).
+  std::int32_t creation_counter() const { return creation_counter_; }
+  std::uint64_t marking_counter() const { return marking_counter_; }
+  std::int32_t subsumed_counter() const { return subsumed_counter_; }
+  // Set when the inclusion sweep found an inclusion, either way.
+  bool changed() const { return changed_; }
+  ClassGraph& graph() { return *graph_; }
+  const ClassGraph& graph() const { return *graph_; }
+
+ private:
+  bool is_ancestor(ClassIndex r, ClassIndex parent) const;
+  ClassIndex new_marking_node(const ClassCandidate& c, ClassIndex parent);
+  ClassIndex new_class(MarkingNode m, const ClassCandidate& c, ClassIndex parent);
+  ClassInsertResult insert_in_class_tree(MarkingNode m, const ClassCandidate& c, ClassIndex parent);
+  // Under inclusion: a stored class including the candidate (no_class when
+  // none); otherwise fills included_ with the classes the candidate includes.
+  ClassIndex sweep_included_classes(ClassIndex root, const PackedDomainView& candidate);
+
+  ClassGraph* graph_;
+  ClassStoreSettings settings_;
+  AvlNodes marking_nodes_;  // node i: marking node i
+  AvlNodes class_nodes_;    // node i: class i
+  std::vector<ClassIndex> class_roots_;  // per marking node
+  AvlNodes::Ref root_ = AvlNodes::nil;
+  std::int32_t creation_counter_ = -1;
+  std::uint64_t marking_counter_ = 0;
+  std::int32_t subsumed_counter_ = 0;
+  bool changed_ = false;
+  bool released_ = false;
+  std::vector<ClassIndex> sweep_stack_;
+  std::vector<ClassIndex> included_;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Domains>
+bool ClassStore<Domains>::is_ancestor(ClassIndex r, ClassIndex parent) const {
+  const ClassGraph& g = *graph_;
+  if (settings_.depth_first) return g.link(r) != no_class || g.number(r) == 0;
+  for (ClassIndex c = parent; c != no_class; c = g.link(c)) {
+    if (c == r) return true;
+    if (g.number(c) <= 0) break;
+  }
+  return false;
+}
+
+template <class Domains>
+ClassIndex ClassStore<Domains>::new_class(MarkingNode m, const ClassCandidate& c, ClassIndex parent) {
+  creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
+  const ClassIndex s = graph_->add_class(creation_counter_, parent, m, c.hash, c.bounds, c.keys);
+  if (class_nodes_.add_leaf() != s) throw InternalError("class tree out of step, please report it");
+  return s;
+}
+
+template <class Domains>
+ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassIndex parent) {
+  const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels);
+  if (marking_nodes_.add_leaf() != m) throw InternalError("marking tree out of step, please report it");
+  class_roots_.push_back(AvlNodes::nil);
+  const ClassIndex s = new_class(m, c, parent);
+  class_roots_[m] = s;
+  return s;
+}
+
+template <class Domains>
+ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
+                                                       const PackedDomainView& candidate) {
+  included_.clear();
+  sweep_stack_.clear();
+  bool may_be_included = true;
+  ClassIndex at = root;
+  while (at != AvlNodes::nil || !sweep_stack_.empty()) {
+    while (at != AvlNodes::nil) {
+      sweep_stack_.push_back(at);
+      at = class_nodes_.left(at);
+    }
+    const ClassIndex s = sweep_stack_.back();
+    sweep_stack_.pop_back();
+    at = class_nodes_.right(s);
+    if (graph_->status(s) == ClassStatus::subsumed) continue;
+    const PackedDomainView d = graph_->domain(s);
+    if (may_be_included && Domains::includes(d, candidate)) {
+      changed_ = true;
+      return s;
+    }
+    if (Domains::includes(candidate, d)) {
+      may_be_included = false;
+      included_.push_back(s);
+    }
+  }
+  return no_class;
+}
+
+template <class Domains>
+ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const ClassCandidate& c,
+                                                            ClassIndex parent) {
+  const ClassIndex root = class_roots_[m];
+  PackedDomainView candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  ClassIndex found = no_class;
+  const auto step = [&](AvlNodes::Ref s) {
+    const int o = Domains::order(graph_->domain(s), candidate);
+    if (o == 0) {
+      found = s;
+      return AvlStep::stop;
+    }
+    return o < 0 ? AvlStep::right : AvlStep::left;
+  };
+  if (settings_.inclusion) {
+    // The sweep runs only when no equal class is stored: find first.
+    for (ClassIndex at = root; at != AvlNodes::nil;) {
+      const AvlStep s = step(at);
+      if (s == AvlStep::stop) return {ClassInsertKind::existing, graph_->live_class(found)};
+      at = s == AvlStep::right ? class_nodes_.right(at) : class_nodes_.left(at);
+    }
+    const ClassIndex including = sweep_included_classes(root, candidate);
+    if (including != no_class) {
+      // The candidate consumed its id although it is not stored.
+      creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
+      return {ClassInsertKind::existing, including};
+    }
+  }
+  ClassIndex created = no_class;
+  const AvlInsertResult<AvlNodes::Ref> r = avl_insert(class_nodes_, root, step, [&] {
+    created = new_class(m, c, parent);
+    return created;
+  });
+  if (!r.inserted) return {ClassInsertKind::existing, graph_->live_class(found)};
+  class_roots_[m] = r.root;
+  for (const ClassIndex s : included_) {
+    graph_->set_subsumed(s, created);
+    changed_ = true;
+    subsumed_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(subsumed_counter_) + 1u);
+  }
+  included_.clear();
+  return {ClassInsertKind::added, created};
+}
+
+template <class Domains>
+ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent) {
+  MarkingNode found = no_marking;
+  ClassIndex covered = no_class;
+  const auto step = [&](AvlNodes::Ref node) {
+    const SparseMarkingView stored = graph_->marking_of(node);
+    if (!settings_.stopping_test) {
+      const MarkingOrder o = compare_pair_order(stored, c.marking);
+      if (o == MarkingOrder::equal) {
+        found = node;
+        return AvlStep::stop;
+      }
+      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
+    }
+    const MarkingComparison mc = compare_markings(stored, c.marking);
+    if (mc.order == MarkingOrder::equal) {
+      found = node;
+      return AvlStep::stop;
+    }
+    if (mc.order == MarkingOrder::greater) return AvlStep::left;
+    if (mc.covered && is_ancestor(class_roots_[node], parent)) {
+      covered = class_roots_[node];
+      return AvlStep::stop;
+    }
+    return AvlStep::right;
+  };
+  ClassIndex created = no_class;
+  const AvlInsertResult<AvlNodes::Ref> r = avl_insert(marking_nodes_, root_, step, [&] {
+    created = new_marking_node(c, parent);
+    return graph_->marking_node(created);
+  });
+  if (r.inserted) {
+    root_ = r.root;
+    ++marking_counter_;
+    return {ClassInsertKind::added, created};
+  }
+  if (covered != no_class) {
+    // The covering candidate is numbered and kept in the graph, outside the trees.
+    const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels);
+    marking_nodes_.add_leaf();
+    class_roots_.push_back(AvlNodes::nil);
+    const ClassIndex w = new_class(m, c, parent);
+    return {ClassInsertKind::witness, w, covered};
+  }
+  return insert_in_class_tree(found, c, parent);
+}
+
+template <class Domains>
+bool ClassStore<Domains>::isavl() const {
+  if (released_) return true;
+  if (!is_avl(marking_nodes_, root_)) return false;
+  for (const ClassIndex r : class_roots_) {
+    if (r != AvlNodes::nil && !is_avl(class_nodes_, r)) return false;
+  }
+  return true;
+}
+
+}  // namespace vesk::classes
