@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+#include "cli/options.hpp"
+#include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
 #include "driver/result_stage.hpp"
 #include "driver/run_frame.hpp"
@@ -71,7 +73,7 @@ void run_class_mode(const Net& net, cli::OptionCells& options, const RunStreams&
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
                summary.construction_time);
 
-  const report::ClassListingKind kind{report::DomainBoundForm::integer, false, true};
+  const report::ClassListingKind kind{classes::BoundForm::integer, false, true};
   write_class_results<classes::ClassStore<classes::IntegerDomains>>(net, options, streams, graph,
                                                                     result.root, kind, summary);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "net/failures.hpp"
 #include "net/marking.hpp"
 #include "report/class_domain_text.hpp"
 #include "report/edge_label.hpp"
@@ -17,7 +18,7 @@ namespace vesk::report {
 
 // How a construction's classes are listed.
 struct ClassListingKind {
-  DomainBoundForm form = DomainBoundForm::integer;
+  classes::BoundForm form = classes::BoundForm::integer;
   bool clock_space = false;     // "clock space" instead of "domain"
   bool edge_intervals = true;   // the -W family writes firing intervals
 };
@@ -39,7 +40,7 @@ class ClassListing {
     print_state_marking(net_, label_places_, out, g_.marking(s));
     out.put('\n');
     out.put(kind_.clock_space ? "    clock space\n" : "    domain\n");
-    print_class_domain(out, net_, g_.domain(s), kind_.form, "\t");
+    print_class_domain(g_.domain(s), kind_.form, "\t", out, net_);
     out.put('\n');
   }
 
@@ -57,20 +58,40 @@ class ClassListing {
         out.put("/?");
         continue;
       }
-      if (kind_.edge_intervals) {
-        print_edge_firing_interval(out, g_.domain(s), t, kind_.form);
-      }
+      if (kind_.edge_intervals) put_firing_interval(out, g_.domain(s), t);
       out.put('/').put_int(g_.state_number(g_.edge_target(s, i)));
     }
     out.put('\n');
   }
 
  private:
+  // " in [lo,hi]" or " in [lo,w[".
+  void put_firing_interval(TextBuffer& out, const classes::PackedDomain& d, std::int32_t t);
+
   const Net& net_;
   const G& g_;
   ClassListingKind kind_;
   bool label_places_;
   bool label_transitions_;
+  classes::FiringDomain scratch_;
 };
+
+template <class G>
+void ClassListing<G>::put_firing_interval(TextBuffer& out, const classes::PackedDomain& d,
+                                          std::int32_t t) {
+  const classes::FiringInterval i =
+      edge_firing_interval<classes::IntegerBounds>(d, t, scratch_);
+  // Every firing interval of a class has a finite lower bound and an upper
+  // bound that is not minus infinity.
+  if (classes::IntegerBounds::is_infinite(i.lower) || i.upper == -classes::integer_infinity) {
+    throw InternalError("infinite bound in a firing interval, please report it");
+  }
+  out.put(" in [").put_int(i.lower).put(',');
+  if (i.upper == classes::integer_infinity) {
+    out.put("w[");
+  } else {
+    out.put_int(i.upper).put(']');
+  }
+}
 
 }  // namespace vesk::report

@@ -4,13 +4,13 @@
 
 namespace vesk::classes {
 
-PackedDomainView ClassGraph::domain(State s) const {
+PackedDomain ClassGraph::domain(State s) const {
   const std::int32_t* block = domain_words_.data() + domain_starts_[s];
   const std::span<const std::int32_t> transitions = transitions_of(nodes_[s]);
   const std::size_t n = transitions.size();
   const auto m = static_cast<std::size_t>(block[1]);
-  PackedDomainView d;
-  d.hash = block[0];
+  PackedDomain d;
+  d.hash = static_cast<std::uint32_t>(block[0]);
   d.bounds = {block + 2, block + 2 + 2 * n + m};
   d.keys = {block + 2 + 2 * n + m, block + 2 + 2 * n + 2 * m};
   d.transitions = transitions;
@@ -30,7 +30,7 @@ MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
 }
 
 ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m,
-                                        std::int32_t hash, std::span<const std::int32_t> bounds,
+                                        std::uint32_t hash, std::span<const std::int32_t> bounds,
                                         std::span<const std::int32_t> keys) {
   if (count_ == no_class - 1) throw InternalError("class arena full, please report it");
   const State s = count_++;
@@ -42,7 +42,7 @@ ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNo
   nodes_.push_back(m);
   domain_starts_.push_back(domain_words_.size());
   edge_begin_.push_back(no_edges);
-  domain_words_.push_back(hash);
+  domain_words_.push_back(static_cast<std::int32_t>(hash));
   domain_words_.push_back(static_cast<std::int32_t>(keys.size()));
   for (const std::int32_t w : bounds) domain_words_.push_back(w);
   for (const std::int32_t k : keys) domain_words_.push_back(k);

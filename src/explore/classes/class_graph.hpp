@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 
+#include "explore/classes/firing_domain.hpp"
 #include "explore/marking/mapped_array.hpp"
 #include "net/marking.hpp"
 
@@ -28,16 +29,6 @@ using MarkingNode = std::uint32_t;
 inline constexpr MarkingNode no_marking = 0xffffffffu;
 
 enum class ClassStatus : std::uint8_t { plain, subsumed, component };
-
-// A stored domain: the hash, 2n + m bound words (lower bounds, upper bounds,
-// the m listed entries), the m keys i * n + j of the listed entries, and the
-// n transitions of the rows.
-struct PackedDomainView {
-  std::int32_t hash = 0;
-  std::span<const std::int32_t> bounds;
-  std::span<const std::int32_t> keys;
-  std::span<const std::int32_t> transitions;
-};
 
 class ClassGraph {
  public:
@@ -103,7 +94,7 @@ class ClassGraph {
   MarkingNode marking_node(State s) const { return nodes_[s]; }
   SparseMarkingView marking(State s) const { return markings_.get(nodes_[s]); }
   std::span<const std::int32_t> transitions(State s) const { return transitions_of(nodes_[s]); }
-  PackedDomainView domain(State s) const;
+  PackedDomain domain(State s) const;
 
   // ---- marking nodes ------------------------------------------------------
   // A marking with the transitions of its classes' domains and the labels of
@@ -122,7 +113,7 @@ class ClassGraph {
 
   // ---- building -----------------------------------------------------------
   // Appends a class of marking node m with the given id and parent link.
-  State add_class(std::int32_t id, State parent, MarkingNode m, std::int32_t hash,
+  State add_class(std::int32_t id, State parent, MarkingNode m, std::uint32_t hash,
                   std::span<const std::int32_t> bounds, std::span<const std::int32_t> keys);
   // Gives s its successor entries, all unexplored, one per label of its
   // marking node; returns the position of the first entry, which stays valid

@@ -14,9 +14,9 @@
 // they were (a subsumption never happens without an addition).
 //
 // `Domains` supplies the domain form of the construction:
-//   static int order(PackedDomainView stored, PackedDomainView candidate)
+//   static int order(const PackedDomain& stored, const PackedDomain& candidate)
 //     -1, 0 or 1: the stored domain before, equal to, or after the candidate;
-//   static bool includes(PackedDomainView outer, PackedDomainView inner).
+//   static bool includes(const PackedDomain& outer, const PackedDomain& inner).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -49,7 +49,7 @@ struct ClassStoreSettings {
 // marking node's shared lists).
 struct ClassCandidate {
   SparseMarkingView marking;
-  std::int32_t hash = 0;
+  std::uint32_t hash = 0;
   std::span<const std::int32_t> bounds;
   std::span<const std::int32_t> keys;
   std::span<const std::int32_t> transitions;
@@ -100,7 +100,7 @@ class ClassStore {
   ClassInsertResult insert_in_class_tree(MarkingNode m, const ClassCandidate& c, ClassIndex parent);
   // Under inclusion: a stored class including the candidate (no_class when
   // none); otherwise fills included_ with the classes the candidate includes.
-  ClassIndex sweep_included_classes(ClassIndex root, const PackedDomainView& candidate);
+  ClassIndex sweep_included_classes(ClassIndex root, const PackedDomain& candidate);
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
@@ -150,7 +150,7 @@ ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassI
 
 template <class Domains>
 ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
-                                                       const PackedDomainView& candidate) {
+                                                       const PackedDomain& candidate) {
   included_.clear();
   sweep_stack_.clear();
   bool may_be_included = true;
@@ -164,7 +164,7 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
     sweep_stack_.pop_back();
     at = class_nodes_.right(s);
     if (graph_->status(s) == ClassStatus::subsumed) continue;
-    const PackedDomainView d = graph_->domain(s);
+    const PackedDomain d = graph_->domain(s);
     if (may_be_included && Domains::includes(d, candidate)) {
       changed_ = true;
       return s;
@@ -181,7 +181,7 @@ template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const ClassCandidate& c,
                                                             ClassIndex parent) {
   const ClassIndex root = class_roots_[m];
-  PackedDomainView candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
   ClassIndex found = no_class;
   const auto step = [&](AvlNodes::Ref s) {
     const int o = Domains::order(graph_->domain(s), candidate);

@@ -10,15 +10,13 @@ namespace {
 // Domains of one variable [lo, hi]: ordered by (lo, hi); inclusion of
 // intervals.
 struct IntervalDomains {
-  static int order(const PackedDomainView& a, const PackedDomainView& b) {
-    if (a.bounds != b.bounds) {
-      for (std::size_t i = 0; i < a.bounds.size(); ++i) {
-        if (a.bounds[i] != b.bounds[i]) return a.bounds[i] < b.bounds[i] ? -1 : 1;
-      }
+  static int order(const PackedDomain& a, const PackedDomain& b) {
+    for (std::size_t i = 0; i < a.bounds.size(); ++i) {
+      if (a.bounds[i] != b.bounds[i]) return a.bounds[i] < b.bounds[i] ? -1 : 1;
     }
     return 0;
   }
-  static bool includes(const PackedDomainView& outer, const PackedDomainView& inner) {
+  static bool includes(const PackedDomain& outer, const PackedDomain& inner) {
     return outer.bounds[0] <= inner.bounds[0] && inner.bounds[1] <= outer.bounds[1];
   }
 };
