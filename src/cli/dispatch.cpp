@@ -35,7 +35,7 @@ const char* polyhedra_library_name(std::int32_t int_size) {
   throw Bye{};
 }
 
-void load_polyhedra_library(const OptionCells& cells, std::ostream& err) {
+void load_polyhedra_library(const options::OptionCells& cells, std::ostream& err) {
   void* library = ::dlopen(polyhedra_library_name(cells.polyhedra_int_size), RTLD_LAZY);
   if (library == nullptr) {
     const char* reason = ::dlerror();
@@ -45,7 +45,7 @@ void load_polyhedra_library(const OptionCells& cells, std::ostream& err) {
     if (::dlsym(library, entry) == nullptr) refuse(err, "cannot load libpolka*");
 }
 
-void run_stopwatch_road(const Net& net, OptionCells& cells, const driver::RunStreams& streams) {
+void run_stopwatch_road(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams) {
   load_polyhedra_library(cells, *streams.error);
   if (cells.mode_family == "-R" || cells.mode_family == "-C") {
     driver::run_analysis(net, cells, streams);
@@ -57,7 +57,7 @@ void run_stopwatch_road(const Net& net, OptionCells& cells, const driver::RunStr
 
 }  // namespace
 
-void analyse_net(const Net& net, OptionCells& cells, const driver::RunStreams& streams) {
+void analyse_net(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams) {
   if (!cells.explore) {
     driver::run_reachability_mode(net, cells, streams);
     return;

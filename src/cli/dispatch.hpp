@@ -1,7 +1,7 @@
 #pragma once
 // The hand-over of the prepared net to the analysis: the "-p" run, or mode
 // resolution followed by the analysis driver or the stopwatch road.
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 
 namespace vesk {
@@ -12,6 +12,6 @@ namespace vesk::cli {
 
 // Runs the analysis of the prepared net; returns when its output is written.
 // Refusals write their message to the error stream and raise Bye.
-void analyse_net(const Net& net, OptionCells& cells, const driver::RunStreams& streams);
+void analyse_net(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams);
 
 }  // namespace vesk::cli

@@ -51,7 +51,7 @@ bool can_open_for_reading(const std::string& name) {
 
 // The time transition system lookup: the first net description beside the
 // canonical name that can be opened becomes the input name.
-void find_tts_description(OptionCells& cells, const std::string& canonical, std::string& input_name) {
+void find_tts_description(options::OptionCells& cells, const std::string& canonical, std::string& input_name) {
   cells.data_module_net = true;
   const std::string base = split_extension(canonical).base;
   for (const std::string_view extension : description_extensions) {
@@ -73,7 +73,7 @@ void find_tts_description(OptionCells& cells, const std::string& canonical, std:
 
 // Decides `input_format` and `data_module_net` for a named input and
 // returns the name of the file to open.
-std::string choose_input_format(OptionCells& cells) {
+std::string choose_input_format(options::OptionCells& cells) {
   std::string input_name = cells.infile;
   const std::string canonical = canonical_path(cells.infile);
   const SplitName split = split_extension(canonical);
@@ -117,7 +117,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // A writing role must not name the input file, nor the data module that a
 // time transition system loads from beside it.
-void check_input_reuse(const OptionCells& cells, const std::string& role_name, std::string_view message) {
+void check_input_reuse(const options::OptionCells& cells, const std::string& role_name, std::string_view message) {
   if (cells.input_file_name.empty() || role_name.empty()) return;
   bool reused = same_file(cells.input_file_name, role_name);
   if (!reused && cells.data_module_net)
@@ -129,7 +129,7 @@ void open_writing_role(stream_roles::WritingRole role, const std::string& name) 
   if (!stream_roles::open_writing(role, name)) refuse_unopenable(name);
 }
 
-void open_input(OptionCells& cells) {
+void open_input(options::OptionCells& cells) {
   if (cells.infile.empty()) {
     if (cells.input_format == "tts") refuse("can't read tts descriptions on standard input");
     if (cells.input_format == "?") cells.input_format = "tpn";
@@ -196,27 +196,27 @@ std::string data_module_path(std::string_view input_name) {
   return path;
 }
 
-void finish_command_line(OptionCells& cells) {
+void finish_command_line(options::OptionCells& cells) {
   open_input(cells);
 
   bool lts_output_file = false;
   if (!cells.outfile.empty()) {
     const SplitName split = split_extension(cells.outfile);
     lts_output_file = split.extension && is_among(lts_format_names, *split.extension);
-    if (cells.output_kind == OutputKind::unset) {
-      cells.output_kind = OutputKind::verbose;
+    if (cells.output_kind == options::OutputKind::unset) {
+      cells.output_kind = options::OutputKind::verbose;
       if (lts_output_file) {
         const std::string& extension = *split.extension;
-        for (const OutputKind kind :
-             {OutputKind::aut, OutputKind::bcg, OutputKind::ktz, OutputKind::mec, OutputKind::alt})
-          if (output_kind_name(kind) == extension) cells.output_kind = kind;
+        for (const options::OutputKind kind :
+             {options::OutputKind::aut, options::OutputKind::bcg, options::OutputKind::ktz, options::OutputKind::mec, options::OutputKind::alt})
+          if (options::output_kind_name(kind) == extension) cells.output_kind = kind;
       }
     }
     check_input_reuse(cells, cells.outfile, " used both as an input and output file");
     open_writing_role(stream_roles::WritingRole::output, cells.outfile);
     cells.output_file_name = cells.outfile;
-  } else if (cells.output_kind == OutputKind::unset) {
-    cells.output_kind = OutputKind::verbose;
+  } else if (cells.output_kind == options::OutputKind::unset) {
+    cells.output_kind = options::OutputKind::verbose;
   }
 
   if (!cells.digestfile.empty()) {

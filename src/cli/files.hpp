@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::cli {
 
@@ -31,7 +31,7 @@ std::optional<std::string> full_path(const std::string& name);
 // transition system the net description beside it), opens the input, then
 // the output, digest and error files, and checks "-Vq" against the output
 // file. Writes each refusal to the error stream and raises Bye.
-void finish_command_line(OptionCells& cells);
+void finish_command_line(options::OptionCells& cells);
 
 // The data module of a time transition system read from `input_name` (the
 // net description found beside it): the base of the name with ".so", always

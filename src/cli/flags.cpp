@@ -15,7 +15,7 @@ enum class FlagResult { next, help, missing_argument };
 struct Pass {
   std::span<const std::string> arguments;
   std::size_t next = 0;
-  OptionCells& cells;
+  options::OptionCells& cells;
   std::ostream& out;
   std::ostream& err;
   int positional_count = 0;
@@ -101,7 +101,7 @@ FlagResult part_flag(Pass& pass, std::string_view) {
   refuse_command_line(pass.err, "-part option not provided yet, sorry");
 }
 
-template <bool OptionCells::*cell, bool value>
+template <bool options::OptionCells::*cell, bool value>
 FlagResult set_switch(Pass& pass, std::string_view) {
   pass.cells.*cell = value;
   return FlagResult::next;
@@ -113,7 +113,7 @@ FlagResult debug_flag(Pass& pass, std::string_view) {
   return FlagResult::next;
 }
 
-template <OutputKind kind>
+template <options::OutputKind kind>
 FlagResult output_flag(Pass& pass, std::string_view) {
   pass.cells.output_kind = kind;
   return FlagResult::next;
@@ -132,22 +132,22 @@ FlagResult notation_flag(Pass& pass, std::string_view flag) {
 // the stopping test off.
 struct NumberFlag {
   std::string_view flag;
-  std::int32_t OptionCells::*cell;
+  std::int32_t options::OptionCells::*cell;
   std::int32_t lower;
   std::optional<std::int32_t> upper;
   bool clears_stopping_test;
 };
 
 constexpr NumberFlag number_flags[] = {
-    {"-pk", &OptionCells::polyhedra_int_size, 1, 3, false},
-    {"-t", &OptionCells::time_limit, 0, std::nullopt, true},
-    {"-b", &OptionCells::marking_bound, 0, std::nullopt, true},
-    {"-m", &OptionCells::multi_enabledness_limit, 0, std::nullopt, false},
-    {"-sc", &OptionCells::sc_value, 0, std::nullopt, false},
-    {"-en", &OptionCells::enabled_lower_bound, 0, std::nullopt, false},
-    {"-s", &OptionCells::stopping_test, 0, 1, false},
-    {"-c", &OptionCells::state_limit, 0, std::nullopt, true},
-    {"-kf", &OptionCells::ktz_level, 0, std::nullopt, false},
+    {"-pk", &options::OptionCells::polyhedra_int_size, 1, 3, false},
+    {"-t", &options::OptionCells::time_limit, 0, std::nullopt, true},
+    {"-b", &options::OptionCells::marking_bound, 0, std::nullopt, true},
+    {"-m", &options::OptionCells::multi_enabledness_limit, 0, std::nullopt, false},
+    {"-sc", &options::OptionCells::sc_value, 0, std::nullopt, false},
+    {"-en", &options::OptionCells::enabled_lower_bound, 0, std::nullopt, false},
+    {"-s", &options::OptionCells::stopping_test, 0, 1, false},
+    {"-c", &options::OptionCells::state_limit, 0, std::nullopt, true},
+    {"-kf", &options::OptionCells::ktz_level, 0, std::nullopt, false},
 };
 
 FlagResult number_flag(Pass& pass, std::string_view flag) {
@@ -156,14 +156,14 @@ FlagResult number_flag(Pass& pass, std::string_view flag) {
     if (candidate.flag == flag) spec = &candidate;
   const auto text = pass.take_argument();
   if (!text) return FlagResult::missing_argument;
-  if (flag == "-kf") pass.cells.output_kind = OutputKind::ktz;
+  if (flag == "-kf") pass.cells.output_kind = options::OutputKind::ktz;
   const std::int32_t value = read_flag_integer(flag, *text, spec->lower, spec->upper, pass.err);
   pass.cells.*(spec->cell) = value;
   if (spec->clears_stopping_test && value > 0) pass.cells.stopping_test = 0;
   return FlagResult::next;
 }
 
-template <std::int32_t OptionCells::*cell, std::int32_t highest>
+template <std::int32_t options::OptionCells::*cell, std::int32_t highest>
 FlagResult encoding_flag(Pass& pass, std::string_view flag) {
   const auto text = pass.take_argument();
   if (text && text->size() == 1 && (*text)[0] >= '0' && (*text)[0] <= '0' + highest) {
@@ -255,7 +255,7 @@ void apply_keep(bool& cell, Keep keep) {
   if (keep != Keep::unchanged) cell = keep == Keep::set_true;
 }
 
-void apply_mode(OptionCells& cells, const ModeSpec& spec, std::string mode_flag) {
+void apply_mode(options::OptionCells& cells, const ModeSpec& spec, std::string mode_flag) {
   apply_keep(cells.class_inclusion, spec.class_inclusion);
   cells.mode_flag = std::move(mode_flag);
   cells.mode_family = spec.family;
@@ -308,7 +308,7 @@ struct FlagEntry {
   Handler handler;
 };
 
-using C = OptionCells;
+using C = options::OptionCells;
 
 constexpr std::array<FlagEntry, 75> flag_table{{
     {"-help", help_flag},
@@ -336,11 +336,11 @@ constexpr std::array<FlagEntry, 75> flag_table{{
     {"-tc", set_switch<&C::forget_time, true>},
     {"-pr", set_switch<&C::forget_priorities, true>},
     {"-dt", set_switch<&C::forget_data, true>},
-    {"-v", output_flag<OutputKind::verbose>},
-    {"-a", output_flag<OutputKind::aut>},
-    {"-e", output_flag<OutputKind::mec>},
-    {"-alt", output_flag<OutputKind::alt>},
-    {"-k", output_flag<OutputKind::ktz>},
+    {"-v", output_flag<options::OutputKind::verbose>},
+    {"-a", output_flag<options::OutputKind::aut>},
+    {"-e", output_flag<options::OutputKind::mec>},
+    {"-alt", output_flag<options::OutputKind::alt>},
+    {"-k", output_flag<options::OutputKind::ktz>},
     {"-kf", number_flag},
     {"-sp", encoding_flag<&C::sp_encoding, 3>},
     {"-tp", encoding_flag<&C::tp_encoding, 3>},
@@ -355,11 +355,11 @@ constexpr std::array<FlagEntry, 75> flag_table{{
     {"-ls", set_switch<&C::label_state_props, true>},
     {"-wp", encoding_flag<&C::wp_encoding, 1>},
     {"-d", set_switch<&C::digest, false>},
-    {"-ktz", output_flag<OutputKind::ktz>},
-    {"-bcg", output_flag<OutputKind::bcg>},
-    {"-mec", output_flag<OutputKind::mec>},
-    {"-aut", output_flag<OutputKind::aut>},
-    {"-q", output_flag<OutputKind::digest_only>},
+    {"-ktz", output_flag<options::OutputKind::ktz>},
+    {"-bcg", output_flag<options::OutputKind::bcg>},
+    {"-mec", output_flag<options::OutputKind::mec>},
+    {"-aut", output_flag<options::OutputKind::aut>},
+    {"-q", output_flag<options::OutputKind::digest_only>},
     {"-sc", number_flag},
     {"-sw", set_switch<&C::forget_stopwatch, true>},
     {"-inh", set_switch<&C::forget_inhibitors, true>},
@@ -426,7 +426,7 @@ std::int32_t read_flag_integer(std::string_view flag, std::string_view text, std
   return converted.value;
 }
 
-CommandLineEnd parse_command_line(std::span<const std::string> arguments, OptionCells& cells,
+CommandLineEnd parse_command_line(std::span<const std::string> arguments, options::OptionCells& cells,
                                   std::ostream& out, std::ostream& err) {
   Pass pass{arguments, 0, cells, out, err};
   while (pass.next < arguments.size()) {

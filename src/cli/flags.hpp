@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::cli {
 
@@ -17,7 +17,7 @@ enum class CommandLineEnd { finished, help_written };
 // Runs the pass over `arguments` (without the program name). "-help" and
 // "-h" write the help to `out` and end the pass with help_written. A refused
 // command line writes its message and the usage text to `err` and raises Bye.
-CommandLineEnd parse_command_line(std::span<const std::string> arguments, OptionCells& cells,
+CommandLineEnd parse_command_line(std::span<const std::string> arguments, options::OptionCells& cells,
                                   std::ostream& out, std::ostream& err);
 
 // Writes the message, a newline, flushes, writes the usage text, raises Bye.

@@ -9,7 +9,7 @@
 #include "cli/dispatch.hpp"
 #include "cli/files.hpp"
 #include "cli/flags.hpp"
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "cli/streams.hpp"
 #include "net/failures.hpp"
 #include "net/marking.hpp"
@@ -29,7 +29,7 @@ int error_status() {
 
 // The reader for the settled notation. A time transition system whose net
 // description was found as .pnml is read as PNML.
-readers::InputNotation reading_notation(const OptionCells& cells) {
+readers::InputNotation reading_notation(const options::OptionCells& cells) {
   if (cells.input_format == "tts" && split_extension(cells.input_file_name).extension == "pnml")
     return readers::InputNotation::Pnml;
   return readers::notation_from_name(cells.input_format).value_or(readers::InputNotation::Tpn);
@@ -57,7 +57,7 @@ std::shared_ptr<const DataModuleBinding> load_data_module(const std::string& inp
 }
 // ---- end of SEAM ------------------------------------------------------------------
 
-PrepareOptions prepare_options(const OptionCells& cells) {
+PrepareOptions prepare_options(const options::OptionCells& cells) {
   PrepareOptions options;
   options.forget_time = cells.forget_time;
   options.scale = cells.sc_value;
@@ -74,7 +74,7 @@ PrepareOptions prepare_options(const OptionCells& cells) {
   return options;
 }
 
-NetFlags net_flags(const OptionCells& cells) {
+NetFlags net_flags(const options::OptionCells& cells) {
   NetFlags flags;
   flags.untimed = cells.untimed_net;
   flags.has_inhibitor = cells.inhibitor_net;
@@ -85,7 +85,7 @@ NetFlags net_flags(const OptionCells& cells) {
   return flags;
 }
 
-void take_net_flags(const NetFlags& flags, OptionCells& cells) {
+void take_net_flags(const NetFlags& flags, options::OptionCells& cells) {
   cells.untimed_net = flags.untimed;
   cells.inhibitor_net = flags.has_inhibitor;
   cells.use_polyhedra = flags.has_stopwatch;
@@ -96,7 +96,7 @@ void take_net_flags(const NetFlags& flags, OptionCells& cells) {
 }
 
 // Reading, preparation, mode resolution and the analysis.
-int analyse_input(OptionCells& cells) {
+int analyse_input(options::OptionCells& cells) {
   // Everything that reading and preparation use is taken before reading.
   PrepareOptions options = prepare_options(cells);
   const readers::InputNotation notation = reading_notation(cells);
@@ -114,9 +114,9 @@ int analyse_input(OptionCells& cells) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
-  OptionCells cells = init_option_cells();
+  options::OptionCells cells = options::init_option_cells();
   cells.iptpn = std::getenv("IPTPN") != nullptr;
-  cells.version_banner = compose_version_banner();
+  cells.version_banner = options::compose_version_banner();
 
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -19,14 +19,14 @@ bool is_closed_zero(TimeBound bound) { return !bound_is_open(bound) && bound_mag
 
 bool is_open_or_infinite(TimeBound bound) { return bound_is_open(bound) || is_infinite_bound(bound); }
 
-void choose_reachability(OptionCells& cells) {
+void choose_reachability(options::OptionCells& cells) {
   cells.mode_family = "-R";
   cells.mode_flag = "-R";
 }
 
 }  // namespace
 
-void scan_time_intervals(std::span<const TimeInterval> intervals, OptionCells& cells) {
+void scan_time_intervals(std::span<const TimeInterval> intervals, options::OptionCells& cells) {
   for (const TimeInterval& interval : intervals) {
     if (!interval.upper) {
       cells.bounded_intervals = false;
@@ -41,7 +41,7 @@ void scan_time_intervals(std::span<const TimeInterval> intervals, OptionCells& c
   }
 }
 
-void rewrite_mode(OptionCells& cells) {
+void rewrite_mode(options::OptionCells& cells) {
   const std::string& family = cells.mode_family;
   const bool untimed = cells.untimed_net;
   const bool closed = cells.closed_intervals;
@@ -130,7 +130,7 @@ bool is_untimed_family(std::string_view family) {
 }
 
 void resolve_mode(std::span<const TimeInterval> intervals, std::span<const std::string> transition_names,
-                  OptionCells& cells, std::ostream& err) {
+                  options::OptionCells& cells, std::ostream& err) {
   scan_time_intervals(intervals, cells);
   if (cells.grid.numerator != 0) cells.use_polyhedra = true;
   rewrite_mode(cells);
@@ -144,7 +144,7 @@ void resolve_mode(std::span<const TimeInterval> intervals, std::span<const std::
   }
 }
 
-void adjust_for_dispatch(OptionCells& cells) {
+void adjust_for_dispatch(options::OptionCells& cells) {
   if (is_untimed_family(cells.mode_family)) {
     cells.untimed_net = true;
     cells.class_inclusion = false;

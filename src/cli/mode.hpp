@@ -8,19 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "net/time_bound.hpp"
 
 namespace vesk::cli {
 
 // Clears `untimed_net`, `bounded_intervals` and `closed_intervals` for the
 // intervals that speak against them; never sets them.
-void scan_time_intervals(std::span<const TimeInterval> intervals, OptionCells& cells);
+void scan_time_intervals(std::span<const TimeInterval> intervals, options::OptionCells& cells);
 
 // Rewrites `mode_family` (and where it chooses the mode, `mode_flag`) from
 // the net features; also clears `multi_enabledness` or `depth_first` where
 // the rewritten mode needs it.
-void rewrite_mode(OptionCells& cells);
+void rewrite_mode(options::OptionCells& cells);
 
 // The flag named in the messages about the transition list of a "-V" variant.
 std::string_view observable_list_flag(std::int32_t v_variant);
@@ -40,11 +40,11 @@ bool is_untimed_family(std::string_view family);
 // refusal of multi-enabledness on a net with a data module (Bye after the
 // message). Not called under "-p".
 void resolve_mode(std::span<const TimeInterval> intervals, std::span<const std::string> transition_names,
-                  OptionCells& cells, std::ostream& err);
+                  options::OptionCells& cells, std::ostream& err);
 
 // The settings that the dispatch fixes for the resolved mode: an untimed
 // family runs untimed and without class inclusion; class inclusion always
 // explores breadth-first.
-void adjust_for_dispatch(OptionCells& cells);
+void adjust_for_dispatch(options::OptionCells& cells);
 
 }  // namespace vesk::cli

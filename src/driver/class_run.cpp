@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
 #include "driver/result_stage.hpp"
@@ -20,7 +20,7 @@ namespace vesk::driver {
 namespace {
 
 template <class Store>
-void write_class_results(const Net& net, cli::OptionCells& options, const RunStreams& streams,
+void write_class_results(const Net& net, options::OptionCells& options, const RunStreams& streams,
                          classes::ClassGraph& graph, classes::ClassIndex root,
                          report::ClassListingKind kind, ConstructionSummary& summary) {
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};
@@ -40,7 +40,7 @@ void write_class_results(const Net& net, cli::OptionCells& options, const RunStr
 
 }  // namespace
 
-void run_class_mode(const Net& net, cli::OptionCells& options, const RunStreams& streams) {
+void run_class_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
   const std::string& family = options.mode_family;
   if (family != "-W" || options.multi_enabledness || options.data_module_net) {
     *streams.error << "mode " << options.mode_flag << " not implemented\n";

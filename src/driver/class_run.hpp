@@ -4,7 +4,7 @@
 namespace vesk {
 struct Net;
 }
-namespace vesk::cli {
+namespace vesk::options {
 struct OptionCells;
 }
 
@@ -12,6 +12,6 @@ namespace vesk::driver {
 
 struct RunStreams;
 
-void run_class_mode(const Net& net, cli::OptionCells& options, const RunStreams& streams);
+void run_class_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

@@ -3,11 +3,11 @@
 #include <ostream>
 #include <string>
 
-#include "cli/options.hpp"
 #include "driver/class_run.hpp"
-#include "explore/coverability/coverability_run.hpp"
-#include "explore/persistent/persistent_run.hpp"
-#include "explore/steps/step_run.hpp"
+#include "driver/coverability_run.hpp"
+#include "driver/persistent_run.hpp"
+#include "driver/step_run.hpp"
+#include "options/option_cells.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::driver {
@@ -15,7 +15,7 @@ namespace vesk::driver {
 namespace {
 
 // Runs whose constructions this build does not contain yet.
-[[noreturn]] void refuse_unbuilt_mode(const cli::OptionCells& options, const RunStreams& streams) {
+[[noreturn]] void refuse_unbuilt_mode(const options::OptionCells& options, const RunStreams& streams) {
   *streams.error << "mode " << options.mode_flag << " not implemented\n";
   streams.error->flush();
   throw Bye{};
@@ -23,19 +23,19 @@ namespace {
 
 }  // namespace
 
-void run_analysis(const Net& net, cli::OptionCells& options, const RunStreams& streams) {
+void run_analysis(const Net& net, options::OptionCells& options, const RunStreams& streams) {
   const std::string& family = options.mode_family;
   if (family == "-P") {
-    persistent::run_persistent_set_mode(net, options, streams);
+    run_persistent_set_mode(net, options, streams);
   } else if (family == "-C") {
-    coverability::run_coverability_mode(net, options, streams);
+    run_coverability_mode(net, options, streams);
   } else if (family == "-D" || family == "-F") {
     refuse_unbuilt_mode(options, streams);
   } else if (family == "-Ws" || family == "-Ss" || family == "-U" || family == "-S" ||
              family == "-W") {
     run_class_mode(net, options, streams);
   } else if (family == "-V") {
-    steps::run_covering_steps(net, options, streams);
+    run_covering_steps(net, options, streams);
   } else if (family == "-R") {
     // Nets with a data module explore data states, which come with the
     // data-module construction instances.

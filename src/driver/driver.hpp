@@ -10,7 +10,7 @@
 namespace vesk {
 struct Net;
 }
-namespace vesk::cli {
+namespace vesk::options {
 struct OptionCells;
 }
 
@@ -27,11 +27,11 @@ struct RunStreams {
 // Dispatches on the resolved mode family ("-P", "-C", "-Ws", "-Ss", "-D", "-F",
 // "-U", "-S", "-W", "-V", "-R", compared in this order) and starts that
 // mode's run. A family outside that list raises InternalError.
-void run_analysis(const Net& net, cli::OptionCells& options, const RunStreams& streams);
+void run_analysis(const Net& net, options::OptionCells& options, const RunStreams& streams);
 
 // The -R run of a net without a data module: header, marking graph
 // (breadth-first, or depth-first under -df), -debug store lines, CPU times,
 // output stage, liveness flags and liveness report.
-void run_reachability_mode(const Net& net, cli::OptionCells& options, const RunStreams& streams);
+void run_reachability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

@@ -2,7 +2,7 @@
 
 namespace vesk::driver {
 
-marking::ExplorationSettings exploration_settings(const cli::OptionCells& options) {
+marking::ExplorationSettings exploration_settings(const options::OptionCells& options) {
   marking::ExplorationSettings s;
   s.explore = options.explore;
   s.stopping_test = options.stopping_test;

@@ -3,11 +3,11 @@
 // its run starts. Every construction over markings builds them here, so a
 // flag means the same in every mode; a construction that reads a setting
 // differently says so where it runs.
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "explore/marking/builders.hpp"
 
 namespace vesk::driver {
 
-marking::ExplorationSettings exploration_settings(const cli::OptionCells& options);
+marking::ExplorationSettings exploration_settings(const options::OptionCells& options);
 
 }  // namespace vesk::driver

@@ -1,5 +1,5 @@
 // The -R run of a net without a data module.
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
@@ -11,7 +11,7 @@ namespace vesk::driver {
 
 namespace {
 
-marking::ExpansionRule reachability_rule(const cli::OptionCells& options,
+marking::ExpansionRule reachability_rule(const options::OptionCells& options,
                                          const marking::ExplorationNet& tables) {
   marking::ExpansionRule rule;
   rule.form = marking::ExpansionForm::reachability;
@@ -24,7 +24,7 @@ marking::ExpansionRule reachability_rule(const cli::OptionCells& options,
 
 }  // namespace
 
-void run_reachability_mode(const Net& net, cli::OptionCells& options, const RunStreams& streams) {
+void run_reachability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
   report::print_verbose_header(net, options, *streams.output);
   const CpuReading start = read_cpu_times();
 

@@ -18,7 +18,7 @@ ConstructionSummary marking_summary(const marking::ExplorationResult& result,
 
 namespace {
 
-void write_marking_output(const Net& net, cli::OptionCells& options,
+void write_marking_output(const Net& net, options::OptionCells& options,
                           const lts::OutputStreams& streams, marking::MarkingGraph& graph,
                           marking::StateIndex root, ConstructionSummary& summary) {
   const report::ReachabilityReportRun run = reachability_report_run(summary);
@@ -35,7 +35,7 @@ void write_marking_output(const Net& net, cli::OptionCells& options,
 
 }  // namespace
 
-void write_marking_results(const Net& net, cli::OptionCells& options, const RunStreams& streams,
+void write_marking_results(const Net& net, options::OptionCells& options, const RunStreams& streams,
                            marking::MarkingGraph& graph, marking::StateIndex root,
                            ConstructionSummary& summary) {
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};

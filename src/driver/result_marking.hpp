@@ -3,7 +3,7 @@
 // nets (modes -R, -C, -P).
 #include <string>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "driver/result_stage.hpp"
 #include "explore/marking/builders.hpp"
@@ -22,7 +22,7 @@ ConstructionSummary marking_summary(const marking::ExplorationResult& result,
 // output step (the REACHABILITY ANALYSIS section for the text output kinds,
 // or the LTS output; a failed LTS output ends with Bye after its message),
 // then the result stage, which ends the run.
-void write_marking_results(const Net& net, cli::OptionCells& options, const RunStreams& streams,
+void write_marking_results(const Net& net, options::OptionCells& options, const RunStreams& streams,
                            marking::MarkingGraph& graph, marking::StateIndex root,
                            ConstructionSummary& summary);
 

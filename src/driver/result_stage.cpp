@@ -2,9 +2,9 @@
 
 namespace vesk::driver {
 
-bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionCells& options) {
+bool liveness_flags_wanted(const ExplorationOutcome& outcome, const options::OptionCells& options) {
   if (!outcome.is_completed()) return false;
-  if (!cli::is_lts_output(options.output_kind)) return options.liveness;
+  if (!options::is_lts_output(options.output_kind)) return options.liveness;
   return options.liveness && options.digest;
 }
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/run_frame.hpp"
 #include "lts/output_driver.hpp"
-#include "lts/stored_graph.hpp"
-#include "report/exploration_outcome.hpp"
+#include "graph/stored_graph.hpp"
+#include "graph/exploration_outcome.hpp"
 #include "report/liveness_flags.hpp"
 #include "report/liveness_report.hpp"
 #include "report/net_view.hpp"
@@ -39,15 +39,15 @@ struct ConstructionSummary {
 // The gate: flags only after a completed exploration, and only when
 // something will print them (the text report's liveness section, or the
 // digest after an LTS output).
-bool liveness_flags_wanted(const ExplorationOutcome& outcome, const cli::OptionCells& options);
+bool liveness_flags_wanted(const ExplorationOutcome& outcome, const options::OptionCells& options);
 
 // What the REACHABILITY ANALYSIS section reads of the summary. The section
 // latches the class-limit verdict into the summary, which must therefore outlive
 // the returned record.
 report::ReachabilityReportRun reachability_report_run(ConstructionSummary& summary);
 
-template <lts::StoredGraphView G>
-void finish_analysis(const Net& net, cli::OptionCells& options, const lts::OutputStreams& streams,
+template <graph::StoredGraphView G>
+void finish_analysis(const Net& net, options::OptionCells& options, const lts::OutputStreams& streams,
                      G& g, typename G::State root, const ConstructionSummary& summary,
                      std::string& liveness_time) {
   const CpuReading start = read_cpu_times();
@@ -55,8 +55,8 @@ void finish_analysis(const Net& net, cli::OptionCells& options, const lts::Outpu
   report::LivenessResult<typename G::State> result;
   const bool wanted = liveness_flags_wanted(summary.outcome, options);
   if (wanted) {
-    const lts::WalkOrder order =
-        options.depth_first ? lts::WalkOrder::depth_first : lts::WalkOrder::breadth_first;
+    const graph::WalkOrder order =
+        options.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
     result = report::compute_liveness_flags(g, root, summary.component_count,
                                             report::transition_count(net), order, flags);
   }

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/progress.hpp"
+#include "graph/progress.hpp"
 
 namespace vesk::driver {
 
@@ -35,9 +35,9 @@ std::string elapsed_cpu_text(CpuReading start);
 
 template <class Store>
 void print_store_statistics(std::ostream& err, const Store& store) {
-  err << erase_line << "isavl = ";
+  err << graph::erase_line << "isavl = ";
   err << (store.isavl() ? "true" : "false") << "\n";
-  err << erase_line << "space size = ";
+  err << graph::erase_line << "space size = ";
   err << store.space_size() << " bytes\n";
 }
 

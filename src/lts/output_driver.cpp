@@ -13,7 +13,7 @@ void write_error_line(std::ostream& error, std::string_view message) {
   error.flush();
 }
 
-LtsPrologue lts_prologue(const cli::OptionCells& options, const ExplorationOutcome& outcome,
+LtsPrologue lts_prologue(const options::OptionCells& options, const ExplorationOutcome& outcome,
                          const ResolvedPropertyEncodings& encodings, std::ostream& output) {
   if (outcome.is_completed()) return LtsPrologue::write;
   if (options.mode_family == "-C" && outcome.kind == OutcomeKind::unbounded) {
@@ -26,7 +26,7 @@ LtsPrologue lts_prologue(const cli::OptionCells& options, const ExplorationOutco
   return LtsPrologue::refuse;
 }
 
-LtsPrologue ktz_prologue(const cli::OptionCells& options, const ExplorationOutcome& outcome) {
+LtsPrologue ktz_prologue(const options::OptionCells& options, const ExplorationOutcome& outcome) {
   if (outcome.is_completed() || outcome.kind == OutcomeKind::limit) return LtsPrologue::write;
   if (options.mode_family == "-C" && outcome.kind == OutcomeKind::unbounded) return LtsPrologue::write;
   return LtsPrologue::refuse;

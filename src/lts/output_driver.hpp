@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/options.hpp"
-#include "driver/result_property_encodings.hpp"
+#include "options/option_cells.hpp"
+#include "report/property_encodings.hpp"
 #include "net/failures.hpp"
-#include "report/exploration_outcome.hpp"
+#include "graph/exploration_outcome.hpp"
 #include "report/reachability_report.hpp"
 
 namespace vesk::lts {
@@ -34,10 +34,10 @@ enum class LtsPrologue : std::uint8_t { write, skip, refuse };
 // .aut, .mec, .bcg: only a completed exploration, or a coverability graph
 // that found an unbounded place (then, with state properties on, the graph
 // is replaced by a notice on the output stream).
-LtsPrologue lts_prologue(const cli::OptionCells& options, const ExplorationOutcome& outcome,
+LtsPrologue lts_prologue(const options::OptionCells& options, const ExplorationOutcome& outcome,
                          const ResolvedPropertyEncodings& encodings, std::ostream& output);
 // .ktz also writes the partial graph of a -c or -t limit.
-LtsPrologue ktz_prologue(const cli::OptionCells& options, const ExplorationOutcome& outcome);
+LtsPrologue ktz_prologue(const options::OptionCells& options, const ExplorationOutcome& outcome);
 
 // Refusal of a format whose writer this build lacks (message, error exit).
 [[noreturn]] void refuse_unbuilt_format(std::string_view format, std::ostream& error);
@@ -68,10 +68,10 @@ struct UnbuiltLtsWriters {
 // (without its heading, in full) goes to the digest stream, then Bye is
 // raised for the top level to end the run with status 1.
 template <class Report, class Writers = UnbuiltLtsWriters>
-void write_transition_system(cli::OptionCells& options, const ExplorationOutcome& outcome,
+void write_transition_system(options::OptionCells& options, const ExplorationOutcome& outcome,
                              const OutputStreams& streams, Report&& report,
                              Writers writers = Writers{}) {
-  using cli::OutputKind;
+  using options::OutputKind;
   if constexpr (requires { writers.error; }) {
     if (writers.error == nullptr) writers.error = streams.error;
   }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lts/stored_graph.hpp"
-#include "lts/stored_graph_walk.hpp"
+#include "graph/stored_graph.hpp"
+#include "graph/stored_graph_walk.hpp"
 
 namespace vesk::report {
 
@@ -43,11 +43,11 @@ bool all_flags_set(const std::vector<std::uint8_t>& flags);
 // `component_count` is the construction's component counter + 1. The state
 // vectors are sized from the store's real number of slots, which bounds every
 // state number whatever the numbering.
-template <lts::StoredGraphView G>
+template <graph::StoredGraphView G>
 LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State root,
                                                          std::int32_t component_count,
                                                          std::size_t transition_count,
-                                                         lts::WalkOrder order,
+                                                         graph::WalkOrder order,
                                                          LivenessFlags& flags) {
   using State = typename G::State;
   const std::size_t k = component_count > 0 ? static_cast<std::size_t>(component_count) : 0;
@@ -70,7 +70,7 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
       if (!g.is_state(t)) continue;
       const std::int32_t c2 = g.component(t);
       if (c2 < 0) continue;
-      lts::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
+      graph::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
         if (tr >= 0 && static_cast<std::size_t>(tr) < transition_count) {
           flags.dead_transitions[tr] = 0;
         }
@@ -83,7 +83,7 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
       if (n >= 0 && static_cast<std::size_t>(n) < states) flags.deadlock_states[n] = 1;
     }
   };
-  lts::emit_stored_graph(g, root, order, lts::NoAction{}, collect);
+  graph::emit_stored_graph(g, root, order, graph::NoAction{}, collect);
 
   flags.live_states.assign(states, 0);
   flags.live_transitions.assign(transition_count, 1);
@@ -98,7 +98,7 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
       const std::size_t count = g.edge_count(s);
       for (std::size_t i = 0; i < count; ++i) {
         if (!g.is_state(g.edge_target(s, i))) continue;
-        lts::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
+        graph::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
           if (tr >= 0 && static_cast<std::size_t>(tr) < transition_count) fired[tr] = 1;
         });
       }

@@ -18,7 +18,7 @@ bool in_list(std::string_view family, std::initializer_list<std::string_view> li
   return false;
 }
 
-bool unbounded_coverability(const cli::OptionCells& options, const LivenessReportRun& run) {
+bool unbounded_coverability(const options::OptionCells& options, const LivenessReportRun& run) {
   return options.mode_family == "-C" && run.outcome.kind == OutcomeKind::unbounded;
 }
 
@@ -46,7 +46,7 @@ bool definite_liveness_family(std::string_view f) { return in_list(f, {"-D", "-U
 bool definite_reversibility_family(std::string_view f) { return in_list(f, {"-R", "-D", "-F", "-U"}); }
 bool marking_family(std::string_view f) { return in_list(f, {"-R", "-P", "-V"}); }
 
-bool write_liveness_verdicts(const Net& net, const cli::OptionCells& options,
+bool write_liveness_verdicts(const Net& net, const options::OptionCells& options,
                              const LivenessReportRun& run, const LivenessFlags* flags,
                              bool all_live, TextBuffer& out) {
   if (!(options.explore && options.liveness)) return false;
@@ -91,7 +91,7 @@ bool write_liveness_verdicts(const Net& net, const cli::OptionCells& options,
     }
     out.put('\n');
   }
-  if (options.output_kind == cli::OutputKind::digest_only) {
+  if (options.output_kind == options::OutputKind::digest_only) {
     out.put('\n').put(run.liveness_time).put('\n');
     return false;
   }
@@ -100,9 +100,9 @@ bool write_liveness_verdicts(const Net& net, const cli::OptionCells& options,
 
 void write_analysis_completed(TextBuffer& out) { out.put(completed_title); }
 
-void write_digest_table(const Net& net, const cli::OptionCells& options,
+void write_digest_table(const Net& net, const options::OptionCells& options,
                         const LivenessReportRun& run, const LivenessFlags* flags, bool have_result) {
-  const bool text_output = !cli::is_lts_output(options.output_kind);
+  const bool text_output = !options::is_lts_output(options.output_kind);
   auto flush_output = [&] {
     if (text_output) run.output->flush();
   };

@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/options.hpp"
-#include "lts/stored_graph.hpp"
-#include "report/exploration_outcome.hpp"
+#include "options/option_cells.hpp"
+#include "graph/stored_graph.hpp"
+#include "graph/exploration_outcome.hpp"
 #include "report/liveness_flags.hpp"
 #include "report/net_view.hpp"
 #include "report/text_buffer.hpp"
@@ -40,20 +40,20 @@ bool marking_family(std::string_view family);
 // The text from the title down to the dead lists, and the digest-output time
 // line; false when the full-output listings are not to follow (digest
 // output, no liveness result, or the section was not asked for).
-bool write_liveness_verdicts(const Net& net, const cli::OptionCells& options,
+bool write_liveness_verdicts(const Net& net, const options::OptionCells& options,
                              const LivenessReportRun& run, const LivenessFlags* flags,
                              bool all_live, TextBuffer& out);
 // "\nANALYSIS COMPLETED ...", the text part's last line.
 void write_analysis_completed(TextBuffer& out);
 // The digest table (when the cells and the outcome ask for it) and the final
 // flushes of the section.
-void write_digest_table(const Net& net, const cli::OptionCells& options,
+void write_digest_table(const Net& net, const options::OptionCells& options,
                         const LivenessReportRun& run, const LivenessFlags* flags, bool have_result);
 
 // The components of the stored graph with their member states, then the
 // graph between components (every distinct transition/target-component pair
 // leaving each component's states), then the liveness time.
-template <lts::StoredGraphView G>
+template <graph::StoredGraphView G>
 void write_component_listings(const Net& net, const G& g,
                               const LivenessResult<typename G::State>& result,
                               std::string_view liveness_time, TextBuffer& out) {
@@ -89,7 +89,7 @@ void write_component_listings(const Net& net, const G& g,
         if (!g.is_state(t)) continue;
         const std::int32_t c2 = g.component(t);
         if (c2 < 0) continue;
-        lts::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
+        graph::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
           if (tr < 0 || static_cast<std::size_t>(tr) >= transitions) return;
           const std::uint64_t key = (static_cast<std::uint64_t>(c2) << 32) | static_cast<std::uint32_t>(tr);
           if (!written.insert(key).second) return;
@@ -106,12 +106,12 @@ void write_component_listings(const Net& net, const G& g,
 
 // The whole section: the text part (for a text output kind) and the digest.
 // `result` and `flags` are absent when no liveness flags were computed.
-template <lts::StoredGraphView G>
-void print_liveness_report(const Net& net, const cli::OptionCells& options,
+template <graph::StoredGraphView G>
+void print_liveness_report(const Net& net, const options::OptionCells& options,
                            const LivenessReportRun& run, const G& g,
                            const LivenessResult<typename G::State>* result,
                            const LivenessFlags* flags) {
-  if (!cli::is_lts_output(options.output_kind)) {
+  if (!options::is_lts_output(options.output_kind)) {
     TextBuffer out(*run.output);
     const bool listings =
         write_liveness_verdicts(net, options, run, result ? flags : nullptr,

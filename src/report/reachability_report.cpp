@@ -8,7 +8,7 @@ bool marking_family_text(std::string_view f) { return f == "-R" || f == "-P" || 
 
 enum class CountForm : std::uint8_t { counts, so_far, short_counts, none };
 
-void write_counts(const cli::OptionCells& options, const ReachabilityReportRun& run, CountForm form,
+void write_counts(const options::OptionCells& options, const ReachabilityReportRun& run, CountForm form,
                   TextBuffer& out) {
   out.put_int(run.state_count);
   out.put(marking_family_text(options.mode_family) ? " marking(s), " : " classe(s), ");
@@ -27,7 +27,7 @@ void write_time_line(const ReachabilityReportRun& run, TextBuffer& out) {
   out.put(run.construction_time).put('\n');
 }
 
-bool write_reachability_summary(const Net& net, const cli::OptionCells& options,
+bool write_reachability_summary(const Net& net, const options::OptionCells& options,
                                 const ReachabilityReportRun& run, std::int32_t verbosity,
                                 std::int32_t earlier_number, std::int32_t later_number,
                                 TextBuffer& out) {

@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string_view>
 
-#include "cli/options.hpp"
-#include "driver/result_property_encodings.hpp"
-#include "lts/stored_graph.hpp"
-#include "lts/stored_graph_walk.hpp"
-#include "report/exploration_outcome.hpp"
+#include "options/option_cells.hpp"
+#include "report/property_encodings.hpp"
+#include "graph/stored_graph.hpp"
+#include "graph/stored_graph_walk.hpp"
+#include "graph/exploration_outcome.hpp"
 #include "report/net_view.hpp"
 #include "report/text_buffer.hpp"
 
@@ -34,7 +34,7 @@ struct ReachabilityReportRun {
 enum class ReportHeading : std::uint8_t { without, with };
 
 // The verdict and count lines. Returns true when the listings follow.
-bool write_reachability_summary(const Net& net, const cli::OptionCells& options,
+bool write_reachability_summary(const Net& net, const options::OptionCells& options,
                                 const ReachabilityReportRun& run, std::int32_t verbosity,
                                 std::int32_t earlier_number, std::int32_t later_number,
                                 TextBuffer& out);
@@ -44,8 +44,8 @@ void write_time_line(const ReachabilityReportRun& run, TextBuffer& out);
 
 // `print_state(out, s)` writes a state's listing entry and
 // `print_successors(out, s)` its successor line.
-template <lts::StoredGraphView G, class StatePrinter, class SuccessorPrinter>
-void print_reachability_report(const Net& net, cli::OptionCells& options,
+template <graph::StoredGraphView G, class StatePrinter, class SuccessorPrinter>
+void print_reachability_report(const Net& net, options::OptionCells& options,
                                const ReachabilityReportRun& run, G& g, typename G::State root,
                                std::ostream& stream, ReportHeading heading,
                                std::int32_t verbosity, StatePrinter&& print_state,
@@ -57,11 +57,11 @@ void print_reachability_report(const Net& net, cli::OptionCells& options,
     out.put("\nREACHABILITY ANALYSIS ------------------------------------------- \n\n");
   }
   resolve_property_encodings(options, report_encoding_defaults);
-  const lts::WalkOrder order =
-      options.depth_first ? lts::WalkOrder::depth_first : lts::WalkOrder::breadth_first;
+  const graph::WalkOrder order =
+      options.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
   if (run.renumber) {
-    lts::NumberStates<G> numbering{&g};
-    lts::emit_stored_graph(g, root, lts::WalkOrder::breadth_first, numbering);
+    graph::NumberStates<G> numbering{&g};
+    graph::emit_stored_graph(g, root, graph::WalkOrder::breadth_first, numbering);
   }
   auto witness_number = [&](StateHandle h) -> std::int32_t {
     if (h == no_state_handle) return 0;
@@ -78,9 +78,9 @@ void print_reachability_report(const Net& net, cli::OptionCells& options,
   const bool markings =
       options.mode_family == "-R" || options.mode_family == "-P" || options.mode_family == "-V";
   out.put(markings ? "\nMARKINGS:\n\n" : "\nCLASSES:\n\n");
-  lts::emit_stored_graph(g, root, order, [&](State s) { print_state(out, s); });
+  graph::emit_stored_graph(g, root, order, [&](State s) { print_state(out, s); });
   out.put("\nREACHABILITY GRAPH:\n\n");
-  lts::emit_stored_graph(g, root, order, [&](State s) { print_successors(out, s); });
+  graph::emit_stored_graph(g, root, order, [&](State s) { print_successors(out, s); });
   out.put('\n');
   write_time_line(run, out);
   out.drain();

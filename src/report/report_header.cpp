@@ -1,6 +1,6 @@
 #include "report/report_header.hpp"
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
 #include "net/time_bound.hpp"
@@ -149,8 +149,8 @@ void write_net_description(const Net& net, TextBuffer& out) {
   // obs_values into DataModuleBinding.
 }
 
-void print_verbose_header(const Net& net, const cli::OptionCells& options, std::ostream& stream) {
-  if (cli::is_lts_output(options.output_kind)) {
+void print_verbose_header(const Net& net, const options::OptionCells& options, std::ostream& stream) {
+  if (options::is_lts_output(options.output_kind)) {
     stream.flush();
     return;
   }
@@ -162,7 +162,7 @@ void print_verbose_header(const Net& net, const cli::OptionCells& options, std::
   out.put_int(static_cast<std::int64_t>(place_count(net))).put(" places, ");
   out.put_int(static_cast<std::int64_t>(transition_count(net))).put(" transitions\n");
   out.put('\n');
-  if (options.output_kind != cli::OutputKind::digest_only) {
+  if (options.output_kind != options::OutputKind::digest_only) {
     write_net_description(net, out);
     out.put('\n');
   }

@@ -12,7 +12,7 @@
 namespace vesk {
 struct Net;
 }
-namespace vesk::cli {
+namespace vesk::options {
 struct OptionCells;
 }
 
@@ -22,7 +22,7 @@ class TextBuffer;
 
 // Writes the header for the text output kinds; an LTS output kind only
 // flushes the stream.
-void print_verbose_header(const Net& net, const cli::OptionCells& options, std::ostream& out);
+void print_verbose_header(const Net& net, const options::OptionCells& options, std::ostream& out);
 
 // The net in the .net notation ("net", "tr", "pl" and "pr" lines).
 void write_net_description(const Net& net, TextBuffer& out);

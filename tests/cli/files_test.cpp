@@ -36,7 +36,7 @@ class PositionalFiles : public ::testing::Test {
 
   // Runs the end of the command line; returns the error text of a refusal,
   // or "" when the run may go on.
-  std::string finish(OptionCells& cells) const {
+  std::string finish(options::OptionCells& cells) const {
     ::testing::internal::CaptureStderr();
     bool refused = false;
     try {
@@ -58,7 +58,7 @@ TEST_F(PositionalFiles, WritingRoleThatIsTheInputIsRefusedUntouched) {
   const std::vector<std::string> aliases = {"hard", "soft", "sub/../in.net"};
   fs::create_directory(path("sub"));
   for (const std::string& alias : aliases) {
-    OptionCells cells;
+    options::OptionCells cells;
     cells.infile = path("in.net");
     cells.outfile = path(alias);
     EXPECT_EQ(finish(cells), path(alias) + " used both as an input and output file\n") << alias;
@@ -70,7 +70,7 @@ TEST_F(PositionalFiles, TimeTransitionSystemDescriptionAndDataModule) {
   touch("m.ndr");
   touch("m.tpn");
   {
-    OptionCells cells;
+    options::OptionCells cells;
     cells.infile = path("m.tts");
     EXPECT_EQ(finish(cells), "");
     EXPECT_EQ(cells.input_format, "tts");
@@ -80,7 +80,7 @@ TEST_F(PositionalFiles, TimeTransitionSystemDescriptionAndDataModule) {
   touch("m.net");
   touch("m.so", "module");
   {
-    OptionCells cells;
+    options::OptionCells cells;
     cells.infile = path("m.tts");
     cells.outfile = path("m.so");
     EXPECT_EQ(finish(cells), path("m.so") + " used both as an input and output file\n");
@@ -89,7 +89,7 @@ TEST_F(PositionalFiles, TimeTransitionSystemDescriptionAndDataModule) {
   {
     // A notation flag other than -TTS reads the .tts file itself.
     touch("m.tts");
-    OptionCells cells;
+    options::OptionCells cells;
     cells.infile = path("m.tts");
     cells.input_format = "net";
     EXPECT_EQ(finish(cells), "");
@@ -98,7 +98,7 @@ TEST_F(PositionalFiles, TimeTransitionSystemDescriptionAndDataModule) {
   }
   {
     // -TTS looks beside any name, its own extension aside.
-    OptionCells cells;
+    options::OptionCells cells;
     cells.infile = path("m.ndr");
     cells.input_format = "tts";
     EXPECT_EQ(finish(cells), "");
@@ -110,16 +110,16 @@ TEST_F(PositionalFiles, OutputKindFromTheExtensionAndTheVqCheck) {
   touch("in.net");
   struct Case {
     std::string outfile;
-    OutputKind flag_kind;
-    OutputKind kind;
+    options::OutputKind flag_kind;
+    options::OutputKind kind;
   };
   const std::vector<Case> cases = {
-      {"o.aut", OutputKind::unset, OutputKind::aut},     {"o.ktz", OutputKind::unset, OutputKind::ktz},
-      {"o.AUT", OutputKind::unset, OutputKind::verbose}, {"o.txt", OutputKind::unset, OutputKind::verbose},
-      {"o.aut", OutputKind::digest_only, OutputKind::digest_only},
+      {"o.aut", options::OutputKind::unset, options::OutputKind::aut},     {"o.ktz", options::OutputKind::unset, options::OutputKind::ktz},
+      {"o.AUT", options::OutputKind::unset, options::OutputKind::verbose}, {"o.txt", options::OutputKind::unset, options::OutputKind::verbose},
+      {"o.aut", options::OutputKind::digest_only, options::OutputKind::digest_only},
   };
   for (const Case& test : cases) {
-    OptionCells cells;
+    options::OptionCells cells;
     cells.infile = path("in.net");
     cells.outfile = path(test.outfile);
     cells.output_kind = test.flag_kind;
@@ -127,7 +127,7 @@ TEST_F(PositionalFiles, OutputKindFromTheExtensionAndTheVqCheck) {
     EXPECT_EQ(cells.output_kind, test.kind) << test.outfile;
     EXPECT_EQ(cells.input_format, "net");
   }
-  OptionCells vq;
+  options::OptionCells vq;
   vq.infile = path("in.net");
   vq.outfile = path("v.aut");
   vq.mode_flag = "-Vq";

@@ -16,7 +16,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 struct Outcome {
-  OptionCells cells;
+  options::OptionCells cells;
   std::string out;
   std::string err;
   bool refused = false;
@@ -25,7 +25,7 @@ struct Outcome {
 
 Outcome run_pass(const Args& args) {
   Outcome outcome;
-  outcome.cells.version_banner = compose_version_banner();
+  outcome.cells.version_banner = options::compose_version_banner();
   std::ostringstream out;
   std::ostringstream err;
   try {
@@ -52,134 +52,134 @@ std::string usage_text() {
 
 struct AcceptedCase {
   Args args;
-  std::function<bool(const OptionCells&)> holds;
+  std::function<bool(const options::OptionCells&)> holds;
 };
 
 TEST(CommandLine, AcceptedArgumentForms) {
   const std::vector<AcceptedCase> cases = {
-      {{}, [](const OptionCells& c) {
+      {{}, [](const options::OptionCells& c) {
          return c.mode_family == "-?" && c.mode_flag == "-?" && c.stopping_test == 1 && c.state_limit == 0 &&
                 c.polyhedra_int_size == 2 && c.grid.numerator == 0 && c.grid.denominator == 0 &&
-                c.sp_encoding == -1 && c.input_format == "?" && c.output_kind == OutputKind::unset &&
+                c.sp_encoding == -1 && c.input_format == "?" && c.output_kind == options::OutputKind::unset &&
                 c.data_module_net && c.digest && c.liveness && c.explore;
        }},
       // Limits and the stopping test: the last write wins.
-      {{"-c", "10"}, [](const OptionCells& c) { return c.state_limit == 10 && c.stopping_test == 0; }},
-      {{"-c", "0"}, [](const OptionCells& c) { return c.state_limit == 0 && c.stopping_test == 1; }},
-      {{"-s", "1", "-c", "10"}, [](const OptionCells& c) { return c.stopping_test == 0; }},
-      {{"-c", "10", "-s", "1"}, [](const OptionCells& c) { return c.stopping_test == 1; }},
-      {{"-b", "3"}, [](const OptionCells& c) { return c.marking_bound == 3 && c.stopping_test == 0; }},
-      {{"-t", "+5"}, [](const OptionCells& c) { return c.time_limit == 5 && c.stopping_test == 0; }},
-      {{"-t", " 5"}, [](const OptionCells& c) { return c.time_limit == 5; }},
+      {{"-c", "10"}, [](const options::OptionCells& c) { return c.state_limit == 10 && c.stopping_test == 0; }},
+      {{"-c", "0"}, [](const options::OptionCells& c) { return c.state_limit == 0 && c.stopping_test == 1; }},
+      {{"-s", "1", "-c", "10"}, [](const options::OptionCells& c) { return c.stopping_test == 0; }},
+      {{"-c", "10", "-s", "1"}, [](const options::OptionCells& c) { return c.stopping_test == 1; }},
+      {{"-b", "3"}, [](const options::OptionCells& c) { return c.marking_bound == 3 && c.stopping_test == 0; }},
+      {{"-t", "+5"}, [](const options::OptionCells& c) { return c.time_limit == 5 && c.stopping_test == 0; }},
+      {{"-t", " 5"}, [](const options::OptionCells& c) { return c.time_limit == 5; }},
       {{"-m", "4", "-en", "2"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return c.multi_enabledness_limit == 4 && c.enabled_lower_bound == 2 && c.stopping_test == 1;
        }},
-      {{"-s", "1x"}, [](const OptionCells& c) { return c.stopping_test == 1; }},
-      {{"-pk", "2.5"}, [](const OptionCells& c) { return c.polyhedra_int_size == 2; }},
-      {{"-pk", "3"}, [](const OptionCells& c) { return c.polyhedra_int_size == 3; }},
-      {{"-sc", "7"}, [](const OptionCells& c) { return c.sc_value == 7; }},
-      {{"-c", "2147483647"}, [](const OptionCells& c) { return c.state_limit == 2147483647; }},
-      {{"-kf", "5"}, [](const OptionCells& c) { return c.output_kind == OutputKind::ktz && c.ktz_level == 5; }},
+      {{"-s", "1x"}, [](const options::OptionCells& c) { return c.stopping_test == 1; }},
+      {{"-pk", "2.5"}, [](const options::OptionCells& c) { return c.polyhedra_int_size == 2; }},
+      {{"-pk", "3"}, [](const options::OptionCells& c) { return c.polyhedra_int_size == 3; }},
+      {{"-sc", "7"}, [](const options::OptionCells& c) { return c.sc_value == 7; }},
+      {{"-c", "2147483647"}, [](const options::OptionCells& c) { return c.state_limit == 2147483647; }},
+      {{"-kf", "5"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::ktz && c.ktz_level == 5; }},
       {{"-kf", "5", "-aut"},
-       [](const OptionCells& c) { return c.output_kind == OutputKind::aut && c.ktz_level == 5; }},
-      {{"-kf", "3", "-v"}, [](const OptionCells& c) { return c.output_kind == OutputKind::verbose; }},
+       [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::aut && c.ktz_level == 5; }},
+      {{"-kf", "3", "-v"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::verbose; }},
       // Grid.
-      {{"-grid", "3"}, [](const OptionCells& c) { return c.grid.numerator == 3 && c.grid.denominator == 1; }},
-      {{"-grid", "3/2"}, [](const OptionCells& c) { return c.grid.numerator == 3 && c.grid.denominator == 2; }},
-      {{"-grid", "0"}, [](const OptionCells& c) { return c.grid.numerator == 0 && c.grid.denominator == 1; }},
-      {{"-grid", "3x"}, [](const OptionCells& c) { return c.grid.numerator == 3 && c.grid.denominator == 1; }},
+      {{"-grid", "3"}, [](const options::OptionCells& c) { return c.grid.numerator == 3 && c.grid.denominator == 1; }},
+      {{"-grid", "3/2"}, [](const options::OptionCells& c) { return c.grid.numerator == 3 && c.grid.denominator == 2; }},
+      {{"-grid", "0"}, [](const options::OptionCells& c) { return c.grid.numerator == 0 && c.grid.denominator == 1; }},
+      {{"-grid", "3x"}, [](const options::OptionCells& c) { return c.grid.numerator == 3 && c.grid.denominator == 1; }},
       // Encodings.
       {{"-sp", "3", "-tp", "0", "-wp", "1"},
-       [](const OptionCells& c) { return c.sp_encoding == 3 && c.tp_encoding == 0 && c.wp_encoding == 1; }},
+       [](const options::OptionCells& c) { return c.sp_encoding == 3 && c.tp_encoding == 0 && c.wp_encoding == 1; }},
       // Switches.
-      {{"-debug"}, [](const OptionCells& c) { return c.debug && c.stats; }},
-      {{"-stats"}, [](const OptionCells& c) { return !c.debug && c.stats; }},
-      {{"-df", "-bf"}, [](const OptionCells& c) { return !c.depth_first; }},
-      {{"-bf", "-df"}, [](const OptionCells& c) { return c.depth_first; }},
+      {{"-debug"}, [](const options::OptionCells& c) { return c.debug && c.stats; }},
+      {{"-stats"}, [](const options::OptionCells& c) { return !c.debug && c.stats; }},
+      {{"-df", "-bf"}, [](const options::OptionCells& c) { return !c.depth_first; }},
+      {{"-bf", "-df"}, [](const options::OptionCells& c) { return c.depth_first; }},
       {{"-p", "-g", "-d", "-r", "-ls", "-lt", "-fsw"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return !c.explore && !c.liveness && !c.digest && c.relax_unbounded && c.label_state_props &&
                 c.label_transition_props && c.use_polyhedra;
        }},
-      {{"-q", "-v"}, [](const OptionCells& c) { return c.output_kind == OutputKind::verbose; }},
-      {{"-aut", "-q"}, [](const OptionCells& c) { return c.output_kind == OutputKind::digest_only; }},
-      {{"-k"}, [](const OptionCells& c) { return c.output_kind == OutputKind::ktz; }},
-      {{"-e"}, [](const OptionCells& c) { return c.output_kind == OutputKind::mec; }},
-      {{"-a"}, [](const OptionCells& c) { return c.output_kind == OutputKind::aut; }},
-      {{"-alt"}, [](const OptionCells& c) { return c.output_kind == OutputKind::alt; }},
-      {{"-bcg"}, [](const OptionCells& c) { return c.output_kind == OutputKind::bcg; }},
-      {{"-NET", "-TTS"}, [](const OptionCells& c) { return c.input_format == "tts"; }},
-      {{"-PNML"}, [](const OptionCells& c) { return c.input_format == "pnml"; }},
-      {{"-NDR"}, [](const OptionCells& c) { return c.input_format == "ndr"; }},
-      {{"-TPN"}, [](const OptionCells& c) { return c.input_format == "tpn"; }},
+      {{"-q", "-v"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::verbose; }},
+      {{"-aut", "-q"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::digest_only; }},
+      {{"-k"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::ktz; }},
+      {{"-e"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::mec; }},
+      {{"-a"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::aut; }},
+      {{"-alt"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::alt; }},
+      {{"-bcg"}, [](const options::OptionCells& c) { return c.output_kind == options::OutputKind::bcg; }},
+      {{"-NET", "-TTS"}, [](const options::OptionCells& c) { return c.input_format == "tts"; }},
+      {{"-PNML"}, [](const options::OptionCells& c) { return c.input_format == "pnml"; }},
+      {{"-NDR"}, [](const options::OptionCells& c) { return c.input_format == "ndr"; }},
+      {{"-TPN"}, [](const options::OptionCells& c) { return c.input_format == "tpn"; }},
       // Mode flags and the forgetting options.
-      {{"-tc"}, [](const OptionCells& c) { return c.forget_time && c.mode_family == "-?"; }},
-      {{"-tc", "-W"}, [](const OptionCells& c) { return !c.forget_time && c.forget_priorities; }},
-      {{"-W", "-tc"}, [](const OptionCells& c) { return c.forget_time; }},
-      {{"-pr", "-R"}, [](const OptionCells& c) { return !c.forget_priorities && c.forget_time; }},
-      {{"-R", "-pr"}, [](const OptionCells& c) { return c.forget_priorities; }},
+      {{"-tc"}, [](const options::OptionCells& c) { return c.forget_time && c.mode_family == "-?"; }},
+      {{"-tc", "-W"}, [](const options::OptionCells& c) { return !c.forget_time && c.forget_priorities; }},
+      {{"-W", "-tc"}, [](const options::OptionCells& c) { return c.forget_time; }},
+      {{"-pr", "-R"}, [](const options::OptionCells& c) { return !c.forget_priorities && c.forget_time; }},
+      {{"-R", "-pr"}, [](const options::OptionCells& c) { return c.forget_priorities; }},
       {{"-sw", "-dt", "-inh", "-S"},
-       [](const OptionCells& c) { return !c.forget_stopwatch && !c.forget_data && !c.forget_inhibitors; }},
+       [](const options::OptionCells& c) { return !c.forget_stopwatch && !c.forget_data && !c.forget_inhibitors; }},
       {{"-C"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return c.mode_family == "-C" && c.mode_flag == "-C" && c.forget_time && c.forget_priorities &&
                 c.forget_inhibitors && c.coverability_threshold == 0;
        }},
       {{"-Cm", "4"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return c.mode_family == "-C" && c.mode_flag == "-Cm" && c.coverability_threshold == 4 &&
                 c.forget_inhibitors;
        }},
-      {{"-Cm", "4", "-C"}, [](const OptionCells& c) { return c.coverability_threshold == 0; }},
+      {{"-Cm", "4", "-C"}, [](const options::OptionCells& c) { return c.coverability_threshold == 0; }},
       {{"-Cm", "4", "-R"},
-       [](const OptionCells& c) { return c.coverability_threshold == 4 && c.mode_family == "-R"; }},
-      {{"-F1"}, [](const OptionCells& c) { return c.mode_flag == "-F" && c.mode_family == "-F" && c.f1_variant; }},
-      {{"-F1", "-F"}, [](const OptionCells& c) { return !c.f1_variant; }},
-      {{"-F1", "-D"}, [](const OptionCells& c) { return c.f1_variant && c.mode_family == "-D"; }},
+       [](const options::OptionCells& c) { return c.coverability_threshold == 4 && c.mode_family == "-R"; }},
+      {{"-F1"}, [](const options::OptionCells& c) { return c.mode_flag == "-F" && c.mode_family == "-F" && c.f1_variant; }},
+      {{"-F1", "-F"}, [](const options::OptionCells& c) { return !c.f1_variant; }},
+      {{"-F1", "-D"}, [](const options::OptionCells& c) { return c.f1_variant && c.mode_family == "-D"; }},
       {{"-M", "-V"},
-       [](const OptionCells& c) { return c.class_inclusion && c.mode_family == "-V" && c.v_variant == 0; }},
+       [](const options::OptionCells& c) { return c.class_inclusion && c.mode_family == "-V" && c.v_variant == 0; }},
       {{"-Mm"},
-       [](const OptionCells& c) { return c.multi_enabledness && c.class_inclusion && c.mode_family == "-W"; }},
-      {{"-Mm", "-V"}, [](const OptionCells& c) { return !c.multi_enabledness; }},
-      {{"-Wm"}, [](const OptionCells& c) { return c.multi_enabledness && !c.class_inclusion; }},
-      {{"-incl", "-W"}, [](const OptionCells& c) { return !c.class_inclusion; }},
-      {{"-W", "-incl"}, [](const OptionCells& c) { return c.class_inclusion; }},
-      {{"-incl", "-V"}, [](const OptionCells& c) { return c.class_inclusion; }},
-      {{"-eq", "-M"}, [](const OptionCells& c) { return c.class_inclusion; }},
-      {{"-M", "-eq"}, [](const OptionCells& c) { return !c.class_inclusion; }},
-      {{"-E"}, [](const OptionCells& c) { return c.mode_family == "-S" && c.mode_flag == "-E" && c.class_inclusion; }},
-      {{"-A"}, [](const OptionCells& c) { return c.mode_family == "-U" && c.class_inclusion && c.forget_priorities; }},
-      {{"-U"}, [](const OptionCells& c) { return c.mode_family == "-U" && !c.class_inclusion; }},
-      {{"-P"}, [](const OptionCells& c) { return c.mode_family == "-P" && c.forget_time && c.forget_priorities; }},
+       [](const options::OptionCells& c) { return c.multi_enabledness && c.class_inclusion && c.mode_family == "-W"; }},
+      {{"-Mm", "-V"}, [](const options::OptionCells& c) { return !c.multi_enabledness; }},
+      {{"-Wm"}, [](const options::OptionCells& c) { return c.multi_enabledness && !c.class_inclusion; }},
+      {{"-incl", "-W"}, [](const options::OptionCells& c) { return !c.class_inclusion; }},
+      {{"-W", "-incl"}, [](const options::OptionCells& c) { return c.class_inclusion; }},
+      {{"-incl", "-V"}, [](const options::OptionCells& c) { return c.class_inclusion; }},
+      {{"-eq", "-M"}, [](const options::OptionCells& c) { return c.class_inclusion; }},
+      {{"-M", "-eq"}, [](const options::OptionCells& c) { return !c.class_inclusion; }},
+      {{"-E"}, [](const options::OptionCells& c) { return c.mode_family == "-S" && c.mode_flag == "-E" && c.class_inclusion; }},
+      {{"-A"}, [](const options::OptionCells& c) { return c.mode_family == "-U" && c.class_inclusion && c.forget_priorities; }},
+      {{"-U"}, [](const options::OptionCells& c) { return c.mode_family == "-U" && !c.class_inclusion; }},
+      {{"-P"}, [](const options::OptionCells& c) { return c.mode_family == "-P" && c.forget_time && c.forget_priorities; }},
       {{"-Q"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return c.mode_family == "-V" && c.v_variant == 3 && c.forget_inhibitors && !c.forget_priorities;
        }},
-      {{"-Qh"}, [](const OptionCells& c) { return c.v_variant == 3 && c.mode_flag == "-Qh"; }},
-      {{"-Qp"}, [](const OptionCells& c) { return c.v_variant == 2; }},
-      {{"-Qb"}, [](const OptionCells& c) { return c.v_variant == 6; }},
-      {{"-Qz"}, [](const OptionCells& c) { return c.v_variant == 5; }},
-      {{"-Qc"}, [](const OptionCells& c) { return c.v_variant == 4; }},
-      {{"-Vq"}, [](const OptionCells& c) { return c.v_variant == 10 && c.mode_flag == "-Vq"; }},
+      {{"-Qh"}, [](const options::OptionCells& c) { return c.v_variant == 3 && c.mode_flag == "-Qh"; }},
+      {{"-Qp"}, [](const options::OptionCells& c) { return c.v_variant == 2; }},
+      {{"-Qb"}, [](const options::OptionCells& c) { return c.v_variant == 6; }},
+      {{"-Qz"}, [](const options::OptionCells& c) { return c.v_variant == 5; }},
+      {{"-Qc"}, [](const options::OptionCells& c) { return c.v_variant == 4; }},
+      {{"-Vq"}, [](const options::OptionCells& c) { return c.v_variant == 10 && c.mode_flag == "-Vq"; }},
       {{"-Vl", "t1 t2"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return c.mode_flag == "-Vl \"t1 t2\"" && c.transition_list == "t1 t2" && c.v_variant == 7 &&
                 c.mode_family == "-V";
        }},
-      {{"-Vf", "a"}, [](const OptionCells& c) { return c.v_variant == 8 && c.mode_flag == "-Vf \"a\""; }},
-      {{"-Vo", ""}, [](const OptionCells& c) { return c.v_variant == 9 && c.mode_flag == "-Vo \"\""; }},
-      {{"-Vl", "-R"}, [](const OptionCells& c) { return c.mode_family == "-V" && c.transition_list == "-R"; }},
-      {{"-tc", "-Vl", "t1"}, [](const OptionCells& c) { return c.forget_time; }},
-      {{"-dt", "-Vl", "t1"}, [](const OptionCells& c) { return !c.forget_data; }},
-      {{"-Vl", "t1", "-dt"}, [](const OptionCells& c) { return c.forget_data; }},
+      {{"-Vf", "a"}, [](const options::OptionCells& c) { return c.v_variant == 8 && c.mode_flag == "-Vf \"a\""; }},
+      {{"-Vo", ""}, [](const options::OptionCells& c) { return c.v_variant == 9 && c.mode_flag == "-Vo \"\""; }},
+      {{"-Vl", "-R"}, [](const options::OptionCells& c) { return c.mode_family == "-V" && c.transition_list == "-R"; }},
+      {{"-tc", "-Vl", "t1"}, [](const options::OptionCells& c) { return c.forget_time; }},
+      {{"-dt", "-Vl", "t1"}, [](const options::OptionCells& c) { return !c.forget_data; }},
+      {{"-Vl", "t1", "-dt"}, [](const options::OptionCells& c) { return c.forget_data; }},
       // Positional roles.
       {{"in.net", "-q", "out", "-", "err"},
-       [](const OptionCells& c) {
+       [](const options::OptionCells& c) {
          return c.infile == "in.net" && c.outfile == "out" && c.digestfile.empty() && c.errorfile == "err" &&
-                c.output_kind == OutputKind::digest_only;
+                c.output_kind == options::OutputKind::digest_only;
        }},
-      {{"-", "", "d"}, [](const OptionCells& c) { return c.infile.empty() && c.outfile.empty() && c.digestfile == "d"; }},
+      {{"-", "", "d"}, [](const options::OptionCells& c) { return c.infile.empty() && c.outfile.empty() && c.digestfile == "d"; }},
   };
   for (const AcceptedCase& test : cases) {
     const Outcome outcome = run_pass(test.args);

@@ -86,7 +86,7 @@ TEST(ModeResolution, RewritesTheModeFromTheNetFeatures) {
       {"-D timed", {closed_pair}, {"-D", "-D"}, false, "-D", "-D"},
   };
   for (const ResolveCase& test : cases) {
-    OptionCells cells;
+    options::OptionCells cells;
     cells.mode_family = test.flags_cells[0];
     cells.mode_flag = test.flags_cells[1];
     cells.priority_net = test.priorities;
@@ -99,25 +99,25 @@ TEST(ModeResolution, RewritesTheModeFromTheNetFeatures) {
 }
 
 TEST(ModeResolution, IntervalScanAndSideCells) {
-  OptionCells cells;
+  options::OptionCells cells;
   scan_time_intervals(std::vector<TimeInterval>{{closed_at(1), std::nullopt}}, cells);
   EXPECT_FALSE(cells.untimed_net);
   EXPECT_FALSE(cells.bounded_intervals);
   EXPECT_TRUE(cells.closed_intervals);
 
-  OptionCells open_zero;
+  options::OptionCells open_zero;
   scan_time_intervals(std::vector<TimeInterval>{{open_at(0), std::nullopt}}, open_zero);
   EXPECT_FALSE(open_zero.untimed_net);
   EXPECT_FALSE(open_zero.closed_intervals);
 
-  OptionCells bounded;
+  options::OptionCells bounded;
   scan_time_intervals(std::vector<TimeInterval>{{closed_zero, closed_at(0)}}, bounded);
   EXPECT_FALSE(bounded.untimed_net);
   EXPECT_TRUE(bounded.bounded_intervals);
 
   // -Wm on an untimed net runs -R without multi-enabledness, so a .tts
   // input passes; -U on a timed net runs breadth-first.
-  OptionCells wm;
+  options::OptionCells wm;
   wm.mode_family = "-W";
   wm.mode_flag = "-Wm";
   wm.multi_enabledness = true;
@@ -127,14 +127,14 @@ TEST(ModeResolution, IntervalScanAndSideCells) {
   EXPECT_FALSE(wm.multi_enabledness);
   EXPECT_TRUE(wm.depth_first);
 
-  OptionCells u;
+  options::OptionCells u;
   u.mode_family = "-U";
   u.depth_first = true;
   u.data_module_net = false;
   resolve_mode(std::vector<TimeInterval>{{closed_at(1), closed_at(2)}}, {}, u, err);
   EXPECT_FALSE(u.depth_first);
 
-  OptionCells grid;
+  options::OptionCells grid;
   grid.data_module_net = false;
   grid.grid = {2, 3};
   resolve_mode({}, {}, grid, err);
@@ -142,7 +142,7 @@ TEST(ModeResolution, IntervalScanAndSideCells) {
 }
 
 TEST(ModeResolution, MultiEnabledOnDataModuleNetIsRefused) {
-  OptionCells cells;
+  options::OptionCells cells;
   cells.mode_family = "-W";
   cells.mode_flag = "-Wm";
   cells.multi_enabledness = true;
@@ -191,7 +191,7 @@ TEST(ObservableList, Errors) {
 }
 
 TEST(Dispatch, AdjustsInclusionAndDepthFirst) {
-  OptionCells v;
+  options::OptionCells v;
   v.mode_family = "-V";
   v.class_inclusion = true;
   v.depth_first = true;
@@ -201,7 +201,7 @@ TEST(Dispatch, AdjustsInclusionAndDepthFirst) {
   EXPECT_FALSE(v.class_inclusion);
   EXPECT_TRUE(v.depth_first);
 
-  OptionCells m;
+  options::OptionCells m;
   m.mode_family = "-W";
   m.class_inclusion = true;
   m.depth_first = true;

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
@@ -14,7 +14,7 @@ TEST(Dispatch, UnknownFamilyIsAnInternalErrorAndUnbuiltModesAreRefused) {
   const Net net;
   std::ostringstream out, digest, err;
   const RunStreams streams{&out, &digest, &err};
-  cli::OptionCells options = cli::init_option_cells();
+  options::OptionCells options = options::init_option_cells();
   options.mode_family = "-?";
   EXPECT_THROW(run_analysis(net, options, streams), InternalError);
   EXPECT_EQ(out.str() + digest.str() + err.str(), "");

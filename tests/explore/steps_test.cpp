@@ -265,8 +265,13 @@ TEST(CoveringStepGraph, DepthFirstStopsAtLimitsAndWitnesses) {
 
 #include <sstream>
 
-#include "explore/steps/step_output.hpp"
+#include "explore/steps/step_view.hpp"
 #include "net/net.hpp"
+#include "report/step_listing.hpp"
+
+using vesk::report::transitions_to_label_multiset;
+using vesk::report::write_step_marking_line;
+using vesk::report::write_step_successor_line;
 
 TEST(CoveringStepOutput, LabelsAndListingLines) {
   vesk::Net net;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "lts/stored_graph_walk.hpp"
-#include "lts/test_graph.hpp"
+#include "graph/stored_graph_walk.hpp"
+#include "graph/test_graph.hpp"
 #include "net/net.hpp"
 
 namespace vesk::lts {
 namespace {
+
+using graph::emit_stored_graph;
+using graph::WalkOrder;
 
 struct MarkedGraph : testing::TestGraph {
   using TestGraph::TestGraph;

@@ -15,7 +15,7 @@ struct Streams {
   bool bye = false;
 };
 
-void drive(Streams& r, cli::OptionCells& o, ExplorationOutcome outcome) {
+void drive(Streams& r, options::OptionCells& o, ExplorationOutcome outcome) {
   const OutputStreams streams{&r.output, &r.digest, &r.error};
   auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
     stream << "[report " << (heading == report::ReportHeading::with ? "titled" : "untitled") << ' '
@@ -28,17 +28,17 @@ void drive(Streams& r, cli::OptionCells& o, ExplorationOutcome outcome) {
   }
 }
 
-cli::OptionCells cells(cli::OutputKind kind, const char* family = "-R") {
-  cli::OptionCells o = cli::init_option_cells();
+options::OptionCells cells(options::OutputKind kind, const char* family = "-R") {
+  options::OptionCells o = options::init_option_cells();
   o.output_kind = kind;
   o.mode_family = family;
   return o;
 }
 
 TEST(OutputDriver, TextKindsWriteTheReport) {
-  for (auto [kind, want] : {std::pair{cli::OutputKind::verbose, "[report titled 1]"},
-                            std::pair{cli::OutputKind::digest_only, "[report titled 0]"},
-                            std::pair{cli::OutputKind::alt, ""}}) {
+  for (auto [kind, want] : {std::pair{options::OutputKind::verbose, "[report titled 1]"},
+                            std::pair{options::OutputKind::digest_only, "[report titled 0]"},
+                            std::pair{options::OutputKind::alt, ""}}) {
     Streams r;
     auto o = cells(kind);
     drive(r, o, {});
@@ -50,7 +50,7 @@ TEST(OutputDriver, TextKindsWriteTheReport) {
 
 TEST(OutputDriver, RefusedOutcomeReportsOnTheDigestStream) {
   Streams r;
-  auto o = cells(cli::OutputKind::aut);
+  auto o = cells(options::OutputKind::aut);
   drive(r, o, {OutcomeKind::limit});
   EXPECT_TRUE(r.bye);
   EXPECT_EQ(r.error.str(), "could not build lts, check error log for details\n");
@@ -58,14 +58,14 @@ TEST(OutputDriver, RefusedOutcomeReportsOnTheDigestStream) {
   EXPECT_EQ(r.output.str(), "");
 
   Streams k;
-  auto ko = cells(cli::OutputKind::ktz);
+  auto ko = cells(options::OutputKind::ktz);
   drive(k, ko, {OutcomeKind::quasi_live});
   EXPECT_EQ(k.error.str(), "could not build kts, check error log for details\n");
 }
 
 TEST(OutputDriver, UnboundedCoverabilityWithStateProperties) {
   Streams r;
-  auto o = cells(cli::OutputKind::mec, "-C");  // .mec defaults to state properties
+  auto o = cells(options::OutputKind::mec, "-C");  // .mec defaults to state properties
   drive(r, o, {OutcomeKind::unbounded});
   EXPECT_FALSE(r.bye);
   EXPECT_EQ(r.output.str(), "net is unbounded, cannot print state properties\n");
@@ -73,13 +73,13 @@ TEST(OutputDriver, UnboundedCoverabilityWithStateProperties) {
 }
 
 TEST(OutputDriver, FormatsWithoutWriterAreRefused) {
-  for (auto kind : {cli::OutputKind::aut, cli::OutputKind::mec, cli::OutputKind::bcg,
-                    cli::OutputKind::ktz}) {
+  for (auto kind : {options::OutputKind::aut, options::OutputKind::mec, options::OutputKind::bcg,
+                    options::OutputKind::ktz}) {
     Streams r;
     auto o = cells(kind);
     drive(r, o, {});
     EXPECT_TRUE(r.bye);
-    EXPECT_EQ(r.error.str(), "output format ." + std::string(cli::output_kind_name(kind)) +
+    EXPECT_EQ(r.error.str(), "output format ." + std::string(options::output_kind_name(kind)) +
                                  " is not supported by this build\n");
     EXPECT_EQ(r.digest.str(), "");
   }
@@ -99,7 +99,7 @@ TEST(OutputDriver, WriterFailureRemovesTheFile) {
   const std::string name = ::testing::TempDir() + "vesk_output_driver.mec";
   { std::ofstream(name) << "partial"; }
   Streams r;
-  auto o = cells(cli::OutputKind::mec);
+  auto o = cells(options::OutputKind::mec);
   o.output_file_name = name;
   std::string seen;
   FailingMec writers;
@@ -117,13 +117,13 @@ TEST(OutputDriver, WriterFailureRemovesTheFile) {
 // but the run must not end as a success.
 TEST(OutputDriver, UnexpectedFailureMarksTheRunFailed) {
   Streams r;
-  auto o = cells(cli::OutputKind::verbose);
+  auto o = cells(options::OutputKind::verbose);
   drive(r, o, ExplorationOutcome{OutcomeKind::other});
   EXPECT_EQ(r.output.str(), "[report titled 1]");
   EXPECT_TRUE(o.construction_failed);
 
   Streams fine;
-  auto p = cells(cli::OutputKind::verbose);
+  auto p = cells(options::OutputKind::verbose);
   drive(fine, p, {});
   EXPECT_FALSE(p.construction_failed);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lts/test_graph.hpp"
+#include "graph/test_graph.hpp"
 
 namespace vesk::report {
 namespace {
@@ -16,7 +16,7 @@ struct Computed {
 };
 
 Computed compute(TestGraph& g, std::int32_t components, std::size_t transitions,
-                 lts::WalkOrder order = lts::WalkOrder::breadth_first) {
+                 graph::WalkOrder order = graph::WalkOrder::breadth_first) {
   Computed c;
   c.result = compute_liveness_flags(g, 0u, components, transitions, order, c.flags);
   return c;
@@ -28,7 +28,7 @@ TEST(LivenessFlags, OneStronglyConnectedGraph) {
   g.edge(0, 0, 1);
   g.edge(1, 1, 0);
   g.nodes[0].component = g.nodes[1].component = 0;
-  for (auto order : {lts::WalkOrder::breadth_first, lts::WalkOrder::depth_first}) {
+  for (auto order : {graph::WalkOrder::breadth_first, graph::WalkOrder::depth_first}) {
     TestGraph copy = g;
     const Computed c = compute(copy, 1, 3, order);
     EXPECT_EQ(c.flags.live_transitions, (Bytes{1, 1, 0}));

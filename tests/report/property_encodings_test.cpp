@@ -1,4 +1,4 @@
-#include "driver/result_property_encodings.hpp"
+#include "report/property_encodings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "cli/options.hpp"
-#include "lts/test_graph.hpp"
+#include "options/option_cells.hpp"
+#include "graph/test_graph.hpp"
 #include "net/net.hpp"
 #include "report/marking_listing.hpp"
 #include "report/reachability_report.hpp"
@@ -42,8 +42,8 @@ std::string report(bool label_transitions, std::int32_t verbosity, ReportHeading
                    bool explore = true) {
   const Net net = listing_net();
   MarkedGraph g = listing_graph();
-  cli::OptionCells o = cli::init_option_cells();
-  o.output_kind = cli::OutputKind::verbose;
+  options::OptionCells o = options::init_option_cells();
+  o.output_kind = options::OutputKind::verbose;
   o.mode_family = "-R";
   o.explore = explore;
   o.label_transition_props = label_transitions;

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "net/net.hpp"
 #include "report/marking_text.hpp"
 #include "report/text_buffer.hpp"
@@ -41,8 +41,8 @@ Net header_net() {
   return net;
 }
 
-std::string header(const Net& net, cli::OutputKind kind) {
-  cli::OptionCells o = cli::init_option_cells();
+std::string header(const Net& net, options::OutputKind kind) {
+  options::OptionCells o = options::init_option_cells();
   o.output_kind = kind;
   o.version_banner = "Vesk version 1 -- MORV/KELD\n";
   o.mode_flag = "-R";
@@ -59,7 +59,7 @@ constexpr const char* opening =
     "parsed net n\n\n4 places, 4 transitions\n\n";
 
 TEST(ReportHeader, FullOutputWritesTheNetBack) {
-  EXPECT_EQ(header(header_net(), cli::OutputKind::verbose),
+  EXPECT_EQ(header(header_net(), options::OutputKind::verbose),
             std::string(opening) +
                 "net n\n"
                 "tr t0 : a [2,5] p0 p1*3 -> p2 \n"
@@ -74,8 +74,8 @@ TEST(ReportHeader, FullOutputWritesTheNetBack) {
 }
 
 TEST(ReportHeader, DigestAndLtsOutputs) {
-  EXPECT_EQ(header(header_net(), cli::OutputKind::digest_only), std::string(opening) + "0.001s\n");
-  EXPECT_EQ(header(header_net(), cli::OutputKind::aut), "");
+  EXPECT_EQ(header(header_net(), options::OutputKind::digest_only), std::string(opening) + "0.001s\n");
+  EXPECT_EQ(header(header_net(), options::OutputKind::aut), "");
 }
 
 TEST(ReportHeader, TestAndStopwatchArcsAlwaysCarryTheirWeight) {
@@ -85,7 +85,7 @@ TEST(ReportHeader, TestAndStopwatchArcsAlwaysCarryTheirWeight) {
   net.input_conditions[2] = {{1, 0, 1, 0}};
   net.stopwatch_conditions[2] = {{0, 0, 1, 4}, {3, 0, 2, 0}};
   net.intervals[2] = {encode_bound(1, true), encode_bound(3, true)};
-  const std::string text = header(net, cli::OutputKind::verbose);
+  const std::string text = header(net, options::OutputKind::verbose);
   EXPECT_NE(text.find("tr t2 ]1,3[ p1?1 p0!1 p0!-4 p3!2 -> \n"), std::string::npos) << text;
   EXPECT_EQ(text.find("pl p3\n"), std::string::npos);
 }

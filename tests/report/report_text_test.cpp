@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "cli/options.hpp"
-#include "lts/test_graph.hpp"
+#include "options/option_cells.hpp"
+#include "graph/test_graph.hpp"
 #include "net/net.hpp"
 #include "report/liveness_report.hpp"
 #include "report/reachability_report.hpp"
@@ -26,14 +26,14 @@ Net small_net() {
   return net;
 }
 
-cli::OptionCells cells(cli::OutputKind kind, std::string family = "-R") {
-  cli::OptionCells o = cli::init_option_cells();
+options::OptionCells cells(options::OutputKind kind, std::string family = "-R") {
+  options::OptionCells o = options::init_option_cells();
   o.output_kind = kind;
   o.mode_family = family;
   return o;
 }
 
-std::string summary(const Net& net, const cli::OptionCells& o, ExplorationOutcome outcome,
+std::string summary(const Net& net, const options::OptionCells& o, ExplorationOutcome outcome,
                     std::int32_t verbosity, bool* latch = nullptr) {
   std::ostringstream s;
   ReachabilityReportRun run;
@@ -52,26 +52,26 @@ std::string summary(const Net& net, const cli::OptionCells& o, ExplorationOutcom
 
 TEST(ReachabilitySummary, OutcomeLines) {
   const Net net = small_net();
-  const auto v = cells(cli::OutputKind::verbose);
+  const auto v = cells(options::OutputKind::verbose);
   ExplorationOutcome unbounded{OutcomeKind::unbounded, 0, 3, 0};
   ExplorationOutcome mbound{OutcomeKind::mbound_overflow, 1};
   ExplorationOutcome pbound{OutcomeKind::pbound_overflow, 1};
   struct Case {
-    cli::OptionCells o;
+    options::OptionCells o;
     ExplorationOutcome outcome;
     std::int32_t verbosity;
     std::string want;
   } cases[] = {
       {v, {}, 1, "bounded\n\n5 marking(s), 7 transition(s)\n<listings>"},
-      {cells(cli::OutputKind::verbose, "-P"), {}, 0,
+      {cells(options::OutputKind::verbose, "-P"), {}, 0,
        "possibly bounded\n\n5 marking(s), 7 transition(s)\n\n0.004s\n"},
-      {cells(cli::OutputKind::verbose, "-C"), unbounded, 1,
+      {cells(options::OutputKind::verbose, "-C"), unbounded, 1,
        "unbounded\n\n5 classe(s), 7 transition(s)\n<listings>"},
       {v, unbounded, 1,
        "net unbounded\npath from 0 to 3 increases marking\n\npartial enumeration\n\n"
        "5 marking(s), 7 transition(s)\n<listings>"},
       {v, unbounded, 0, "net unbounded\n\n0.004s\n"},
-      {cells(cli::OutputKind::verbose, "-W"), unbounded, 1,
+      {cells(options::OutputKind::verbose, "-W"), unbounded, 1,
        "untimed net unbounded\npath from 0 to 3 increases marking\n\n5 classe(s), 7 transition(s)\n<listings>"},
       {v, {OutcomeKind::limit}, 1, "time limit expired\n\npartial enumeration\n\n5 marking(s), 7 transition(s)\n<listings>"},
       {v, {OutcomeKind::limit}, 0, "time limit expired\n\n5 marking(s), 7 transition(s), so far\n\n0.004s\n"},
@@ -98,7 +98,7 @@ TEST(ReachabilitySummary, OutcomeLines) {
 
 TEST(ReachabilitySummary, ClassLimitLatches) {
   const Net net = small_net();
-  auto o = cells(cli::OutputKind::digest_only);
+  auto o = cells(options::OutputKind::digest_only);
   bool latch = false;
   EXPECT_EQ(summary(net, o, {OutcomeKind::limit}, 0, &latch).substr(0, 20), "time limit expired\n\n");
   o.state_limit = 5;
@@ -129,12 +129,12 @@ struct Written {
   std::string digest;
 };
 
-Written liveness_report(cli::OptionCells o, bool with_flags, ExplorationOutcome outcome = {}) {
+Written liveness_report(options::OptionCells o, bool with_flags, ExplorationOutcome outcome = {}) {
   const Net net = small_net();
   TestGraph g = two_components();
   LivenessFlags flags;
   LivenessResult<std::uint32_t> result =
-      compute_liveness_flags(g, 0u, 2, 3, lts::WalkOrder::breadth_first, flags);
+      compute_liveness_flags(g, 0u, 2, 3, graph::WalkOrder::breadth_first, flags);
   std::ostringstream out;
   std::ostringstream digest;
   LivenessReportRun run;
@@ -159,7 +159,7 @@ constexpr const char* verdicts =
     "1 dead transition(s), 1 live transition(s)\n\ndead transition(s): t2\n";
 
 TEST(LivenessReport, FullOutputListsComponentsAndTheirGraph) {
-  const Written w = liveness_report(cells(cli::OutputKind::verbose), true);
+  const Written w = liveness_report(cells(options::OutputKind::verbose), true);
   EXPECT_EQ(w.output, std::string(liveness_title) + verdicts +
                           "\nSTRONG CONNECTED COMPONENTS:\n\n0 : 1\n1 : 0\n\nSCC GRAPH:\n\n"
                           "0 -> t1/0\n1 -> t0/0\n\n0.001s\n" + completed_title);
@@ -172,7 +172,7 @@ TEST(LivenessReport, FullOutputListsComponentsAndTheirGraph) {
 }
 
 TEST(LivenessReport, DigestOutputEndsWithTheTime) {
-  const Written w = liveness_report(cells(cli::OutputKind::digest_only, "-P"), true);
+  const Written w = liveness_report(cells(options::OutputKind::digest_only, "-P"), true);
   EXPECT_EQ(w.output, std::string(liveness_title) +
                           "not live\npossibly reversible\n\n0 dead marking(s), 1 live marking(s)\n"
                           "1 dead transition(s), 1 live transition(s)\n\ndead transition(s): t2\n"
@@ -181,31 +181,31 @@ TEST(LivenessReport, DigestOutputEndsWithTheTime) {
 }
 
 TEST(LivenessReport, WithoutFlags) {
-  auto no_liveness = cells(cli::OutputKind::verbose);
+  auto no_liveness = cells(options::OutputKind::verbose);
   no_liveness.liveness = false;
   const Written g = liveness_report(no_liveness, false);
   EXPECT_EQ(g.output, completed_title);
   EXPECT_NE(g.digest.find("# bounded, possibly live, possibly reversible"), std::string::npos);
   EXPECT_NE(g.digest.find("?          ?"), std::string::npos);
 
-  const Written limit = liveness_report(cells(cli::OutputKind::verbose), false, {OutcomeKind::limit});
+  const Written limit = liveness_report(cells(options::OutputKind::verbose), false, {OutcomeKind::limit});
   EXPECT_EQ(limit.output, std::string(liveness_title) + "enumeration not completed\n" + completed_title);
   EXPECT_NE(limit.digest.find("# possibly bounded"), std::string::npos);
 
   const Written cover =
-      liveness_report(cells(cli::OutputKind::verbose, "-C"), false, {OutcomeKind::unbounded});
+      liveness_report(cells(options::OutputKind::verbose, "-C"), false, {OutcomeKind::unbounded});
   EXPECT_EQ(cover.output, std::string(liveness_title) + "not applicable, net is unbounded\n" + completed_title);
   EXPECT_FALSE(cover.digest.empty());
 
-  const Written quasi = liveness_report(cells(cli::OutputKind::verbose), false, {OutcomeKind::quasi_live});
+  const Written quasi = liveness_report(cells(options::OutputKind::verbose), false, {OutcomeKind::quasi_live});
   EXPECT_TRUE(quasi.digest.empty());
 
-  auto no_digest = cells(cli::OutputKind::aut);
+  auto no_digest = cells(options::OutputKind::aut);
   no_digest.digest = false;
   const Written lts = liveness_report(no_digest, true);
   EXPECT_TRUE(lts.output.empty());
   EXPECT_TRUE(lts.digest.empty());
-  EXPECT_FALSE(liveness_report(cells(cli::OutputKind::aut), true).digest.empty());
+  EXPECT_FALSE(liveness_report(cells(options::OutputKind::aut), true).digest.empty());
 }
 
 }  // namespace

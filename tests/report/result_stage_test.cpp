@@ -4,21 +4,21 @@
 
 #include <sstream>
 
-#include "lts/test_graph.hpp"
+#include "graph/test_graph.hpp"
 #include "net/net.hpp"
 
 namespace vesk::driver {
 namespace {
 
 struct Gate {
-  cli::OutputKind kind;
+  options::OutputKind kind;
   bool liveness, digest;
   OutcomeKind outcome;
   bool wanted;
 };
 
 TEST(ResultStage, LivenessGate) {
-  using K = cli::OutputKind;
+  using K = options::OutputKind;
   const Gate cases[] = {
       {K::verbose, true, true, OutcomeKind::completed, true},
       {K::digest_only, true, false, OutcomeKind::completed, true},
@@ -31,7 +31,7 @@ TEST(ResultStage, LivenessGate) {
       {K::ktz, false, true, OutcomeKind::completed, false},
   };
   for (const Gate& c : cases) {
-    cli::OptionCells o = cli::init_option_cells();
+    options::OptionCells o = options::init_option_cells();
     o.output_kind = c.kind;
     o.liveness = c.liveness;
     o.digest = c.digest;
@@ -47,8 +47,8 @@ TEST(ResultStage, FinishWritesTheLivenessTimeEvenWithoutFlags) {
   net.transition_names = {"t"};
   testing::TestGraph g(1);
   g.nodes[0].component = 0;
-  cli::OptionCells o = cli::init_option_cells();
-  o.output_kind = cli::OutputKind::verbose;
+  options::OptionCells o = options::init_option_cells();
+  o.output_kind = options::OutputKind::verbose;
   o.mode_family = "-R";
   o.liveness = false;
   std::ostringstream out, digest, error;

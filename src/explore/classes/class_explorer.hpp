@@ -14,15 +14,15 @@
 #include <cstdint>
 #include <ostream>
 
-#include "driver/progress.hpp"
+#include "graph/progress.hpp"
 #include "explore/classes/class_graph.hpp"
 #include "explore/classes/class_passes.hpp"
 #include "explore/classes/class_store.hpp"
 #include "explore/marking/builders.hpp"
-#include "lts/graph_components.hpp"
-#include "lts/stored_graph_walk.hpp"
+#include "graph/graph_components.hpp"
+#include "graph/stored_graph_walk.hpp"
 #include "net/failures.hpp"
-#include "report/exploration_outcome.hpp"
+#include "graph/exploration_outcome.hpp"
 
 namespace vesk::classes {
 
@@ -110,7 +110,7 @@ void search_breadth_first(X& x, const ExplorationSettings& settings, Exploration
     if (g.status(c) == ClassStatus::subsumed) continue;
     if (settings.stats) {
       cells.store_progress.linked = x.store().subsumed_counter();
-      driver::print_store_progress_line(*cells.error_stream, cells.store_progress, result.states,
+      graph::print_store_progress_line(*cells.error_stream, cells.store_progress, result.states,
                                         settings.class_inclusion);
     }
     const std::uint64_t first = g.expand_class(c);
@@ -153,7 +153,7 @@ void search_plain_depth_first(X& x, const ExplorationSettings& settings, Explora
     const std::size_t n = g.labels_of(g.marking_node(v)).size();
     if (p < n) {
       if (settings.stats) {
-        driver::print_progress_line(*cells.error_stream, cells.progress, result.states,
+        graph::print_progress_line(*cells.error_stream, cells.progress, result.states,
                                     result.transitions);
       }
       if (limit_reached(settings, cells, time, result.states)) {
@@ -221,7 +221,7 @@ void search_component_depth_first(X& x, const ExplorationSettings& settings,
     bool descended = false;
     while (p < g.labels_of(node).size()) {
       if (settings.stats) {
-        driver::print_progress_line(*cells.error_stream, cells.progress, result.states,
+        graph::print_progress_line(*cells.error_stream, cells.progress, result.states,
                                     result.transitions);
       }
       if (limit_reached(settings, cells, time, result.states)) {
@@ -277,12 +277,12 @@ ExplorationResult explore_class_graph_bfs(X& x, const ExplorationSettings& setti
                                    cells.initial_state_number);
   }
   if (result.outcome.is_completed() && settings.liveness && !settings.mode_u) {
-    lts::number_graph_components(g, result.root, cells.component_counter);
+    graph::number_graph_components(g, result.root, cells.component_counter);
     if (compact) {
-      lts::emit_stored_graph(g, result.root, lts::WalkOrder::breadth_first, lts::NumberStates<ClassGraph>{&g});
+      graph::emit_stored_graph(g, result.root, graph::WalkOrder::breadth_first, graph::NumberStates<ClassGraph>{&g});
     }
   }
-  if (settings.stats) driver::erase_progress_line(*cells.error_stream);
+  if (settings.stats) graph::erase_progress_line(*cells.error_stream);
   return result;
 }
 
@@ -301,7 +301,7 @@ ExplorationResult explore_class_graph_dfs(X& x, const ExplorationSettings& setti
     explorer_detail::run_guarded(x, settings, cells, result,
                                  &explorer_detail::search_plain_depth_first<X>);
   }
-  if (settings.stats) driver::erase_progress_line(*cells.error_stream);
+  if (settings.stats) graph::erase_progress_line(*cells.error_stream);
   return result;
 }
 

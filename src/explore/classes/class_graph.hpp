@@ -7,7 +7,7 @@
 // marking node and are shared by every class of that marking. Each class
 // holds its packed domain as one contiguous block of words.
 //
-// The class satisfies lts::StoredGraphView, so the walker, the liveness
+// The class satisfies graph::StoredGraphView, so the walker, the liveness
 // flags, the listings and the LTS writers read it directly.
 #include <cstddef>
 #include <cstdint>

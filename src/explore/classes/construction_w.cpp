@@ -1,11 +1,11 @@
 #include "explore/classes/construction_w.hpp"
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "net/net.hpp"
 
 namespace vesk::classes {
 
-WSettings w_settings(const cli::OptionCells& options) {
+WSettings w_settings(const options::OptionCells& options) {
   WSettings s;
   s.initial.multienabledness = options.multi_enabledness;
   s.initial.marking_bound = options.marking_bound;

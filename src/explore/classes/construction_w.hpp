@@ -14,12 +14,12 @@
 #include "explore/classes/initial_domain.hpp"
 #include "explore/classes/sparse_firing.hpp"
 #include "net/marking.hpp"
-#include "report/exploration_outcome.hpp"
+#include "graph/exploration_outcome.hpp"
 
 namespace vesk {
 struct Net;
 }
-namespace vesk::cli {
+namespace vesk::options {
 struct OptionCells;
 }
 
@@ -42,7 +42,7 @@ struct WSettings {
   TokenCount marking_bound = 0;  // -b; 0: none
 };
 
-WSettings w_settings(const cli::OptionCells& options);
+WSettings w_settings(const options::OptionCells& options);
 
 class WConstruction {
  public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/progress.hpp"
+#include "graph/progress.hpp"
 #include "explore/marking/expansion.hpp"
 #include "explore/marking/graph_passes.hpp"
 
@@ -139,7 +139,7 @@ void explore(const marking::ExplorationNet& net, const marking::ExplorationSetti
   for (StateIndex head = r.root; head < g.slot_count();) {
     const StateIndex s = head++;
     if (settings.stats) {
-      driver::print_store_progress_line(*cells.error_stream, cells.store_progress, r.states,
+      graph::print_store_progress_line(*cells.error_stream, cells.store_progress, r.states,
                                         settings.class_inclusion);
     }
     expand(s);
@@ -183,7 +183,7 @@ CoverabilityResult build_coverability_graph(const marking::ExplorationNet& net,
   if (r.outcome.is_completed() && settings.liveness) {
     marking::number_graph_components(g, r.root, cells.component_counter);
   }
-  if (settings.stats) driver::erase_progress_line(*cells.error_stream);
+  if (settings.stats) graph::erase_progress_line(*cells.error_stream);
   return result;
 }
 

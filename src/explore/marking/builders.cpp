@@ -6,7 +6,7 @@
 
 #include "explore/marking/graph_passes.hpp"
 #include "explore/marking/place_invariant.hpp"
-#include "lts/stored_graph_walk.hpp"
+#include "graph/stored_graph_walk.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::marking {
@@ -515,7 +515,7 @@ StateIndex explore_breadth_first(Explorer& x, const ExplorationSettings& setting
   while (head < g.slot_count()) {
     const StateIndex s = head++;
     if (settings.stats) {
-      driver::print_store_progress_line(error_stream(cells), cells.store_progress, r.states,
+      graph::print_store_progress_line(error_stream(cells), cells.store_progress, r.states,
                                         settings.class_inclusion);
     }
     if (!x.expand_ahead(s, r.outcome)) return head;
@@ -561,7 +561,7 @@ void explore_plain_depth_first(Explorer& x, const ExplorationSettings& settings,
   for (;;) {
     if (i < g.edge_count(s)) {
       if (settings.stats) {
-        driver::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
+        graph::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
       }
       if (x.limit_reached(r.states)) {
         r.outcome = ExplorationOutcome{OutcomeKind::limit};
@@ -626,7 +626,7 @@ void explore_component_depth_first(Explorer& x, const ExplorationSettings& setti
     bool descended = false;
     while (i < g.edge_count(e)) {
       if (settings.stats) {
-        driver::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
+        graph::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
       }
       if (x.limit_reached(r.states)) {
         r.outcome = ExplorationOutcome{OutcomeKind::limit};
@@ -698,7 +698,7 @@ bool compact_numbering(const ExplorationSettings& settings) {
 void finish_exploration(MarkingGraph& g, const ExplorationSettings& settings,
                         ExplorationCells& cells) {
   g.set_number_by_cursor(settings.mode_u || compact_numbering(settings));
-  if (settings.stats) driver::erase_progress_line(error_stream(cells));
+  if (settings.stats) graph::erase_progress_line(error_stream(cells));
 }
 
 }  // namespace
@@ -723,10 +723,10 @@ ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const Expan
   if (r.outcome.is_completed() && settings.liveness && !settings.mode_u) {
     number_graph_components(g, r.root, cells.component_counter);
     if (compact) {
-      lts::emit_stored_graph(g, r.root,
-                             settings.depth_first ? lts::WalkOrder::depth_first
-                                                  : lts::WalkOrder::breadth_first,
-                             lts::NumberStates<MarkingGraph>{&g});
+      graph::emit_stored_graph(g, r.root,
+                             settings.depth_first ? graph::WalkOrder::depth_first
+                                                  : graph::WalkOrder::breadth_first,
+                             graph::NumberStates<MarkingGraph>{&g});
     }
   }
   finish_exploration(g, settings, cells);

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <ostream>
 
-#include "driver/progress.hpp"
+#include "graph/progress.hpp"
 #include "explore/marking/expansion.hpp"
 #include "explore/marking/exploration_net.hpp"
 #include "explore/marking/marking_store.hpp"
-#include "report/exploration_outcome.hpp"
+#include "graph/exploration_outcome.hpp"
 
 namespace vesk::marking {
 
@@ -36,8 +36,8 @@ struct ExplorationSettings {
 // Cells that outlive one exploration: made once per process.
 struct ExplorationCells {
   std::ostream* error_stream = nullptr;
-  driver::ProgressCounters progress;
-  driver::StoreProgressCounters store_progress;
+  graph::ProgressCounters progress;
+  graph::StoreProgressCounters store_progress;
   bool count_limit_reached = false;  // set by -c, never cleared
   std::int32_t component_counter = -1;
   std::int32_t initial_state_number = 0;

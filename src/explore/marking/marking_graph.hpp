@@ -9,7 +9,7 @@
 // the two links of the store's search tree in front of its marking words;
 // release_tree() drops them and compacts the slots to the markings alone.
 //
-// The class satisfies lts::StoredGraphView, so the walker, the liveness
+// The class satisfies graph::StoredGraphView, so the walker, the liveness
 // flags, the listings and the LTS writers read it directly.
 #include <cstddef>
 #include <cstdint>

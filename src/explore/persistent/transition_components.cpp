@@ -239,4 +239,13 @@ DependencyInputs dependency_inputs(const marking::ExplorationNet& net) {
   return d;
 }
 
+std::vector<std::vector<std::uint32_t>> cluster_table(const TransitionComponents& components) {
+  std::vector<std::vector<std::uint32_t>> table(components.transition_count());
+  for (std::uint32_t t = 0; t < components.transition_count(); ++t) {
+    const auto m = components.members(t);
+    table[t].assign(m.begin(), m.end());
+  }
+  return table;
+}
+
 }  // namespace vesk::persistent

@@ -91,4 +91,7 @@ namespace vesk::persistent {
 ConditionPlaceTables condition_place_tables(const marking::ExplorationNet& net);
 DependencyInputs dependency_inputs(const marking::ExplorationNet& net);
 
+// Entry t: the members of t's component, in the component's order.
+std::vector<std::vector<std::uint32_t>> cluster_table(const TransitionComponents& components);
+
 }  // namespace vesk::persistent

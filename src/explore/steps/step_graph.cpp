@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "driver/progress.hpp"
+#include "graph/progress.hpp"
 
 namespace vesk::steps {
 
@@ -39,7 +39,7 @@ class Builder {
         g_.component_count = step_graph_components(g_.store, g_.root);
       }
     }
-    if (statistics()) driver::erase_progress_line(*settings_.error);
+    if (statistics()) graph::erase_progress_line(*settings_.error);
     g_.distinct_steps = effects_.count();
     return std::move(g_);
   }
@@ -140,16 +140,16 @@ class Builder {
   }
 
   void store_progress_line() {
-    driver::print_store_progress_line(*settings_.error, store_progress_, g_.states, settings_.inclusion);
+    graph::print_store_progress_line(*settings_.error, store_progress_, g_.states, settings_.inclusion);
   }
 
-  void progress_line() { driver::print_progress_line(*settings_.error, progress_, g_.states, g_.transitions); }
+  void progress_line() { graph::print_progress_line(*settings_.error, progress_, g_.states, g_.transitions); }
 
   // -Vq's own line: also written once every transition has been seen, and
   // 1000 states apart.
   void unseen_line() {
     if (g_.states < unseen_threshold_ && unseen_ != 0) return;
-    *settings_.error << driver::erase_line << unseen_threshold_ << " states, " << unseen_ << " unseen";
+    *settings_.error << graph::erase_line << unseen_threshold_ << " states, " << unseen_ << " unseen";
     settings_.error->flush();
     unseen_threshold_ += 1000;
   }
@@ -300,8 +300,8 @@ class Builder {
   StepList steps_;
   std::vector<std::uint8_t> fired_;
   std::int32_t unseen_ = 0;
-  driver::StoreProgressCounters store_progress_;
-  driver::ProgressCounters progress_;
+  graph::StoreProgressCounters store_progress_;
+  graph::ProgressCounters progress_;
   std::int32_t unseen_threshold_ = 10000;
 };
 

@@ -11,7 +11,7 @@
 #include "explore/steps/covering_steps.hpp"
 #include "explore/steps/step_store.hpp"
 #include "net/marking.hpp"
-#include "report/exploration_outcome.hpp"
+#include "graph/exploration_outcome.hpp"
 
 namespace vesk::steps {
 

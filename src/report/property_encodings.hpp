@@ -5,7 +5,7 @@
 // a run writes the chosen values back, so later outputs read the same ones.
 #include <cstdint>
 
-namespace vesk::cli {
+namespace vesk::options {
 struct OptionCells;
 }
 
@@ -43,7 +43,7 @@ ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& op
                                                      EncodingDefaults defaults);
 
 // The same on the run's option cells (-sp, -tp, -wp, -ls, -lt, untimed net).
-ResolvedPropertyEncodings resolve_property_encodings(cli::OptionCells& options,
+ResolvedPropertyEncodings resolve_property_encodings(options::OptionCells& options,
                                                      EncodingDefaults defaults);
 
 }  // namespace vesk

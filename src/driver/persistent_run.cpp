@@ -1,4 +1,4 @@
-#include "explore/persistent/persistent_run.hpp"
+#include "driver/persistent_run.hpp"
 
 #include <ostream>
 #include <string>
@@ -8,21 +8,13 @@
 #include "driver/run_frame.hpp"
 #include "explore/marking/builders.hpp"
 #include "explore/marking/exploration_net.hpp"
+#include "explore/persistent/transition_components.hpp"
 #include "net/failures.hpp"
 #include "report/report_header.hpp"
 
-namespace vesk::persistent {
+namespace vesk::driver {
 
-std::vector<std::vector<std::uint32_t>> cluster_table(const TransitionComponents& components) {
-  std::vector<std::vector<std::uint32_t>> table(components.transition_count());
-  for (std::uint32_t t = 0; t < components.transition_count(); ++t) {
-    const auto m = components.members(t);
-    table[t].assign(m.begin(), m.end());
-  }
-  return table;
-}
-
-void run_persistent_set_mode(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams) {
+void run_persistent_set_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
   // The persistent sets of data states (nets with a data module) are not
   // part of this construction.
   if (options.data_module_net) {
@@ -36,7 +28,8 @@ void run_persistent_set_mode(const Net& net, cli::OptionCells& options, const dr
   rule.form = marking::ExpansionForm::persistent_set;
   rule.multienabledness_limit = options.multi_enabledness_limit;
   rule.enabled_lower_bound = options.enabled_lower_bound;
-  rule.clusters = cluster_table(compute_transition_components(dependency_inputs(tables)));
+  rule.clusters = persistent::cluster_table(
+      persistent::compute_transition_components(persistent::dependency_inputs(tables)));
   const std::string prestep_time = driver::elapsed_cpu_text(prestep_start);
 
   report::print_verbose_header(net, options, *streams.output);
@@ -59,4 +52,4 @@ void run_persistent_set_mode(const Net& net, cli::OptionCells& options, const dr
   driver::write_marking_results(net, options, streams, graph, result.root, summary);
 }
 
-}  // namespace vesk::persistent
+}  // namespace vesk::driver

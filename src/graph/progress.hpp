@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ostream>
 
-namespace vesk::driver {
+namespace vesk::graph {
 
 inline constexpr char erase_line[] = "\r\x1b[0K";
 
@@ -33,4 +33,4 @@ void print_store_progress_line(std::ostream& err, StoreProgressCounters& progres
 // Erases the last progress line and flushes the stream.
 void erase_progress_line(std::ostream& err);
 
-}  // namespace vesk::driver
+}  // namespace vesk::graph

@@ -1,4 +1,4 @@
-#include "explore/coverability/coverability_run.hpp"
+#include "driver/coverability_run.hpp"
 
 #include <ostream>
 
@@ -9,9 +9,9 @@
 #include "explore/marking/exploration_net.hpp"
 #include "report/report_header.hpp"
 
-namespace vesk::coverability {
+namespace vesk::driver {
 
-void run_coverability_mode(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams) {
+void run_coverability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
   if (options.data_module_net) {
     options.data_module_net = false;
     options.applied_options_text += " -dt";
@@ -28,8 +28,8 @@ void run_coverability_mode(const Net& net, cli::OptionCells& options, const driv
   cells.error_stream = streams.error;
   marking::MarkingGraph graph(tables.place_count(), tables.transition_count());
   marking::MarkingStore store(graph);
-  const CoverabilityResult built =
-      build_coverability_graph(tables, settings, options.coverability_threshold, cells, store);
+  const coverability::CoverabilityResult built =
+      coverability::build_coverability_graph(tables, settings, options.coverability_threshold, cells, store);
   const marking::ExplorationResult& result = built.exploration;
 
   driver::ConstructionSummary summary = driver::marking_summary(result, cells);
@@ -43,4 +43,4 @@ void run_coverability_mode(const Net& net, cli::OptionCells& options, const driv
   driver::write_marking_results(net, options, streams, graph, result.root, summary);
 }
 
-}  // namespace vesk::coverability
+}  // namespace vesk::driver

@@ -1,10 +1,10 @@
-#include "lts/stored_graph_walk.hpp"
+#include "graph/stored_graph_walk.hpp"
 
 #include <gtest/gtest.h>
 
-#include "lts/test_graph.hpp"
+#include "graph/test_graph.hpp"
 
-namespace vesk::lts {
+namespace vesk::graph {
 namespace {
 
 using testing::TestGraph;
@@ -100,4 +100,4 @@ TEST(StoredGraphWalk, LongChainNeedsNoRecursion) {
 }
 
 }  // namespace
-}  // namespace vesk::lts
+}  // namespace vesk::graph

@@ -1,6 +1,6 @@
-#include "driver/result_property_encodings.hpp"
+#include "report/property_encodings.hpp"
 
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk {
 
@@ -13,7 +13,7 @@ ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& op
           options.transition_encoding, options.state_encoding};
 }
 
-ResolvedPropertyEncodings resolve_property_encodings(cli::OptionCells& options,
+ResolvedPropertyEncodings resolve_property_encodings(options::OptionCells& options,
                                                      EncodingDefaults defaults) {
   PropertyEncodingOptions cells{options.sp_encoding,    options.tp_encoding,
                                 options.wp_encoding,    options.untimed_net,

@@ -3,15 +3,15 @@
 // report header, the breadth-first coverability construction (whatever -df
 // says), the -debug store lines, the unboundedness verdict, the output step
 // and the results.
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 
 namespace vesk {
 struct Net;
 }
 
-namespace vesk::coverability {
+namespace vesk::driver {
 
-void run_coverability_mode(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams);
+void run_coverability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
 
-}  // namespace vesk::coverability
+}  // namespace vesk::driver

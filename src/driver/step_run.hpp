@@ -3,15 +3,15 @@
 // -Vq preparation, the dependency components of the transitions (timed as the
 // pre-step), the report header, the covering step construction, the -debug
 // store lines, the output step and the results.
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 
 namespace vesk {
 struct Net;
 }
 
-namespace vesk::steps {
+namespace vesk::driver {
 
-void run_covering_steps(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams);
+void run_covering_steps(const Net& net, options::OptionCells& options, const RunStreams& streams);
 
-}  // namespace vesk::steps
+}  // namespace vesk::driver

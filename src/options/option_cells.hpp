@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vesk::cli {
+namespace vesk::options {
 
 // The kind of result written to the output file. `unset` survives only until
 // the end of the command line, which replaces it by the format that the output
@@ -129,4 +129,4 @@ OptionCells init_option_cells();
 // The version banner, one line ending in a newline.
 std::string compose_version_banner();
 
-}  // namespace vesk::cli
+}  // namespace vesk::options

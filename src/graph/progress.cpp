@@ -1,6 +1,6 @@
-#include "driver/progress.hpp"
+#include "graph/progress.hpp"
 
-namespace vesk::driver {
+namespace vesk::graph {
 
 void print_progress_line(std::ostream& err, ProgressCounters& progress, std::int32_t states,
                          std::int32_t transitions) {
@@ -31,4 +31,4 @@ void erase_progress_line(std::ostream& err) {
   err.flush();
 }
 
-}  // namespace vesk::driver
+}  // namespace vesk::graph

@@ -1,4 +1,4 @@
-#include "explore/steps/step_run.hpp"
+#include "driver/step_run.hpp"
 
 #include <ostream>
 #include <string>
@@ -9,22 +9,23 @@
 #include "explore/marking/exploration_net.hpp"
 #include "explore/persistent/transition_components.hpp"
 #include "explore/steps/step_graph.hpp"
-#include "explore/steps/step_output.hpp"
+#include "explore/steps/step_view.hpp"
 #include "lts/output_driver.hpp"
 #include "net/failures.hpp"
 #include "report/reachability_report.hpp"
 #include "report/report_header.hpp"
+#include "report/step_listing.hpp"
 
-namespace vesk::steps {
+namespace vesk::driver {
 
 namespace {
 
 // The step construction reads the option cells through the same settings
 // as the marking constructions; only the observable transitions are its own.
-StepSettings step_settings(const cli::OptionCells& options, StepRule rule, std::uint32_t transitions,
+steps::StepSettings step_settings(const options::OptionCells& options, steps::StepRule rule, std::uint32_t transitions,
                            std::ostream* error) {
   const marking::ExplorationSettings common = driver::exploration_settings(options);
-  StepSettings s;
+  steps::StepSettings s;
   s.rule = rule;
   s.explore = common.explore;
   s.observable.assign(transitions, 0);
@@ -46,18 +47,18 @@ StepSettings step_settings(const cli::OptionCells& options, StepRule rule, std::
 // The step store seen through the members the run epilogue reads.
 class StepStoreFrame {
  public:
-  explicit StepStoreFrame(StepStore& store) : store_(&store) {}
+  explicit StepStoreFrame(steps::StepStore& store) : store_(&store) {}
   bool isavl() const { return store_->is_avl(); }
   std::uint64_t space_size() const { return store_->bytes(); }
   void release() { store_->release_tree(); }
 
  private:
-  StepStore* store_;
+  steps::StepStore* store_;
 };
 
 }  // namespace
 
-void run_covering_steps(const Net& net, cli::OptionCells& options, const driver::RunStreams& streams) {
+void run_covering_steps(const Net& net, options::OptionCells& options, const RunStreams& streams) {
   // The covering steps of data states (nets with a data module) are not
   // part of this construction.
   if (options.data_module_net) {
@@ -65,9 +66,9 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
     streams.error->flush();
     throw Bye{};
   }
-  const auto rule = step_rule_of(options.v_variant);
+  const auto rule = steps::step_rule_of(options.v_variant);
   if (!rule) throw InternalError("unknown covering step variant, please report it");
-  if (*rule == StepRule::Vq) options.depth_first = false;
+  if (*rule == steps::StepRule::Vq) options.depth_first = false;
 
   // Pre-step: the dependency components, timed on their own.
   const driver::CpuReading prestep_start = driver::read_cpu_times();
@@ -82,14 +83,14 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
 
   MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(tables.place_count()));
   const EnablingLimits limits{options.multi_enabledness_limit, options.enabled_lower_bound};
-  StepNet step_net;
+  steps::StepNet step_net;
   step_net.transition_count = tables.transition_count();
   step_net.initial = tables.initial_marking();
   step_net.effect = [&](std::uint32_t t) { return tables.effect(t); };
   step_net.enabled = [&](SparseMarkingView m, std::vector<TransitionIndex>& out) {
     return list_enabled_transitions(net, limits, workspace, m, out);
   };
-  StepGraph graph = build_covering_step_graph(step_net, components,
+  steps::StepGraph graph = steps::build_covering_step_graph(step_net, components,
                                               step_settings(options, *rule, tables.transition_count(),
                                                             streams.error));
 
@@ -102,17 +103,17 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
   summary.component_count = graph.component_count;
   summary.class_limit_reached = graph.count_limit_reached;
 
-  StepGraphView view(graph.store);
+  steps::StepGraphView view(graph.store);
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};
   const report::ReachabilityReportRun run = driver::reachability_report_run(summary);
   auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
     report::print_reachability_report(
         net, options, run, view, graph.root, stream, heading, verbosity,
-        [&](report::TextBuffer& text, EntryRef s) {
-          write_step_marking_line(net, view, s, options.label_state_props, text);
+        [&](report::TextBuffer& text, steps::EntryRef s) {
+          report::write_step_marking_line(net, view, s, options.label_state_props, text);
         },
-        [&](report::TextBuffer& text, EntryRef s) {
-          write_step_successor_line(net, view, s, options.label_transition_props, text);
+        [&](report::TextBuffer& text, steps::EntryRef s) {
+          report::write_step_successor_line(net, view, s, options.label_transition_props, text);
         });
   };
   lts::write_transition_system(options, summary.outcome, out, report);
@@ -120,4 +121,4 @@ void run_covering_steps(const Net& net, cli::OptionCells& options, const driver:
   driver::finish_analysis(net, options, out, view, graph.root, summary, liveness_time);
 }
 
-}  // namespace vesk::steps
+}  // namespace vesk::driver

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lts/stored_graph.hpp"
+#include "graph/stored_graph.hpp"
 
 namespace vesk::testing {
 
@@ -51,6 +51,6 @@ struct TestGraph {
   void set_edge_label(State s, std::size_t i, std::int32_t label) { nodes[s].edges[i].label = label; }
 };
 
-static_assert(lts::StoredGraphView<TestGraph>);
+static_assert(graph::StoredGraphView<TestGraph>);
 
 }  // namespace vesk::testing

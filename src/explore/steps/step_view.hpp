@@ -1,19 +1,12 @@
 #pragma once
 // The covering step graph as the walker, the listings, the liveness flags
 // and the LTS writers read it: a StoredGraphView over the -V store whose
-// edges carry steps, the label multiset of a step, and the two listing lines
-// of the text report.
+// edges carry steps.
 #include <cstdint>
 #include <span>
 
 #include "explore/steps/step_store.hpp"
-#include "lts/stored_graph.hpp"
-#include "report/marking_text.hpp"
-#include "report/text_buffer.hpp"
-
-namespace vesk {
-struct Net;
-}
+#include "graph/stored_graph.hpp"
 
 namespace vesk::steps {
 
@@ -51,21 +44,6 @@ class StepGraphView {
   StepStore* store_;
 };
 
-static_assert(lts::StoredGraphView<StepGraphView>);
-
-// The multiset that every label of a step is made from: (1, t) per
-// transition in step order; with -lt, the transitions' label positions
-// (unlabelled transitions dropped) summed per label in label order.
-report::IndexMultiset transitions_to_label_multiset(const Net& net, std::span<const std::uint32_t> step,
-                                                    bool label_transitions);
-
-// "N : marking\n", the state's line of the MARKINGS listing.
-void write_step_marking_line(const Net& net, const StepGraphView& g, EntryRef s, bool label_places,
-                             report::TextBuffer& out);
-
-// "N -> step/target, ...\n", the state's line of the REACHABILITY GRAPH
-// listing; a successor never computed shows "?" as its target.
-void write_step_successor_line(const Net& net, const StepGraphView& g, EntryRef s, bool label_transitions,
-                               report::TextBuffer& out);
+static_assert(graph::StoredGraphView<StepGraphView>);
 
 }  // namespace vesk::steps

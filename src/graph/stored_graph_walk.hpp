@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lts/stored_graph.hpp"
+#include "graph/stored_graph.hpp"
 
-namespace vesk::lts {
+namespace vesk::graph {
 
 enum class WalkOrder : std::uint8_t { breadth_first, depth_first };
 
@@ -126,4 +126,4 @@ void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sin
   }
 }
 
-}  // namespace vesk::lts
+}  // namespace vesk::graph

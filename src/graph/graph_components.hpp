@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lts/stored_graph.hpp"
+#include "graph/stored_graph.hpp"
 
-namespace vesk::lts {
+namespace vesk::graph {
 
 template <StoredGraphView G>
 void number_graph_components(G& graph, typename G::State root, std::int32_t& component_counter) {
@@ -88,4 +88,4 @@ void number_graph_components(G& graph, typename G::State root, std::int32_t& com
 }
 
 
-}  // namespace vesk::lts
+}  // namespace vesk::graph

@@ -1,6 +1,6 @@
-#include "cli/options.hpp"
+#include "options/option_cells.hpp"
 
-namespace vesk::cli {
+namespace vesk::options {
 
 std::string_view output_kind_name(OutputKind kind) {
   switch (kind) {
@@ -31,4 +31,4 @@ std::string compose_version_banner() {
   return banner;
 }
 
-}  // namespace vesk::cli
+}  // namespace vesk::options

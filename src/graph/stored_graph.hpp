@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vesk::lts {
+namespace vesk::graph {
 
 // A view over one stored graph. `State` is a cheap handle (an arena index);
 // a handle that is not a stored state (none, or an edge target that was never
@@ -56,4 +56,4 @@ void for_each_edge_transition(const G& g, typename G::State s, std::size_t i, F&
   }
 }
 
-}  // namespace vesk::lts
+}  // namespace vesk::graph
