@@ -4,19 +4,6 @@
 
 namespace vesk::classes {
 
-PackedDomain ClassGraph::domain(State s) const {
-  const std::int32_t* block = domain_words_.data() + domain_starts_[s];
-  const std::span<const std::int32_t> transitions = transitions_of(nodes_[s]);
-  const std::size_t n = transitions.size();
-  const auto m = static_cast<std::size_t>(block[1]);
-  PackedDomain d;
-  d.hash = static_cast<std::uint32_t>(block[0]);
-  d.bounds = {block + 2, block + 2 + 2 * n + m};
-  d.keys = {block + 2 + 2 * n + m, block + 2 + 2 * n + 2 * m};
-  d.transitions = transitions;
-  return d;
-}
-
 MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
                                     std::span<const std::int32_t> transitions,
                                     std::span<const std::int32_t> labels) {
@@ -40,9 +27,9 @@ ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNo
   status_.push_back(ClassStatus::plain);
   status_values_.push_back(0);
   nodes_.push_back(m);
+  hashes_.push_back(hash);
   domain_starts_.push_back(domain_words_.size());
   edge_begin_.push_back(no_edges);
-  domain_words_.push_back(static_cast<std::int32_t>(hash));
   domain_words_.push_back(static_cast<std::int32_t>(keys.size()));
   for (const std::int32_t w : bounds) domain_words_.push_back(w);
   for (const std::int32_t k : keys) domain_words_.push_back(k);
@@ -59,7 +46,7 @@ std::uint64_t ClassGraph::expand_class(State s) {
 
 std::uint64_t ClassGraph::space_size() const {
   return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
-         status_values_.bytes() + nodes_.bytes() + domain_starts_.bytes() + edge_begin_.bytes() +
+         status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() + edge_begin_.bytes() +
          domain_words_.bytes() + targets_.bytes() + markings_.bytes() + node_starts_.bytes() +
          node_sizes_.bytes() + node_words_.bytes();
 }

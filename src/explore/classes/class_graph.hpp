@@ -94,7 +94,16 @@ class ClassGraph {
   MarkingNode marking_node(State s) const { return nodes_[s]; }
   SparseMarkingView marking(State s) const { return markings_.get(nodes_[s]); }
   std::span<const std::int32_t> transitions(State s) const { return transitions_of(nodes_[s]); }
-  PackedDomain domain(State s) const;
+  PackedDomain domain(State s) const {
+    const std::int32_t* block = domain_words_.data() + domain_starts_[s];
+    const std::span<const std::int32_t> transitions = transitions_of(nodes_[s]);
+    const std::size_t n = transitions.size();
+    const auto m = static_cast<std::size_t>(block[0]);
+    return PackedDomain{hashes_[s], {block + 1, 2 * n + m}, {block + 1 + 2 * n + m, m}, transitions};
+  }
+  // The domain's hash, kept apart from its words so that most comparisons
+  // of a class tree's descent never read them.
+  std::uint32_t hash(State s) const { return hashes_[s]; }
 
   // ---- marking nodes ------------------------------------------------------
   // A marking with the transitions of its classes' domains and the labels of
@@ -138,7 +147,8 @@ class ClassGraph {
   marking::MappedArray<ClassStatus> status_;
   marking::MappedArray<std::int32_t> status_values_;
   marking::MappedArray<MarkingNode> nodes_;
-  marking::MappedArray<std::uint64_t> domain_starts_;  // block: hash, m, bounds, keys
+  marking::MappedArray<std::uint32_t> hashes_;
+  marking::MappedArray<std::uint64_t> domain_starts_;  // block: m, bounds, keys
   marking::MappedArray<std::uint64_t> edge_begin_;
   bool number_by_cursor_ = false;
 

@@ -61,6 +61,43 @@ struct ClassCandidate {
 // marking, then the smaller count; a proper prefix is the smaller.
 MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
 
+// The class trees' nodes, node i standing for class i. The hash sits beside
+// the links so that a descent step reads one node (the store's hot loop is
+// bound by these reads).
+class ClassTreeNodes {
+ public:
+  using Ref = std::uint32_t;
+  static constexpr Ref nil = 0xffffffffu;
+
+  Ref add_leaf(std::uint32_t hash) {
+    nodes_.push_back(Node{nil, nil, hash, 1});
+    return static_cast<Ref>(nodes_.size() - 1);
+  }
+  std::uint8_t height(Ref n) const { return n == nil ? 0 : nodes_[n].height; }
+  Ref left(Ref n) const { return nodes_[n].left; }
+  Ref right(Ref n) const { return nodes_[n].right; }
+  std::uint32_t hash(Ref n) const { return nodes_[n].hash; }
+  void set_links(Ref n, Ref l, Ref r, std::uint8_t h) {
+    nodes_[n].left = l;
+    nodes_[n].right = r;
+    nodes_[n].height = h;
+  }
+  std::size_t bytes() const { return nodes_.capacity() * sizeof(Node); }
+  void clear() {
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+  }
+
+ private:
+  struct Node {
+    Ref left;
+    Ref right;
+    std::uint32_t hash;
+    std::uint32_t height;
+  };
+  std::vector<Node> nodes_;
+};
+
 template <class Domains>
 class ClassStore {
  public:
@@ -105,7 +142,7 @@ class ClassStore {
   ClassGraph* graph_;
   ClassStoreSettings settings_;
   AvlNodes marking_nodes_;  // node i: marking node i
-  AvlNodes class_nodes_;    // node i: class i
+  ClassTreeNodes class_nodes_;  // node i: class i
   std::vector<ClassIndex> class_roots_;  // per marking node
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::int32_t creation_counter_ = -1;
@@ -134,7 +171,7 @@ template <class Domains>
 ClassIndex ClassStore<Domains>::new_class(MarkingNode m, const ClassCandidate& c, ClassIndex parent) {
   creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
   const ClassIndex s = graph_->add_class(creation_counter_, parent, m, c.hash, c.bounds, c.keys);
-  if (class_nodes_.add_leaf() != s) throw InternalError("class tree out of step, please report it");
+  if (class_nodes_.add_leaf(c.hash) != s) throw InternalError("class tree out of step, please report it");
   return s;
 }
 
@@ -155,8 +192,8 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
   sweep_stack_.clear();
   bool may_be_included = true;
   ClassIndex at = root;
-  while (at != AvlNodes::nil || !sweep_stack_.empty()) {
-    while (at != AvlNodes::nil) {
+  while (at != ClassTreeNodes::nil || !sweep_stack_.empty()) {
+    while (at != ClassTreeNodes::nil) {
       sweep_stack_.push_back(at);
       at = class_nodes_.left(at);
     }
@@ -183,7 +220,11 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
   const ClassIndex root = class_roots_[m];
   PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
   ClassIndex found = no_class;
-  const auto step = [&](AvlNodes::Ref s) {
+  const auto step = [&](ClassTreeNodes::Ref s) {
+    // Hashes order first, as signed words.
+    const auto stored_hash = static_cast<std::int32_t>(class_nodes_.hash(s));
+    const auto candidate_hash = static_cast<std::int32_t>(c.hash);
+    if (stored_hash != candidate_hash) return stored_hash < candidate_hash ? AvlStep::right : AvlStep::left;
     const int o = Domains::order(graph_->domain(s), candidate);
     if (o == 0) {
       found = s;
@@ -193,7 +234,7 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
   };
   if (settings_.inclusion) {
     // The sweep runs only when no equal class is stored: find first.
-    for (ClassIndex at = root; at != AvlNodes::nil;) {
+    for (ClassIndex at = root; at != ClassTreeNodes::nil;) {
       const AvlStep s = step(at);
       if (s == AvlStep::stop) return {ClassInsertKind::existing, graph_->live_class(found)};
       at = s == AvlStep::right ? class_nodes_.right(at) : class_nodes_.left(at);
@@ -206,7 +247,7 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     }
   }
   ClassIndex created = no_class;
-  const AvlInsertResult<AvlNodes::Ref> r = avl_insert(class_nodes_, root, step, [&] {
+  const AvlInsertResult<ClassTreeNodes::Ref> r = avl_insert(class_nodes_, root, step, [&] {
     created = new_class(m, c, parent);
     return created;
   });
