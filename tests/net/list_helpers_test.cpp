@@ -111,3 +111,25 @@ TEST(TabulateArray, ClockBoundRule) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(SortedIntLists, SubtractMergeAndPositions) {
+  using List = std::vector<std::int32_t>;
+  List out;
+  subtract_sorted_int_lists(List{3}, List{3, 3, 5}, out);
+  EXPECT_EQ(out, (List{3, 5}));
+  subtract_sorted_int_lists(List{}, List{1, 2}, out);
+  EXPECT_EQ(out, (List{1, 2}));
+  merge_sorted_int_lists(List{2, 4}, List{1, 4}, out);
+  EXPECT_EQ(out, (List{1, 2, 4, 4}));
+  positions_of_sorted_sublist(0, List{3, 7}, List{1, 3, 5, 7}, out);
+  EXPECT_EQ(out, (List{1, 3}));
+  positions_of_sorted_sublist(2, List{3, 3}, List{3, 3}, out);
+  EXPECT_EQ(out, (List{2, 3}));
+  EXPECT_THROW(positions_of_sorted_sublist(0, List{8}, List{1, 3}, out), InternalError);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -27,16 +27,20 @@ inline Packed copy_of(const PackedDomain& p) {
                 {p.transitions.begin(), p.transitions.end()}};
 }
 
-// A working domain with the given bounds and table (row-major).
+// A working domain with the given bounds and table (row-major), over the
+// given transitions (by default 0 .. n-1).
 struct Working {
   Working(const Working&) = delete;
   Working& operator=(const Working&) = delete;
   std::vector<TransitionIndex> transitions;
   FiringDomain domain;
 
-  Working(std::vector<BoundWord> lower, std::vector<BoundWord> upper, std::vector<BoundWord> table)
-      : transitions(lower.size()) {
-    for (std::size_t i = 0; i < transitions.size(); ++i) transitions[i] = static_cast<TransitionIndex>(i);
+  Working(std::vector<BoundWord> lower, std::vector<BoundWord> upper, std::vector<BoundWord> table,
+          std::vector<TransitionIndex> rows = {})
+      : transitions(std::move(rows)) {
+    if (transitions.empty()) {
+      for (std::size_t i = 0; i < lower.size(); ++i) transitions.push_back(static_cast<TransitionIndex>(i));
+    }
     domain.n = lower.size();
     domain.lower = std::move(lower);
     domain.upper = std::move(upper);
