@@ -2,7 +2,8 @@
 """Naive reference of the state class graph of a time Petri net (Berthomieu-
 Menasche classes), written independently of vesk to check its -W and -M runs.
 
-  tests/timed/reference_classes.py [--incl] [--limit N] [--cross-check] net.net
+  tests/timed/reference_classes.py [--incl] [--limit N] [--cross-check]
+                                   [--profile] net.net
 
 A class is a marking with a firing domain over the enabled transitions. The
 domain is kept as a difference-bound matrix over a zero variable and one
@@ -32,6 +33,8 @@ Output on stdout:
   classes N
   edges E
   markings K
+  enabled-rms X       (--profile only: the root of the mean of n^2 over the
+                       edges, n the transitions enabled in the edge's source)
   marking <text>      (K lines, vesk's marking text, sorted)
 Exit status 0; 2 when --limit classes were exceeded (nothing is printed but
 "limit N"); 1 for a net outside the subset read here.
@@ -344,10 +347,10 @@ class Limit(Exception):
 def explore_equal(net, limit, cross_check):
     m0 = net.initial
     tr0 = tuple(net.enabled_list(m0))
-    d0 = static_domain(net, tr0)
-    index = {(m0, freeze(d0)): 0}
-    classes = [(m0, tr0, d0)]
-    edges = 0
+    d0 = freeze(static_domain(net, tr0))
+    index = {(m0, d0): 0}
+    classes = [(m0, tr0, d0)]  # the frozen domain is shared with the index key
+    edges = weight = 0  # weight: the sum over edges of n^2, n enabled in the source
     queue = deque([0])
     while queue:
         m, trans, d = classes[queue.popleft()]
@@ -365,14 +368,15 @@ def explore_equal(net, limit, cross_check):
             if succ is None:
                 continue
             edges += 1
+            weight += len(trans) ** 2
             key = (succ[0], freeze(succ[2]))
             if key not in index:
                 if limit and len(classes) >= limit:
                     raise Limit
                 index[key] = len(classes)
-                classes.append(succ)
+                classes.append((succ[0], succ[1], key[1]))
                 queue.append(index[key])
-    return len(classes), edges, {m for m, _, _ in classes}
+    return len(classes), edges, {m for m, _, _ in classes}, weight
 
 
 class StoredClass:
@@ -421,7 +425,7 @@ def explore_inclusion(net, limit):
     m0 = net.initial
     tr0 = tuple(net.enabled_list(m0))
     _, c0 = insert(m0, tr0, static_domain(net, tr0))
-    count, edges = 1, 0
+    count, edges, weight = 1, 0, 0
     queue = deque([c0])
     while queue:
         c = queue.popleft()
@@ -435,6 +439,7 @@ def explore_inclusion(net, limit):
                 continue
             kind, d = insert(*succ)
             edges += 1
+            weight += len(c.trans) ** 2
             entries[i] = d
             if kind == "added":
                 count += 1
@@ -442,10 +447,10 @@ def explore_inclusion(net, limit):
                     raise Limit
                 queue.append(d)
     if not state["changed"]:
-        return count, edges, {m for m in by_marking}
+        return count, edges, {m for m in by_marking}, weight
     # Renumbering: live classes reachable from the live initial class.
     root = live(c0)
-    seen, order, edges = {id(root)}, deque([root]), 0
+    seen, order, edges, weight = {id(root)}, deque([root]), 0, 0
     markings = set()
     while order:
         c = order.popleft()
@@ -454,16 +459,17 @@ def explore_inclusion(net, limit):
             if target is None:
                 continue
             edges += 1
+            weight += len(c.trans) ** 2
             target = live(target)
             c.successors[j] = target
             if id(target) not in seen:
                 seen.add(id(target))
                 order.append(target)
-    return len(seen), edges, markings
+    return len(seen), edges, markings, weight
 
 
 def main(argv):
-    incl, limit, cross, path = False, 0, False, None
+    incl, limit, cross, profile, path = False, 0, False, False, None
     args = list(argv)
     while args:
         a = args.pop(0)
@@ -473,6 +479,8 @@ def main(argv):
             limit = int(args.pop(0))
         elif a == "--cross-check":
             cross = True
+        elif a == "--profile":
+            profile = True
         elif path is None:
             path = a
         else:
@@ -488,14 +496,16 @@ def main(argv):
         return 1
     try:
         if incl:
-            classes, edges, markings = explore_inclusion(net, limit)
+            classes, edges, markings, weight = explore_inclusion(net, limit)
         else:
-            classes, edges, markings = explore_equal(net, limit, cross)
+            classes, edges, markings, weight = explore_equal(net, limit, cross)
     except Limit:
         print(f"limit {limit}")
         return 2
     texts = sorted(net.marking_text(m) for m in markings)
     out = [f"classes {classes}", f"edges {edges}", f"markings {len(texts)}"]
+    if profile:
+        out.append(f"enabled-rms {(weight / edges) ** 0.5 if edges else 0:.2f}")
     out += [f"marking {t}" for t in texts]
     print("\n".join(out))
     return 0
