@@ -35,6 +35,7 @@ check: build build-asan
 bench: build
 	bench/run $(BUILD)/vesk
 	bench/reduction $(BUILD)/vesk
+	bench/classes $(BUILD)/vesk
 
 clean:
 	rm -rf build
