@@ -64,7 +64,8 @@ TEST(EdgeFiringInterval, IntegerForm) {
     EXPECT_EQ(i.lower, c.lower);
     EXPECT_EQ(i.upper, c.upper);
   }
-  const PackedDomain d = classes::Is_W(List{0}, 0, net, {}, scratch, buffer);
+  const List lone = {0};
+  const PackedDomain d = classes::Is_W(lone, 0, net, {}, scratch, buffer);
   EXPECT_THROW(edge_firing_interval<IntegerBounds>(d, 1, work), InternalError);
 }
 

@@ -60,7 +60,8 @@ struct StepScratch {
 // are ascending, R contained in the parent's transitions, as
 // fire_transition_sparse (or its multi-enabledness twin) makes them.
 // Post: none when t cannot fire first; else the successor's packed domain,
-// closed, its words in scratch.packed and its transitions in
+// closed when no persistent transition is dynamic, its words in
+// scratch.packed and its transitions in
 // scratch.transitions (valid until the next call with this scratch).
 // Raises Undef for a dynamic persistent transition whose bound or difference
 // is infinite, BoundOverflow for a bound leaving the 30-bit range, and as

@@ -23,7 +23,7 @@
 //             bound is +infinity is +infinity off the diagonal; packing then
 //             expanding gives the same domain back.
 //   closed    normal, and no bound or entry can be tightened through another
-//             (the shortest-path closure over the n clocks and a zero clock).
+//             (the shortest-path closure over the n variables and a zero clock).
 //
 // The algorithms are templates over a bound form (bound_forms.hpp),
 // instantiated for IntegerBounds and TimeBounds; the named functions below are
@@ -139,8 +139,9 @@ inline DomainOrder compare_packed_domains_signed(const PackedDomain& a, const Pa
   return compare_domains<IntegerBounds>(a, b);
 }
 
-// Pre: outer and inner packed from normal domains of the same n. Post: true
-// when the domain of inner is included in the domain of outer. One pass over
+// Pre: outer and inner packed from closed domains of the same n. Post: true
+// exactly when the domain of inner is included in the domain of outer (for
+// domains that are only normal, true still implies inclusion). One pass over
 // the bounds and one merge of the keys, O(n + m).
 template <class Form>
 bool domain_includes(const PackedDomain& outer, const PackedDomain& inner);
