@@ -6,6 +6,7 @@
 
 #include "explore/marking/builders.hpp"
 #include "explore/marking/graph_passes.hpp"
+#include "graph/components.hpp"
 
 namespace vesk::marking {
 namespace {
@@ -299,7 +300,7 @@ TEST(GraphPasses, RenumberingCountsReachableStatesAndParallelEdges) {
   EXPECT_EQ(initial, 0);
   EXPECT_EQ(run->graph->cursor(1), 1);
   std::int32_t counter = 4;
-  number_graph_components(*run->graph, 0, counter);
+  graph::number_components(*run->graph, 0u, counter);
   EXPECT_EQ(run->graph->component(1), 5);
   EXPECT_EQ(run->graph->component(0), 6);
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "graph/progress.hpp"
 #include "explore/marking/expansion.hpp"
-#include "explore/marking/graph_passes.hpp"
+#include "explore/search/search.hpp"
+#include "graph/components.hpp"
 
 namespace vesk::coverability {
 
@@ -83,82 +83,100 @@ marking::InsertResult lookup_and_step(marking::MarkingStore& store, const markin
 
 namespace {
 
-// Start, loop and frontier of the breadth-first construction. States are
-// taken in creation order; each state's link keeps its parent.
-void explore(const marking::ExplorationNet& net, const marking::ExplorationSettings& settings,
-             CoverabilityCells& ccells, marking::ExplorationCells& cells, marking::MarkingStore& store,
-             marking::ExplorationResult& r) {
-  MarkingGraph& g = store.graph();
-  const SparseMarking& m0 = net.initial_marking();
-  if (settings.marking_bound >= 1) {
-    for (const MarkingCell& c : m0) {
-      if (c.count > settings.marking_bound) {
-        r.outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
-        return;
+// The coverability instance of the breadth-first search. Every state's link
+// keeps its parent: the step compares a successor with the states on the
+// path back to the initial state.
+class CoverabilityExplorer {
+ public:
+  using State = StateIndex;
+
+  CoverabilityExplorer(const marking::ExplorationNet& net, const marking::ExplorationSettings& settings,
+                       CoverabilityCells& ccells, marking::ExplorationCells& cells,
+                       marking::MarkingStore& store)
+      : net_(net), settings_(settings), ccells_(ccells), cells_(cells), store_(store), g_(store.graph()) {
+    rule_.form = marking::ExpansionForm::coverability;
+    dense_.assign(net.place_count(), 0);
+  }
+
+  MarkingGraph& graph() { return g_; }
+
+  StateIndex start(ExplorationOutcome& outcome) {
+    const SparseMarking& m0 = net_.initial_marking();
+    if (settings_.marking_bound >= 1) {
+      for (const MarkingCell& c : m0) {
+        if (c.count > settings_.marking_bound) {
+          outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
+          return no_state;
+        }
       }
     }
+    std::uint32_t bits = g_.layout().lane_bits();
+    for (const MarkingCell& c : m0) bits = std::max(bits, MarkingLayout::bits_for(c.count));
+    g_.widen(bits);
+    std::vector<std::uint32_t> words(g_.layout().words(), 0);
+    for (const MarkingCell& c : m0) g_.layout().set(words.data(), static_cast<std::uint32_t>(c.place), c.count);
+    const marking::InsertResult first = store_.insert_marking(words.data(), no_state, nullptr);
+    if (first.kind != marking::InsertKind::new_state) {
+      outcome = {OutcomeKind::other};
+      return no_state;
+    }
+    return first.state;
   }
-  std::uint32_t bits = g.layout().lane_bits();
-  for (const MarkingCell& c : m0) bits = std::max(bits, MarkingLayout::bits_for(c.count));
-  g.widen(bits);
-  std::vector<std::uint32_t> words(g.layout().words(), 0);
-  for (const MarkingCell& c : m0) g.layout().set(words.data(), static_cast<std::uint32_t>(c.place), c.count);
-  const marking::InsertResult first = store.insert_marking(words.data(), no_state, nullptr);
-  if (first.kind != marking::InsertKind::new_state) {
-    r.outcome = {OutcomeKind::other};
-    return;
-  }
-  r.root = first.state;
-  const TimeLimitContext time = start_time_limit(settings.time_limit);
-  r.states = 1;
-  r.transitions = 0;
 
-  marking::ExpansionRule rule;
-  rule.form = marking::ExpansionForm::coverability;
-  std::vector<std::int32_t> dense(net.place_count(), 0);
-  std::vector<std::int32_t> fired;
-  std::vector<std::int32_t> scratch;
-  CoverabilityScratch step_scratch;
-  auto load = [&](StateIndex s) {
-    for (std::uint32_t p = 0; p < net.place_count(); ++p) dense[p] = g.marked_count(s, p);
-  };
-  auto expand = [&](StateIndex s) {
-    load(s);
-    expand_marking(net, rule, dense, fired, scratch);
-    g.expand_state(s, fired);
-  };
-  auto limit_reached = [&] {
-    if (cells.count_limit_reached) return true;
-    if (settings.state_limit > 0 && r.states >= settings.state_limit) {
-      cells.count_limit_reached = true;
+  void start_clock() { time_ = start_time_limit(settings_.time_limit); }
+
+  bool limit_reached(std::int32_t states) {
+    if (cells_.count_limit_reached) return true;
+    if (settings_.state_limit > 0 && states >= settings_.state_limit) {
+      cells_.count_limit_reached = true;
       return true;
     }
-    return time_limit_expired(time);
-  };
+    return time_limit_expired(time_);
+  }
 
-  for (StateIndex head = r.root; head < g.slot_count();) {
-    const StateIndex s = head++;
-    if (settings.stats) {
-      graph::print_store_progress_line(*cells.error_stream, cells.store_progress, r.states,
-                                        settings.class_inclusion);
-    }
-    expand(s);
-    const std::size_t n = g.edge_count(s);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (limit_reached()) {
-        while (head < g.slot_count()) expand(head++);
-        r.outcome = {OutcomeKind::limit};
-        return;
-      }
-      const auto t = static_cast<std::uint32_t>(g.edge_label(s, i));
-      const marking::InsertResult a = lookup_and_step(store, net, dense, t, s, ccells, step_scratch);
-      g.set_edge_target(s, i, a.state);
-      ++r.transitions;
-      if (a.kind == marking::InsertKind::new_state) ++r.states;
+  bool expand(StateIndex s, ExplorationOutcome&) {
+    load(s);
+    expand_marking(net_, rule_, dense_, fired_, scratch_);
+    g_.expand_state(s, fired_);
+    return true;
+  }
+
+  search::Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target, ExplorationOutcome&) {
+    load(s);
+    const auto t = static_cast<std::uint32_t>(g_.edge_label(s, i));
+    const marking::InsertResult a = lookup_and_step(store_, net_, dense_, t, parent, ccells_, step_scratch_);
+    g_.set_edge_target(s, i, a.state);
+    target = a.state;
+    return a.kind == marking::InsertKind::new_state ? search::Fired::new_state : search::Fired::old_state;
+  }
+
+  void finish(search::ExplorationResult& r) {
+    if (r.outcome.is_completed() && settings_.liveness) {
+      graph::number_components(g_, r.root, cells_.component_counter);
     }
   }
-  r.outcome = {OutcomeKind::completed};
-}
+
+ private:
+  void load(StateIndex s) {
+    if (loaded_ == s) return;
+    for (std::uint32_t p = 0; p < net_.place_count(); ++p) dense_[p] = g_.marked_count(s, p);
+    loaded_ = s;
+  }
+
+  const marking::ExplorationNet& net_;
+  const marking::ExplorationSettings& settings_;
+  CoverabilityCells& ccells_;
+  marking::ExplorationCells& cells_;
+  marking::MarkingStore& store_;
+  MarkingGraph& g_;
+  marking::ExpansionRule rule_;
+  TimeLimitContext time_;
+  std::vector<std::int32_t> dense_;
+  StateIndex loaded_ = no_state;
+  std::vector<std::int32_t> fired_;
+  std::vector<std::int32_t> scratch_;
+  CoverabilityScratch step_scratch_;
+};
 
 }  // namespace
 
@@ -167,23 +185,20 @@ CoverabilityResult build_coverability_graph(const marking::ExplorationNet& net,
                                             std::int32_t threshold, marking::ExplorationCells& cells,
                                             marking::MarkingStore& store) {
   CoverabilityResult result;
-  marking::ExplorationResult& r = result.exploration;
   if (!settings.explore) {
-    r.outcome = {OutcomeKind::no_reach};
+    result.exploration.outcome = {OutcomeKind::no_reach};
     return result;
   }
   CoverabilityCells ccells{threshold, true};
-  try {
-    explore(net, settings, ccells, cells, store, r);
-  } catch (...) {
-    r.outcome = {OutcomeKind::other};
-  }
+  CoverabilityExplorer x(net, settings, ccells, cells, store);
+  search::SearchSettings s;
+  s.error = cells.error_stream;
+  s.stats = settings.stats;
+  s.inclusion = settings.class_inclusion;
+  s.parents = true;
+  search::SearchCells search_cells{cells.progress, cells.store_progress, cells.component_counter};
+  result.exploration = search::breadth_first_search(x, s, search_cells);
   result.bounded = ccells.bounded;
-  MarkingGraph& g = store.graph();
-  if (r.outcome.is_completed() && settings.liveness) {
-    marking::number_graph_components(g, r.root, cells.component_counter);
-  }
-  if (settings.stats) graph::erase_progress_line(*cells.error_stream);
   return result;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <vector>
 
 #include "explore/marking/graph_passes.hpp"
 #include "explore/marking/place_invariant.hpp"
+#include "graph/components.hpp"
 #include "graph/stored_graph_walk.hpp"
 #include "net/marking.hpp"
 
@@ -13,7 +15,7 @@ namespace vesk::marking {
 
 namespace {
 
-enum class Fired : std::uint8_t { old_state, new_state, witness, stopped };
+using search::Fired;
 
 // A state's expansion and successors, computed ahead of their use so that
 // the store lookups of one state overlap (and those of the next state start
@@ -32,13 +34,22 @@ struct Lookahead {
   std::vector<std::uint32_t> overflow;  // the place above -b, or no_state
 };
 
-// The state of one exploration: the dense work array, the successor buffers
-// and the limits. Shared by both builders.
+// The marking instance of the searches: the dense work array, the
+// successor buffers, the limits and, breadth-first, the lookahead that
+// computes a state's successors before its turn.
 class Explorer {
  public:
+  using State = StateIndex;
+
   Explorer(const ExplorationNet& net, const ExpansionRule& rule, const ExplorationSettings& settings,
-           ExplorationCells& cells, MarkingStore& store)
-      : net_(net), rule_(rule), settings_(settings), cells_(cells), store_(store), graph_(store.graph()) {
+           ExplorationCells& cells, MarkingStore& store, bool breadth_first)
+      : net_(net),
+        rule_(rule),
+        settings_(settings),
+        cells_(cells),
+        store_(store),
+        graph_(store.graph()),
+        breadth_first_(breadth_first) {
     // Found markings skip the tree's descent whenever that gives the same answer.
     using Use = MarkingStore::IndexUse;
     if (settings.stopping_test <= 0) {
@@ -51,8 +62,8 @@ class Explorer {
     }
   }
 
-  // Stores the initial marking; false (with the outcome set) when it cannot.
-  bool start(ExplorationOutcome& outcome, StateIndex& s0) {
+  // Stores the initial marking; none (with the outcome set) when it cannot.
+  StateIndex start(ExplorationOutcome& outcome) {
     dense_.assign(net_.place_count(), 0);
     dense_state_ = no_state;
     const SparseMarking& m0 = net_.initial_marking();
@@ -60,7 +71,7 @@ class Explorer {
       for (const MarkingCell& c : m0) {
         if (c.count > settings_.marking_bound) {
           outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
-          return false;
+          return no_state;
         }
       }
     }
@@ -73,10 +84,9 @@ class Explorer {
     const InsertResult r = insert(no_state, successor_.data());
     if (r.kind != InsertKind::new_state) {
       outcome = ExplorationOutcome{OutcomeKind::other};
-      return false;
+      return no_state;
     }
-    s0 = r.state;
-    return true;
+    return r.state;
   }
 
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
@@ -90,8 +100,14 @@ class Explorer {
     return time_limit_expired(time_);
   }
 
-  // Gives s its edge array; false (outcome set) when the expansion rule fails.
+  // Gives s its edge array; false (outcome set) when the expansion rule
+  // fails. Breadth-first the successors are computed with it.
   bool expand(StateIndex s, ExplorationOutcome& outcome) {
+    return breadth_first_ ? expand_ahead(s, outcome) : expand_unfired(s, outcome);
+  }
+
+  // The same without computing the successors.
+  bool expand_unfired(StateIndex s, ExplorationOutcome& outcome) {
     load(s);
     const ExpansionOutcome o = expand_marking(net_, rule_, dense_, transitions_, scratch_);
     if (!accept(o, outcome)) return false;
@@ -165,6 +181,27 @@ class Explorer {
   }
 
   MarkingGraph& graph() { return graph_; }
+
+  // Breadth-first: the state numbers compacted under class inclusion and
+  // the components of a completed graph. Then the numbering shown.
+  void finish(search::ExplorationResult& r) {
+    const bool compact = settings_.class_inclusion && settings_.compact_numbering;
+    if (breadth_first_) {
+      if (r.root != no_state && compact) {
+        renumber_reachable_states(graph_, r.root, r.states, r.transitions, cells_.initial_state_number);
+      }
+      if (r.outcome.is_completed() && settings_.liveness && !settings_.mode_u) {
+        graph::number_components(graph_, r.root, cells_.component_counter);
+        if (compact) {
+          graph::emit_stored_graph(graph_, r.root,
+                                   settings_.depth_first ? graph::WalkOrder::depth_first
+                                                         : graph::WalkOrder::breadth_first,
+                                   graph::NumberStates<MarkingGraph>{&graph_});
+        }
+      }
+    }
+    graph_.set_number_by_cursor(settings_.mode_u || compact);
+  }
 
  private:
   static bool accept(const ExpansionOutcome& o, ExplorationOutcome& outcome) {
@@ -473,6 +510,7 @@ class Explorer {
   ExplorationCells& cells_;
   MarkingStore& store_;
   MarkingGraph& graph_;
+  const bool breadth_first_;
   std::vector<std::int32_t> dense_;
   StateIndex dense_state_ = no_state;
   std::vector<std::uint32_t> successor_;
@@ -497,208 +535,41 @@ class Explorer {
   TimeLimitContext time_;
 };
 
-std::ostream& error_stream(ExplorationCells& cells) { return *cells.error_stream; }
-
-// The breadth-first search proper. States are taken in creation order, so
-// the queue is the range of state numbers not yet expanded.
-StateIndex explore_breadth_first(Explorer& x, const ExplorationSettings& settings,
-                                 ExplorationCells& cells, ExplorationResult& r) {
-  MarkingGraph& g = x.graph();
-  StateIndex s0 = no_state;
-  if (!x.start(r.outcome, s0)) return no_state;
-  r.root = s0;
-  x.start_clock();
-  r.states = 1;
-  r.transitions = 0;
-  const bool ancestors = settings.stopping_test != 0 || settings.coverability_mode;
-  StateIndex head = s0;
-  while (head < g.slot_count()) {
-    const StateIndex s = head++;
-    if (settings.stats) {
-      graph::print_store_progress_line(error_stream(cells), cells.store_progress, r.states,
-                                        settings.class_inclusion);
-    }
-    if (!x.expand_ahead(s, r.outcome)) return head;
-    if (head < g.slot_count()) x.look_ahead(head);
-    const std::size_t n = g.edge_count(s);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (x.limit_reached(r.states)) {
-        // The frontier: every queued state gets its unexplored edges.
-        while (head < g.slot_count()) {
-          if (!x.expand(head++, r.outcome)) return head;
-        }
-        r.outcome = ExplorationOutcome{OutcomeKind::limit};
-        return head;
-      }
-      StateIndex target = no_state;
-      switch (x.fire(s, i, ancestors ? s : no_state, target, r.outcome)) {
-        case Fired::old_state: ++r.transitions; break;
-        case Fired::new_state: ++r.states; ++r.transitions; break;
-        case Fired::witness: ++r.states; ++r.transitions; return head;
-        case Fired::stopped: return head;
-      }
-    }
-  }
-  r.outcome = ExplorationOutcome{OutcomeKind::completed};
-  return head;
+search::SearchSettings search_settings(const ExplorationSettings& settings, ExplorationCells& cells) {
+  search::SearchSettings s;
+  s.error = cells.error_stream;
+  s.stats = settings.stats;
+  s.inclusion = settings.class_inclusion;
+  s.parents = settings.stopping_test != 0 || settings.coverability_mode;
+  return s;
 }
 
-// Depth-first without components (liveness off): the path is kept in the
-// parent links, the resume points in the cursors.
-void explore_plain_depth_first(Explorer& x, const ExplorationSettings& settings,
-                               ExplorationCells& cells, ExplorationResult& r) {
-  MarkingGraph& g = x.graph();
-  StateIndex s0 = no_state;
-  if (!x.start(r.outcome, s0)) return;
-  g.set_cursor(s0, 0);
-  if (!x.expand(s0, r.outcome)) return;
-  x.start_clock();
-  r.root = s0;
-  r.states = 1;
-  r.transitions = 0;
-  StateIndex s = s0;
-  std::size_t i = 0;
-  for (;;) {
-    if (i < g.edge_count(s)) {
-      if (settings.stats) {
-        graph::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
-      }
-      if (x.limit_reached(r.states)) {
-        r.outcome = ExplorationOutcome{OutcomeKind::limit};
-        return;
-      }
-      StateIndex w = no_state;
-      switch (x.fire(s, i, s, w, r.outcome)) {
-        case Fired::old_state: ++r.transitions; ++i; break;
-        case Fired::new_state:
-          ++r.states;
-          ++r.transitions;
-          g.set_cursor(s, static_cast<std::int32_t>(i + 1));
-          g.set_cursor(w, 0);
-          if (!x.expand(w, r.outcome)) return;
-          s = w;
-          i = 0;
-          break;
-        case Fired::witness: ++r.states; ++r.transitions; return;
-        case Fired::stopped: return;
-      }
-      continue;
-    }
-    const StateIndex p = g.link(s);
-    if (p == no_state) break;
-    // A finished state is no longer an ancestor of what follows.
-    g.set_link(s, no_state);
-    s = p;
-    i = static_cast<std::size_t>(g.cursor(p));
-  }
-  r.outcome = ExplorationOutcome{OutcomeKind::completed};
-}
-
-// Depth-first with Tarjan's algorithm on explicit stacks (liveness on).
-void explore_component_depth_first(Explorer& x, const ExplorationSettings& settings,
-                                   ExplorationCells& cells, ExplorationResult& r) {
-  MarkingGraph& g = x.graph();
-  StateIndex s0 = no_state;
-  if (!x.start(r.outcome, s0)) return;
-  x.start_clock();
-  r.root = s0;
-  r.states = 1;
-  r.transitions = 0;
-  struct Frame {
-    std::int32_t edge;
-    StateIndex state;
-  };
-  std::vector<Frame> calls;
-  StateIndex top = no_state;
-  Frame f{-1, s0};
-  for (;;) {
-    StateIndex e = f.state;
-    std::size_t i = 0;
-    if (f.edge == -1) {
-      if (!x.expand(e, r.outcome)) return;
-      g.set_link(e, top);
-      top = e;
-    } else {
-      const StateIndex w = g.edge_target(e, static_cast<std::size_t>(f.edge));
-      g.set_cursor(e, std::min(g.cursor(e), g.cursor(w)));
-      i = static_cast<std::size_t>(f.edge) + 1;
-    }
-    bool descended = false;
-    while (i < g.edge_count(e)) {
-      if (settings.stats) {
-        graph::print_progress_line(error_stream(cells), cells.progress, r.states, r.transitions);
-      }
-      if (x.limit_reached(r.states)) {
-        r.outcome = ExplorationOutcome{OutcomeKind::limit};
-        return;
-      }
-      StateIndex w = no_state;
-      const Fired fired = x.fire(e, i, e, w, r.outcome);
-      if (fired == Fired::stopped) return;
-      ++r.transitions;
-      if (fired == Fired::old_state) {
-        if (g.component(w) < 0) g.set_cursor(e, std::min(g.cursor(e), g.cursor(w)));
-        ++i;
-        continue;
-      }
-      ++r.states;
-      if (fired == Fired::witness) return;
-      calls.push_back(Frame{static_cast<std::int32_t>(i), e});
-      f = Frame{-1, w};
-      descended = true;
-      break;
-    }
-    if (descended) continue;
-    if (g.cursor(e) == g.number(e)) {
-      cells.component_counter =
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(cells.component_counter) + 1u);
-      g.set_component(e, cells.component_counter);
-      while (top != no_state && g.number(top) >= g.number(e)) {
-        const StateIndex below = g.link(top);
-        g.set_link(top, no_state);
-        g.set_component(top, cells.component_counter);
-        top = below;
-      }
-    }
-    if (calls.empty()) break;
-    f = calls.back();
-    calls.pop_back();
-  }
-  r.outcome = ExplorationOutcome{OutcomeKind::completed};
-}
-
-}  // namespace
-
-namespace {
-
-// What both builders share around their search: -p explores nothing, and any
-// failure inside the search becomes the run's outcome. False when nothing was
-// explored.
+// -p explores nothing; a failure while the explorer is made becomes the
+// outcome, as any failure of the search does.
 template <class Search>
-bool explore_guarded(const ExplorationNet& net, const ExpansionRule& rule,
-                     const ExplorationSettings& settings, ExplorationCells& cells,
-                     MarkingStore& store, ExplorationResult& r, Search&& search) {
+ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule& rule,
+                                  const ExplorationSettings& settings, ExplorationCells& cells,
+                                  MarkingStore& store, bool breadth_first, Search&& search) {
+  ExplorationResult r;
   if (!settings.explore) {
     r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
-    return false;
+    return r;
   }
+  std::optional<Explorer> x;
   try {
-    Explorer x(net, rule, settings, cells, store);
-    search(x);
+    x.emplace(net, rule, settings, cells, store, breadth_first);
   } catch (...) {
     r.outcome = ExplorationOutcome{OutcomeKind::other};
+    x.reset();
   }
-  return true;
-}
-
-bool compact_numbering(const ExplorationSettings& settings) {
-  return settings.class_inclusion && settings.compact_numbering;
-}
-
-void finish_exploration(MarkingGraph& g, const ExplorationSettings& settings,
-                        ExplorationCells& cells) {
-  g.set_number_by_cursor(settings.mode_u || compact_numbering(settings));
-  if (settings.stats) graph::erase_progress_line(error_stream(cells));
+  if (!x) {
+    store.graph().set_number_by_cursor(settings.mode_u ||
+                                       (settings.class_inclusion && settings.compact_numbering));
+    if (settings.stats) graph::erase_progress_line(*cells.error_stream);
+    return r;
+  }
+  search::SearchCells search_cells{cells.progress, cells.store_progress, cells.component_counter};
+  return search(*x, search_settings(settings, cells), search_cells);
 }
 
 }  // namespace
@@ -706,46 +577,19 @@ void finish_exploration(MarkingGraph& g, const ExplorationSettings& settings,
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings,
                                           ExplorationCells& cells, MarkingStore& store) {
-  ExplorationResult r;
-  MarkingGraph& g = store.graph();
-  const bool explored = explore_guarded(net, rule, settings, cells, store, r, [&](Explorer& x) {
-    const StateIndex head = explore_breadth_first(x, settings, cells, r);
-    // Without parent links the queue was threaded through the states.
-    if (settings.stopping_test == 0 && !settings.coverability_mode) {
-      for (StateIndex q = head; q + 1 < g.slot_count(); ++q) g.set_link(q, q + 1);
-    }
-  });
-  if (!explored) return r;
-  const bool compact = compact_numbering(settings);
-  if (r.root != no_state && compact) {
-    renumber_reachable_states(g, r.root, r.states, r.transitions, cells.initial_state_number);
-  }
-  if (r.outcome.is_completed() && settings.liveness && !settings.mode_u) {
-    number_graph_components(g, r.root, cells.component_counter);
-    if (compact) {
-      graph::emit_stored_graph(g, r.root,
-                             settings.depth_first ? graph::WalkOrder::depth_first
-                                                  : graph::WalkOrder::breadth_first,
-                             graph::NumberStates<MarkingGraph>{&g});
-    }
-  }
-  finish_exploration(g, settings, cells);
-  return r;
+  return explore_guarded(net, rule, settings, cells, store, true,
+                         [](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
+                           return search::breadth_first_search(x, s, c);
+                         });
 }
 
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings,
                                           ExplorationCells& cells, MarkingStore& store) {
-  ExplorationResult r;
-  const bool explored = explore_guarded(net, rule, settings, cells, store, r, [&](Explorer& x) {
-    if (settings.liveness) {
-      explore_component_depth_first(x, settings, cells, r);
-    } else {
-      explore_plain_depth_first(x, settings, cells, r);
-    }
-  });
-  if (explored) finish_exploration(store.graph(), settings, cells);
-  return r;
+  return explore_guarded(net, rule, settings, cells, store, false,
+                         [&](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
+                           return search::depth_first_search(x, s, c, settings.liveness);
+                         });
 }
 
 }  // namespace vesk::marking

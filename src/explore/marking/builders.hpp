@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <ostream>
 
-#include "graph/progress.hpp"
 #include "explore/marking/expansion.hpp"
 #include "explore/marking/exploration_net.hpp"
 #include "explore/marking/marking_store.hpp"
+#include "explore/search/search.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "graph/progress.hpp"
 
 namespace vesk::marking {
 
@@ -43,12 +44,7 @@ struct ExplorationCells {
   std::int32_t initial_state_number = 0;
 };
 
-struct ExplorationResult {
-  std::int32_t transitions = 0;  // edges whose target is a state
-  std::int32_t states = 0;
-  ExplorationOutcome outcome;
-  StateIndex root = no_state;  // none when no graph was built
-};
+using ExplorationResult = search::ExplorationResult;
 
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings,

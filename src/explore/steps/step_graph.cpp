@@ -3,78 +3,74 @@
 #include <algorithm>
 #include <ostream>
 
+#include "explore/search/search.hpp"
+#include "explore/steps/step_view.hpp"
+#include "graph/components.hpp"
 #include "graph/progress.hpp"
 
 namespace vesk::steps {
 
 namespace {
 
-// Why an edge step did not give a target.
-enum class EdgeStop : std::uint8_t { none, limit, ended };
-
-class Builder {
+// The covering-step instance of the searches. Its graph is the store seen
+// through the step view; the -Vq stop rule and its own progress line run
+// before each expanded state.
+class StepExplorer {
  public:
-  Builder(const StepNet& net, const persistent::TransitionComponents& components, const StepSettings& settings)
+  using State = EntryRef;
+
+  StepExplorer(const StepNet& net, const persistent::TransitionComponents& components,
+               const StepSettings& settings, StepGraph& g, bool breadth_first)
       : net_(net),
         components_(components),
         settings_(settings),
         scratch_(net.transition_count),
-        rule_(settings.rule) {}
-
-  StepGraph run() {
-    if (!settings_.explore) {
-      g_.outcome = {OutcomeKind::no_reach};
-      return std::move(g_);
+        rule_(settings.rule),
+        g_(g),
+        view_(g.store),
+        breadth_first_(breadth_first) {
+    if (rule_ == StepRule::Vq) {
+      fired_.assign(net_.transition_count, 0);
+      unseen_ = static_cast<std::int32_t>(net_.transition_count);
     }
-    if (start()) {
-      if (rule_ == StepRule::Vq) {
-        breadth_first(true);
-      } else if (settings_.depth_first) {
-        if (settings_.liveness) depth_first_components(); else depth_first_plain();
-      } else {
-        breadth_first(false);
-      }
-      const bool breadth = rule_ == StepRule::Vq || !settings_.depth_first;
-      if (breadth && settings_.liveness && g_.outcome.is_completed()) {
-        g_.component_count = step_graph_components(g_.store, g_.root);
-      }
-    }
-    if (statistics()) graph::erase_progress_line(*settings_.error);
-    g_.distinct_steps = effects_.count();
-    return std::move(g_);
   }
 
- private:
-  bool stopping() const { return settings_.stopping_test > 0; }
+  StepGraphView& graph() { return view_; }
 
-  // Stores the initial marking; false when the exploration ends before.
-  bool start() {
+  // Stores the initial marking; none when the exploration ends before.
+  EntryRef start(ExplorationOutcome& outcome) {
     if (settings_.marking_bound >= 1) {
       for (const MarkingCell& c : net_.initial) {
         if (c.count > settings_.marking_bound) {
-          g_.outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
-          return false;
+          outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
+          return no_entry;
         }
       }
     }
-    const InsertAnswer a = g_.store.insert(net_.initial, no_entry, stopping());
-    g_.root = a.entry;
-    time_ = start_time_limit(settings_.time_limit);
-    g_.states = 1;
-    g_.transitions = 0;
-    return true;
+    return g_.store.insert(net_.initial, no_entry, stopping()).entry;
+  }
+
+  void start_clock() { time_ = start_time_limit(settings_.time_limit); }
+
+  bool limit_reached(std::int32_t states) {
+    if (g_.count_limit_reached) return true;
+    if (settings_.state_limit > 0 && states >= settings_.state_limit) {
+      g_.count_limit_reached = true;
+      return true;
+    }
+    return time_limit_expired(time_);
   }
 
   // Lists the steps of e into its edges; false (with the outcome set) when
   // the enabling limits end the exploration.
-  bool expand(EntryRef e) {
+  bool expand(EntryRef e, ExplorationOutcome& outcome) {
     const EnablingOutcome o = net_.enabled(g_.store.marking(e), enabled_);
     if (o.status == EnablingStatus::multienabledness_overflow) {
-      g_.outcome = {OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(o.transition)};
+      outcome = {OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(o.transition)};
       return false;
     }
     if (o.status == EnablingStatus::too_few_enabled) {
-      g_.outcome = {OutcomeKind::fbound_underflow};
+      outcome = {OutcomeKind::fbound_underflow};
       return false;
     }
     if (rule_ == StepRule::Vq) note_fired();
@@ -84,30 +80,8 @@ class Builder {
     return true;
   }
 
-  void note_fired() {
-    for (TransitionIndex t : enabled_) {
-      if (fired_[static_cast<std::size_t>(t)] == 0) {
-        fired_[static_cast<std::size_t>(t)] = 1;
-        --unseen_;
-      }
-    }
-  }
-
-  bool limit_reached() {
-    if (g_.count_limit_reached) return true;
-    if (settings_.state_limit > 0 && g_.states >= settings_.state_limit) {
-      g_.count_limit_reached = true;
-      return true;
-    }
-    return time_limit_expired(time_);
-  }
-
-  // Fires edge i of e and records its target. Returns the stop reason.
-  EdgeStop edge_step(EntryRef e, std::size_t i, InsertAnswer& answer) {
-    if (limit_reached()) {
-      g_.outcome = {OutcomeKind::limit};
-      return EdgeStop::limit;
-    }
+  // Fires edge i of e and records its target.
+  search::Fired fire(EntryRef e, std::size_t i, EntryRef parent, EntryRef& target, ExplorationOutcome& outcome) {
     const StepEdge edge = g_.store.edges(e)[i];
     const auto step = g_.store.step(edge);
     SparseMarkingView effect;
@@ -121,29 +95,57 @@ class Builder {
     if (settings_.marking_bound > 0) {
       if (const auto place = add_marking_delta_bounded(effect, g_.store.marking(e), settings_.marking_bound,
                                                        successor_)) {
-        g_.outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
-        return EdgeStop::ended;
+        outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+        return search::Fired::stopped;
       }
     } else {
       merge_sparse_sum(effect, g_.store.marking(e), successor_);
     }
-    answer = g_.store.insert(successor_, e, stopping());
+    const InsertAnswer answer = g_.store.insert(successor_, parent, stopping());
     g_.store.edges(e)[i].target = answer.entry;
-    ++g_.transitions;
-    if (answer.kind == InsertKind::existing) return EdgeStop::none;
-    ++g_.states;
-    if (answer.kind == InsertKind::witness) {
-      g_.outcome = {OutcomeKind::unbounded, 0, answer.entry, answer.covered};
-      return EdgeStop::ended;
+    target = answer.entry;
+    switch (answer.kind) {
+      case InsertKind::existing: return search::Fired::old_state;
+      case InsertKind::new_entry: return search::Fired::new_state;
+      case InsertKind::witness:
+        outcome = {OutcomeKind::unbounded, 0, answer.entry, answer.covered};
+        return search::Fired::witness;
     }
-    return EdgeStop::none;
+    return search::Fired::stopped;
   }
 
-  void store_progress_line() {
-    graph::print_store_progress_line(*settings_.error, store_progress_, g_.states, settings_.inclusion);
+  // -Vq: its own line, and the end once every transition has fired.
+  bool before_expand(EntryRef, ExplorationOutcome& outcome) {
+    if (rule_ != StepRule::Vq) return true;
+    if (statistics()) unseen_line();
+    if (unseen_ != 0) return true;
+    outcome = {OutcomeKind::quasi_live};
+    return false;
   }
 
-  void progress_line() { graph::print_progress_line(*settings_.error, progress_, g_.states, g_.transitions); }
+  // Breadth-first, the components of a completed graph are numbered once
+  // it is built (depth-first, the search numbers them).
+  void finish(search::ExplorationResult& r) {
+    if (breadth_first_ && settings_.liveness && r.outcome.is_completed()) {
+      graph::number_components(view_, r.root, component_counter_);
+    }
+  }
+
+  std::int32_t& component_counter() { return component_counter_; }
+  std::uint64_t distinct_steps() const { return effects_.count(); }
+
+ private:
+  bool stopping() const { return settings_.stopping_test > 0; }
+  bool statistics() const { return settings_.statistics && settings_.error != nullptr; }
+
+  void note_fired() {
+    for (TransitionIndex t : enabled_) {
+      if (fired_[static_cast<std::size_t>(t)] == 0) {
+        fired_[static_cast<std::size_t>(t)] = 1;
+        --unseen_;
+      }
+    }
+  }
 
   // -Vq's own line: also written once every transition has been seen, and
   // 1000 states apart.
@@ -154,143 +156,15 @@ class Builder {
     unseen_threshold_ += 1000;
   }
 
-  bool statistics() const { return settings_.statistics && settings_.error != nullptr; }
-
-  // States are taken in creation order, which is the order of the queue.
-  void breadth_first(bool quasi_liveness) {
-    if (quasi_liveness) {
-      fired_.assign(net_.transition_count, 0);
-      unseen_ = static_cast<std::int32_t>(net_.transition_count);
-    }
-    for (EntryRef s = g_.root; s < g_.store.size(); ++s) {
-      if (quasi_liveness) {
-        if (statistics()) unseen_line();
-        if (unseen_ == 0) {
-          g_.outcome = {OutcomeKind::quasi_live};
-          return;
-        }
-      } else if (statistics()) {
-        store_progress_line();
-      }
-      if (!expand(s)) return;
-      for (std::size_t i = 0; i < g_.store.entry(s).edges_count; ++i) {
-        InsertAnswer a;
-        const EdgeStop stop = edge_step(s, i, a);
-        if (stop == EdgeStop::ended) return;
-        if (stop == EdgeStop::limit) {
-          frontier(s + 1);
-          return;
-        }
-      }
-    }
-  }
-
-  // After a limit: the states still queued get their edges, none fired.
-  void frontier(EntryRef from) {
-    for (EntryRef q = from; q < g_.store.size(); ++q) {
-      if (!expand(q)) return;
-    }
-  }
-
-  void depth_first_plain() {
-    EntryRef s = g_.root;
-    g_.store.entry(s).seq = 0;
-    if (!expand(s)) {
-      g_.root = no_entry;
-      g_.states = 0;
-      return;
-    }
-    std::size_t i = 0;
-    for (;;) {
-      if (i < g_.store.entry(s).edges_count) {
-        if (statistics()) progress_line();
-        InsertAnswer a;
-        if (edge_step(s, i, a) != EdgeStop::none) return;
-        if (a.kind == InsertKind::existing) {
-          ++i;
-          continue;
-        }
-        g_.store.entry(s).seq = static_cast<std::int32_t>(i + 1);
-        const EntryRef w = a.entry;
-        g_.store.entry(w).seq = 0;
-        if (!expand(w)) return;
-        s = w;
-        i = 0;
-        continue;
-      }
-      const EntryRef p = g_.store.entry(s).link;
-      if (p == no_entry) return;
-      s = p;
-      i = static_cast<std::size_t>(g_.store.entry(p).seq);
-    }
-  }
-
-  void depth_first_components() {
-    struct Frame {
-      std::int32_t edge;
-      EntryRef entry;
-    };
-    std::vector<Frame> calls;
-    EntryRef top = no_entry;  // component stack, threaded through the links
-    Frame current{-1, g_.root};
-    std::int32_t counter = -1;
-    for (;;) {
-      EntryRef e = current.entry;
-      std::size_t i;
-      if (current.edge < 0) {
-        if (!expand(e)) return;
-        g_.store.entry(e).link = top;
-        top = e;
-        i = 0;
-      } else {
-        const EntryRef w = g_.store.edges(e)[static_cast<std::size_t>(current.edge)].target;
-        StepEntry& en = g_.store.entry(e);
-        en.seq = std::min(en.seq, g_.store.entry(w).seq);
-        i = static_cast<std::size_t>(current.edge) + 1;
-      }
-      bool descended = false;
-      while (i < g_.store.entry(e).edges_count) {
-        if (statistics()) progress_line();
-        InsertAnswer a;
-        if (edge_step(e, i, a) != EdgeStop::none) return;
-        if (a.kind == InsertKind::existing) {
-          const StepEntry& w = g_.store.entry(a.entry);
-          if (w.component < 0) {
-            StepEntry& en = g_.store.entry(e);
-            en.seq = std::min(en.seq, w.seq);
-          }
-          ++i;
-          continue;
-        }
-        calls.push_back({static_cast<std::int32_t>(i), e});
-        current = {-1, a.entry};
-        descended = true;
-        break;
-      }
-      if (descended) continue;
-      StepEntry& en = g_.store.entry(e);
-      if (en.seq == en.number) {
-        const std::int32_t k = ++counter;
-        while (top != no_entry && g_.store.entry(top).number >= en.number) {
-          StepEntry& t = g_.store.entry(top);
-          top = t.link;
-          t.link = no_entry;
-          t.component = k;
-        }
-        g_.component_count = k + 1;
-      }
-      if (calls.empty()) return;
-      current = calls.back();
-      calls.pop_back();
-    }
-  }
-
   const StepNet& net_;
   const persistent::TransitionComponents& components_;
   const StepSettings& settings_;
   CoveringStepScratch scratch_;
   StepRule rule_;
-  StepGraph g_;
+  StepGraph& g_;
+  StepGraphView view_;
+  const bool breadth_first_;
+  std::int32_t component_counter_ = -1;
   StepEffects effects_;
   TimeLimitContext time_;
   std::vector<TransitionIndex> enabled_;
@@ -300,8 +174,6 @@ class Builder {
   StepList steps_;
   std::vector<std::uint8_t> fired_;
   std::int32_t unseen_ = 0;
-  graph::StoreProgressCounters store_progress_;
-  graph::ProgressCounters progress_;
   std::int32_t unseen_threshold_ = 10000;
 };
 
@@ -309,61 +181,32 @@ class Builder {
 
 StepGraph build_covering_step_graph(const StepNet& net, const persistent::TransitionComponents& components,
                                     const StepSettings& settings) {
-  return Builder(net, components, settings).run();
-}
-
-std::int32_t step_graph_components(StepStore& store, EntryRef root) {
-  if (root == no_entry || root >= store.size()) return 0;
-  const std::uint32_t n = store.size();
-  std::vector<std::int32_t> index(n, -1);
-  std::vector<std::int32_t> low(n, -1);
-  std::vector<EntryRef> stack;
-  std::vector<std::uint8_t> on_stack(n, 0);
-  struct Frame {
-    EntryRef v;
-    std::uint32_t next_edge;
-  };
-  std::vector<Frame> frames;
-  std::int32_t counter = -1;
-  std::int32_t components = 0;
-  auto open = [&](EntryRef v) {
-    index[v] = low[v] = ++counter;
-    stack.push_back(v);
-    on_stack[v] = 1;
-    frames.push_back({v, 0});
-  };
-  open(root);
-  while (!frames.empty()) {
-    Frame& f = frames.back();
-    const EntryRef v = f.v;
-    const auto edges = store.edges(v);
-    if (f.next_edge < edges.size()) {
-      const EntryRef w = edges[f.next_edge++].target;
-      if (w >= n) continue;
-      if (index[w] < 0) {
-        open(w);
-      } else if (on_stack[w]) {
-        low[v] = std::min(low[v], index[w]);
-      }
-      continue;
-    }
-    frames.pop_back();
-    if (low[v] == index[v]) {
-      const std::int32_t k = components++;
-      EntryRef t;
-      do {
-        t = stack.back();
-        stack.pop_back();
-        on_stack[t] = 0;
-        store.entry(t).component = k;
-      } while (t != v);
-    }
-    if (!frames.empty()) {
-      const EntryRef parent = frames.back().v;
-      low[parent] = std::min(low[parent], low[v]);
-    }
+  StepGraph g;
+  if (!settings.explore) {
+    g.outcome = {OutcomeKind::no_reach};
+    return g;
   }
-  return components;
+  const bool breadth = settings.rule == StepRule::Vq || !settings.depth_first;
+  StepExplorer x(net, components, settings, g, breadth);
+  search::SearchSettings s;
+  s.error = settings.error;
+  s.stats = settings.statistics && settings.error != nullptr;
+  s.queue_line = settings.rule != StepRule::Vq;
+  s.inclusion = settings.inclusion;
+  s.parents = true;
+  graph::ProgressCounters progress;
+  graph::StoreProgressCounters store_progress;
+  search::SearchCells cells{progress, store_progress, x.component_counter()};
+  const search::ExplorationResult r =
+      breadth ? search::breadth_first_search(x, s, cells)
+              : search::depth_first_search(x, s, cells, settings.liveness);
+  g.root = r.root;
+  g.states = r.states;
+  g.transitions = r.transitions;
+  g.outcome = r.outcome;
+  g.component_count = x.component_counter() + 1;
+  g.distinct_steps = x.distinct_steps();
+  return g;
 }
 
 }  // namespace vesk::steps

@@ -1,7 +1,7 @@
 #pragma once
-// The covering step graph of the -V family: the exploration loops (breadth-
-// first, with the -Vq stop rule; depth-first with or without the component
-// search), the step function and the component numbering of a finished graph.
+// The covering step graph of the -V family: the covering-step instance of
+// the searches (breadth-first, with the -Vq stop rule; depth-first with or
+// without the component search) and its step function.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -54,10 +54,5 @@ struct StepGraph {
 
 StepGraph build_covering_step_graph(const StepNet& net, const persistent::TransitionComponents& components,
                                     const StepSettings& settings);
-
-// Numbers the strongly connected components of the graph reachable from the
-// root in the order the search completes them, writing each entry's
-// component; returns the number of components. Iterative.
-std::int32_t step_graph_components(StepStore& store, EntryRef root);
 
 }  // namespace vesk::steps

@@ -25,6 +25,7 @@ class StepGraphView {
   std::int32_t cursor(State s) const { return store_->entry(s).seq; }
   void set_cursor(State s, std::int32_t v) { store_->entry(s).seq = v; }
   std::int32_t component(State s) const { return store_->entry(s).component; }
+  void set_component(State s, std::int32_t c) { store_->entry(s).component = c; }
   std::int32_t state_number(State s) const { return store_->entry(s).number; }
   std::size_t edge_count(State s) const { return store_->entry(s).edges_count; }
   // A step has no single label; writers use the step itself.
