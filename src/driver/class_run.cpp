@@ -59,8 +59,7 @@ void run_class_mode(const Net& net, options::OptionCells& options, const RunStre
                                          settings.depth_first});
   classes::WConstruction construction(net, classes::w_settings(options), graph, store, *streams.error);
   const marking::ExplorationResult result =
-      settings.depth_first ? classes::explore_class_graph_dfs(construction, settings, cells)
-                           : classes::explore_class_graph_bfs(construction, settings, cells);
+      classes::explore_class_graph(construction, settings, cells);
   options.state_count = static_cast<std::uint64_t>(result.states);
   options.transition_count = static_cast<std::uint64_t>(result.transitions);
 
