@@ -7,12 +7,18 @@
 #include <cstdint>
 
 #include "explore/classes/class_graph.hpp"
+#include "graph/renumber.hpp"
 
 namespace vesk::classes {
 
 // Returns the live class standing for `root`; states and transitions become
 // the counts of the live graph, initial_number the id of the returned class.
-ClassIndex renumber_classes(ClassGraph& graph, ClassIndex root, std::int32_t& states,
-                            std::int32_t& transitions, std::int32_t& initial_number);
+inline ClassIndex renumber_classes(ClassGraph& g, ClassIndex root, std::int32_t& states,
+                                   std::int32_t& transitions, std::int32_t& initial_number) {
+  const ClassIndex r = graph::renumber_reachable_states(
+      g, root, states, transitions, initial_number, [&g](ClassIndex c) { return g.live_class(c); });
+  g.set_number_by_cursor(true);
+  return r;
+}
 
 }  // namespace vesk::classes
