@@ -5,6 +5,7 @@
 
 #include "driver/class_run.hpp"
 #include "driver/coverability_run.hpp"
+#include "driver/essential_run.hpp"
 #include "driver/persistent_run.hpp"
 #include "driver/step_run.hpp"
 #include "options/option_cells.hpp"
@@ -30,7 +31,7 @@ void run_analysis(const Net& net, options::OptionCells& options, const RunStream
   } else if (family == "-C") {
     run_coverability_mode(net, options, streams);
   } else if (family == "-D" || family == "-F") {
-    refuse_unbuilt_mode(options, streams);
+    run_essential_mode(net, options, streams);
   } else if (family == "-Ws" || family == "-Ss" || family == "-U" || family == "-S" ||
              family == "-W") {
     run_class_mode(net, options, streams);

@@ -1,0 +1,168 @@
+#pragma once
+// The essential state constructions (-D with EssentialMove, -F and -F1 with
+// EssentialStep) as instances of the one breadth-first and depth-first
+// search of every family. The explorer stores the initial state, gives each
+// expanded state one edge per move, fires the moves and hands the store's
+// answers to the search; the search owns the order, the counts, the -c and
+// -t tests, the drain and the progress lines.
+//
+// No failure of the construction escapes: a -b overflow, the -m and -en
+// limits of the initial state and the stopping test's witness become the
+// outcome, anything else the outcome "other".
+#include <cstdint>
+#include <vector>
+
+#include "explore/essential/essential_graph.hpp"
+#include "explore/essential/essential_steps.hpp"
+#include "explore/essential/essential_store.hpp"
+#include "explore/marking/builders.hpp"
+#include "explore/search/search.hpp"
+#include "graph/components.hpp"
+#include "graph/exploration_outcome.hpp"
+#include "net/marking.hpp"
+#include "net/net.hpp"
+
+namespace vesk::essential {
+
+struct EssentialSettings {
+  MoveSettings moves;
+  SuccessorSettings successor;
+  EnablingLimits limits;  // -m and -en, for the initial state
+};
+
+using marking::ExplorationCells;
+using marking::ExplorationResult;
+using marking::ExplorationSettings;
+
+template <class Move>
+class EssentialExplorer {
+ public:
+  using State = StateIndex;
+
+  EssentialExplorer(const Net& net, const EssentialSettings& essential,
+                    const ExplorationSettings& settings, ExplorationCells& cells,
+                    EssentialGraph<Move>& graph, EssentialStore& store)
+      : net_(net), essential_(essential), settings_(settings), cells_(cells), graph_(graph),
+        store_(store), workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {}
+
+  EssentialGraph<Move>& graph() { return graph_; }
+
+  // The initial marking (its -b test), the transitions it enables (the -m
+  // and -en tests) with zero clocks.
+  State start(ExplorationOutcome& outcome) {
+    const SparseMarking& m0 = net_.initial_marking;
+    if (essential_.successor.marking_bound >= 1) {
+      for (const MarkingCell& c : m0) {
+        if (c.count > essential_.successor.marking_bound) {
+          outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(c.place)};
+          return no_state;
+        }
+      }
+    }
+    std::vector<TransitionIndex> enabled;
+    const EnablingOutcome e = list_enabled_transitions(net_, essential_.limits, workspace_, m0, enabled);
+    switch (e.status) {
+      case EnablingStatus::ok: break;
+      case EnablingStatus::multienabledness_overflow:
+        outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(e.transition)};
+        return no_state;
+      case EnablingStatus::too_few_enabled:
+        outcome = ExplorationOutcome{OutcomeKind::fbound_underflow};
+        return no_state;
+    }
+    const std::vector<std::int32_t> clocks(enabled.size(), 0);
+    const InsertOutcome r = store_.insert_essential_state(EssentialCandidate{m0, enabled, clocks}, no_state);
+    if (r.kind != InsertKind::new_state) {
+      outcome = ExplorationOutcome{OutcomeKind::other};
+      return no_state;
+    }
+    return r.state;
+  }
+
+  void start_clock() { time_ = start_time_limit(settings_.time_limit); }
+
+  bool limit_reached(std::int32_t states) {
+    if (cells_.count_limit_reached) return true;
+    if (settings_.state_limit > 0 && states >= settings_.state_limit) {
+      cells_.count_limit_reached = true;
+      return true;
+    }
+    return time_limit_expired(time_);
+  }
+
+  bool expand(State s, ExplorationOutcome&) {
+    essential_moves(net_, view(s), essential_.moves, move_scratch_, moves_);
+    graph_.expand_state(s, moves_);
+    return true;
+  }
+
+  search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
+    const Move move = graph_.edge_move(s, i);
+    if (const auto place = essential_successor(net_, view(s), move, essential_.successor, workspace_,
+                                               successor_)) {
+      outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+      return search::Fired::stopped;
+    }
+    const InsertOutcome r = store_.insert_essential_state(
+        EssentialCandidate{successor_.marking, successor_.enabled, successor_.clocks}, parent);
+    graph_.set_edge_target(s, i, r.state);
+    target = r.state;
+    switch (r.kind) {
+      case InsertKind::known_state: return search::Fired::old_state;
+      case InsertKind::new_state: return search::Fired::new_state;
+      case InsertKind::witness:
+        outcome = ExplorationOutcome{OutcomeKind::unbounded, 0, r.state, r.covered};
+        return search::Fired::witness;
+    }
+    return search::Fired::stopped;
+  }
+
+  // After a completed breadth-first search the components, for the liveness
+  // flags; the depth-first search numbers them itself.
+  void finish(ExplorationResult& r) {
+    if (settings_.depth_first || !r.outcome.is_completed() || !settings_.liveness) return;
+    graph::number_components(graph_, r.root, cells_.component_counter);
+  }
+
+ private:
+  TimedView view(State s) const {
+    return TimedView{graph_.clocks(s), graph_.enabled(s), graph_.marking(s), s};
+  }
+
+  const Net& net_;
+  const EssentialSettings& essential_;
+  const ExplorationSettings& settings_;
+  ExplorationCells& cells_;
+  EssentialGraph<Move>& graph_;
+  EssentialStore& store_;
+  MarkingWorkspace workspace_;
+  TimeLimitContext time_;
+  MoveScratch move_scratch_;
+  std::vector<Move> moves_;
+  SuccessorScratch successor_;
+};
+
+// Explores breadth-first, or depth-first under -df (numbering the
+// components on the way unless -g); -p explores nothing.
+template <class Move>
+ExplorationResult explore_essential_graph(const Net& net, const EssentialSettings& essential,
+                                          const ExplorationSettings& settings,
+                                          ExplorationCells& cells, EssentialGraph<Move>& graph,
+                                          EssentialStore& store) {
+  if (!settings.explore) {
+    ExplorationResult r;
+    r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
+    return r;
+  }
+  EssentialExplorer<Move> x(net, essential, settings, cells, graph, store);
+  search::SearchSettings s;
+  s.error = cells.error_stream;
+  s.stats = settings.stats;
+  s.inclusion = settings.class_inclusion;
+  s.parents = settings.stopping_test != 0;
+  search::SearchCells sc{cells.progress, cells.store_progress, cells.component_counter};
+  return settings.depth_first ? search::depth_first_search(x, s, sc, settings.liveness)
+                              : search::breadth_first_search(x, s, sc);
+}
+
+}  // namespace vesk::essential

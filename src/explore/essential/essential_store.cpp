@@ -1,0 +1,134 @@
+#include "explore/essential/essential_store.hpp"
+
+#include <algorithm>
+#include <compare>
+
+#include "explore/classes/class_store.hpp"
+#include "net/failures.hpp"
+
+namespace vesk::essential {
+
+namespace {
+
+// Clock vectors entry by entry as signed integers, a proper prefix first.
+std::strong_ordering compare_clocks(std::span<const std::int32_t> stored,
+                                    std::span<const std::int32_t> candidate) {
+  return std::lexicographical_compare_three_way(stored.begin(), stored.end(), candidate.begin(),
+                                                candidate.end());
+}
+
+}  // namespace
+
+void EssentialStore::release() {
+  released_ = true;
+  marking_nodes_.clear();
+  state_nodes_.clear();
+  state_roots_.clear();
+  state_roots_.shrink_to_fit();
+  pending_.clear();
+  pending_.shrink_to_fit();
+  root_ = AvlNodes::nil;
+}
+
+bool EssentialStore::on_current_path(MarkingNode m, StateIndex parent) {
+  const EssentialStates& g = *states_;
+  if (!settings_.depth_first) {
+    // The chain of first discovery from the parent up to the initial state:
+    // a state of m on it is an ancestor of the candidate.
+    for (StateIndex x = parent; x != no_state; x = g.link(x)) {
+      if (g.marking_node(x) == m) return true;
+      if (g.number(x) <= 0) break;
+    }
+    return false;
+  }
+  // Depth-first, a state is on the path while its link is set; the initial
+  // state always is.
+  pending_.clear();
+  pending_.push_back(state_roots_[m]);
+  while (!pending_.empty()) {
+    const StateIndex s = pending_.back();
+    pending_.pop_back();
+    if (g.link(s) != no_state || g.number(s) == 0) return true;
+    if (state_nodes_.right(s) != AvlNodes::nil) pending_.push_back(state_nodes_.right(s));
+    if (state_nodes_.left(s) != AvlNodes::nil) pending_.push_back(state_nodes_.left(s));
+  }
+  return false;
+}
+
+StateIndex EssentialStore::new_state(MarkingNode m, const EssentialCandidate& c, StateIndex parent) {
+  const StateIndex s = states_->add_state(parent, m, c.clocks);
+  if (state_nodes_.add_leaf() != s) throw InternalError("state tree out of step, please report it");
+  return s;
+}
+
+MarkingNode EssentialStore::new_marking_node(const EssentialCandidate& c) {
+  const MarkingNode m = states_->add_marking(c.marking, c.enabled);
+  if (marking_nodes_.add_leaf() != m) throw InternalError("marking tree out of step, please report it");
+  state_roots_.push_back(AvlNodes::nil);
+  return m;
+}
+
+InsertOutcome EssentialStore::insert_in_state_tree(MarkingNode m, const EssentialCandidate& c,
+                                                   StateIndex parent) {
+  StateIndex found = no_state;
+  const auto step = [&](AvlNodes::Ref s) {
+    const std::strong_ordering o = compare_clocks(states_->clocks(s), c.clocks);
+    if (o == 0) {
+      found = s;
+      return AvlStep::stop;
+    }
+    return o < 0 ? AvlStep::right : AvlStep::left;
+  };
+  const AvlInsertResult<AvlNodes::Ref> r =
+      avl_insert(state_nodes_, state_roots_[m], step, [&] { return new_state(m, c, parent); });
+  if (!r.inserted) return {InsertKind::known_state, found};
+  state_roots_[m] = r.root;
+  return {InsertKind::new_state, r.node};
+}
+
+InsertOutcome EssentialStore::insert_essential_state(const EssentialCandidate& c, StateIndex parent) {
+  MarkingNode found = no_marking;
+  MarkingNode covered = no_marking;
+  const auto step = [&](AvlNodes::Ref node) {
+    const SparseMarkingView stored = states_->marking_of(node);
+    if (!settings_.stopping_test) {
+      const MarkingOrder o = classes::compare_pair_order(stored, c.marking);
+      if (o == MarkingOrder::equal) {
+        found = node;
+        return AvlStep::stop;
+      }
+      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
+    }
+    const MarkingComparison mc = compare_markings(stored, c.marking);
+    if (mc.order == MarkingOrder::equal) {
+      found = node;
+      return AvlStep::stop;
+    }
+    if (mc.order == MarkingOrder::greater) return AvlStep::left;
+    if (mc.covered && on_current_path(node, parent)) {
+      covered = node;
+      return AvlStep::stop;
+    }
+    return AvlStep::right;
+  };
+  StateIndex created = no_state;
+  const AvlInsertResult<AvlNodes::Ref> r = avl_insert(marking_nodes_, root_, step, [&] {
+    const MarkingNode m = new_marking_node(c);
+    created = new_state(m, c, parent);
+    state_roots_[m] = created;
+    return m;
+  });
+  if (r.inserted) {
+    root_ = r.root;
+    ++marking_counter_;
+    return {InsertKind::new_state, created};
+  }
+  if (covered != no_marking) {
+    // The covering candidate is numbered and kept, outside the trees.
+    const MarkingNode m = new_marking_node(c);
+    return {InsertKind::witness, new_state(m, c, parent), state_roots_[covered]};
+  }
+  return insert_in_state_tree(found, c, parent);
+}
+
+}  // namespace vesk::essential

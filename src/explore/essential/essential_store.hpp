@@ -1,0 +1,86 @@
+#pragma once
+// The store of one essential state construction: a balanced search tree of
+// markings, each marking node holding a balanced tree of the states with
+// that marking, ordered by their clock vectors. Both trees live in arenas
+// beside the states and are relinked in place with the shared rebalancing
+// rule: the marking tree's shape decides which markings the stopping test
+// meets on a descent, so it must be the one every store builds.
+//
+// An insertion answers with a value: the state added, the stored state equal
+// to the candidate, or a stopping-test witness. Only an addition changes the
+// trees; a witness is numbered and kept in the states' arenas, outside them.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "explore/essential/essential_graph.hpp"
+#include "net/avl_rebalance.hpp"
+#include "net/marking.hpp"
+
+namespace vesk::essential {
+
+enum class InsertKind : std::uint8_t { new_state, known_state, witness };
+
+struct InsertOutcome {
+  InsertKind kind = InsertKind::new_state;
+  // new: the state added; known: the stored equal state; witness: the state
+  // built from the candidate (numbered, not stored).
+  StateIndex state = no_state;
+  // witness: the first state of the marking that the candidate strictly covers.
+  StateIndex covered = no_state;
+};
+
+struct EssentialStoreSettings {
+  bool stopping_test = false;  // -s above 0: the covering order and witnesses
+  bool depth_first = false;    // the stopping test's notion of the current path
+};
+
+// A candidate state. `enabled` is read only when the marking is new.
+struct EssentialCandidate {
+  SparseMarkingView marking;
+  std::span<const TransitionIndex> enabled;
+  std::span<const std::int32_t> clocks;
+};
+
+class EssentialStore {
+ public:
+  EssentialStore(EssentialStates& states, const EssentialStoreSettings& settings)
+      : states_(&states), settings_(settings) {}
+
+  // parent: the state the new state's link names (none for the initial state
+  // and in a breadth-first search without the stopping test).
+  InsertOutcome insert_essential_state(const EssentialCandidate& c, StateIndex parent);
+
+  // The balanced-tree invariant of the marking tree.
+  bool isavl() const { return released_ || is_avl(marking_nodes_, root_); }
+  std::uint64_t space_size() const {
+    return sizeof(*this) + marking_nodes_.bytes() + state_nodes_.bytes() +
+           state_roots_.capacity() * sizeof(StateIndex) + states_->space_size();
+  }
+  // Drops the trees; the states stay.
+  void release();
+
+  // The number of the last state created (-1 before the first).
+  std::int32_t creation_counter() const { return static_cast<std::int32_t>(states_->slot_count()) - 1; }
+  // Markings stored for the first time.
+  std::uint64_t marking_counter() const { return marking_counter_; }
+
+ private:
+  // Whether a state of marking node m lies on the current search path.
+  bool on_current_path(MarkingNode m, StateIndex parent);
+  StateIndex new_state(MarkingNode m, const EssentialCandidate& c, StateIndex parent);
+  MarkingNode new_marking_node(const EssentialCandidate& c);
+  InsertOutcome insert_in_state_tree(MarkingNode m, const EssentialCandidate& c, StateIndex parent);
+
+  EssentialStates* states_;
+  EssentialStoreSettings settings_;
+  AvlNodes marking_nodes_;  // node i: marking node i
+  AvlNodes state_nodes_;    // node i: state i
+  std::vector<StateIndex> state_roots_;  // per marking node: its state tree
+  AvlNodes::Ref root_ = AvlNodes::nil;
+  std::uint64_t marking_counter_ = 0;
+  bool released_ = false;
+  std::vector<StateIndex> pending_;  // the walk of a state tree
+};
+
+}  // namespace vesk::essential
