@@ -21,6 +21,8 @@ std::strong_ordering compare_clocks(std::span<const std::int32_t> stored,
 
 void EssentialStore::release() {
   released_ = true;
+  index_.clear();
+  indexed_ = 0;
   marking_nodes_.clear();
   state_nodes_.clear();
   state_roots_.clear();
@@ -86,7 +88,65 @@ InsertOutcome EssentialStore::insert_in_state_tree(MarkingNode m, const Essentia
   return {InsertKind::new_state, r.node};
 }
 
+std::uint32_t EssentialStore::hash_of(const EssentialCandidate& c) {
+  std::uint64_t h = 0x9e3779b97f4a7c15u;
+  const auto mix = [&h](std::uint64_t v) {
+    h = (h ^ v) * 0xff51afd7ed558ccdu;
+    h ^= h >> 32;
+  };
+  for (const MarkingCell& cell : c.marking) {
+    mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.place)) << 32) |
+        static_cast<std::uint32_t>(cell.count));
+  }
+  mix(0xffffffffu);
+  for (const std::int32_t v : c.clocks) mix(static_cast<std::uint32_t>(v));
+  return static_cast<std::uint32_t>(h);
+}
+
+std::size_t EssentialStore::find_slot(const EssentialCandidate& c, std::uint32_t hash) const {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const IndexSlot& slot = index_[i];
+    if (slot.state == no_state) return i;
+    if (slot.hash != hash) continue;
+    const StateIndex s = slot.state;
+    const SparseMarkingView m = states_->marking(s);
+    const std::span<const std::int32_t> clocks = states_->clocks(s);
+    if (std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end()) &&
+        std::equal(clocks.begin(), clocks.end(), c.clocks.begin(), c.clocks.end())) {
+      return i;
+    }
+  }
+}
+
+void EssentialStore::add_to_index(std::size_t slot, StateIndex s, std::uint32_t hash) {
+  index_[slot] = IndexSlot{s, hash};
+  if (++indexed_ * 2 <= index_.size()) return;
+  // Twice the size, every entry placed again by its hash.
+  marking::MappedArray<IndexSlot> old(std::move(index_));
+  index_ = marking::MappedArray<IndexSlot>(true);
+  index_.resize(old.size() * 2, IndexSlot{});
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (old[i].state == no_state) continue;
+    std::size_t j = old[i].hash & mask;
+    while (index_[j].state != no_state) j = (j + 1) & mask;
+    index_[j] = old[i];
+  }
+}
+
 InsertOutcome EssentialStore::insert_essential_state(const EssentialCandidate& c, StateIndex parent) {
+  if (settings_.stopping_test || released_) return insert_in_trees(c, parent);
+  if (index_.size() == 0) index_.resize(1024, IndexSlot{});
+  const std::uint32_t hash = hash_of(c);
+  const std::size_t slot = find_slot(c, hash);
+  if (index_[slot].state != no_state) return {InsertKind::known_state, index_[slot].state};
+  const InsertOutcome r = insert_in_trees(c, parent);
+  if (r.kind == InsertKind::new_state) add_to_index(slot, r.state, hash);
+  return r;
+}
+
+InsertOutcome EssentialStore::insert_in_trees(const EssentialCandidate& c, StateIndex parent) {
   MarkingNode found = no_marking;
   MarkingNode covered = no_marking;
   const auto step = [&](AvlNodes::Ref node) {

@@ -9,11 +9,17 @@
 // An insertion answers with a value: the state added, the stored state equal
 // to the candidate, or a stopping-test witness. Only an addition changes the
 // trees; a witness is numbered and kept in the states' arenas, outside them.
+//
+// Without the stopping test the equal state is the whole answer of a
+// descent that finds one, so a hash index beside the trees answers most
+// insertions (most successors are stored already) without descending; the
+// trees still take every new state, in the same places.
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "explore/essential/essential_graph.hpp"
+#include "explore/marking/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -55,7 +61,7 @@ class EssentialStore {
   bool isavl() const { return released_ || is_avl(marking_nodes_, root_); }
   std::uint64_t space_size() const {
     return sizeof(*this) + marking_nodes_.bytes() + state_nodes_.bytes() +
-           state_roots_.capacity() * sizeof(StateIndex) + states_->space_size();
+           state_roots_.capacity() * sizeof(StateIndex) + index_.bytes() + states_->space_size();
   }
   // Drops the trees; the states stay.
   void release();
@@ -71,6 +77,17 @@ class EssentialStore {
   StateIndex new_state(MarkingNode m, const EssentialCandidate& c, StateIndex parent);
   MarkingNode new_marking_node(const EssentialCandidate& c);
   InsertOutcome insert_in_state_tree(MarkingNode m, const EssentialCandidate& c, StateIndex parent);
+  InsertOutcome insert_in_trees(const EssentialCandidate& c, StateIndex parent);
+
+  // The index: open addressing over a power-of-two table, at most half full.
+  struct IndexSlot {
+    StateIndex state = no_state;
+    std::uint32_t hash = 0;
+  };
+  static std::uint32_t hash_of(const EssentialCandidate& c);
+  // The stored state equal to the candidate, or the free slot it would take.
+  std::size_t find_slot(const EssentialCandidate& c, std::uint32_t hash) const;
+  void add_to_index(std::size_t slot, StateIndex s, std::uint32_t hash);
 
   EssentialStates* states_;
   EssentialStoreSettings settings_;
@@ -81,6 +98,8 @@ class EssentialStore {
   std::uint64_t marking_counter_ = 0;
   bool released_ = false;
   std::vector<StateIndex> pending_;  // the walk of a state tree
+  marking::MappedArray<IndexSlot> index_{true};
+  std::size_t indexed_ = 0;
 };
 
 }  // namespace vesk::essential

@@ -92,3 +92,28 @@ TEST(EssentialStore, WitnessNamesTheRootOfTheCoveredStateTree) {
 
 }  // namespace
 }  // namespace vesk::essential
+
+namespace vesk::essential {
+namespace {
+
+TEST(EssentialStore, EveryStoredStateIsFoundAgainWithAndWithoutTheStoppingTest) {
+  for (const bool stopping_test : {false, true}) {
+    Fixture f({stopping_test, false});
+    std::vector<StateIndex> stored;
+    for (std::int32_t k = 0; k < 3000; ++k) {
+      const InsertOutcome r = f.insert({{0, 1 + k % 13}, {2, 1 + k / 13}}, {k % 5, k % 3});
+      if (r.kind == InsertKind::new_state) stored.push_back(r.state);
+    }
+    EXPECT_EQ(stored.size(), 3000u);
+    for (std::int32_t k = 0; k < 3000; ++k) {
+      const InsertOutcome r = f.insert({{0, 1 + k % 13}, {2, 1 + k / 13}}, {k % 5, k % 3});
+      ASSERT_EQ(r.kind, InsertKind::known_state) << k;
+      EXPECT_EQ(r.state, stored[static_cast<std::size_t>(k)]);
+    }
+    EXPECT_EQ(f.store.creation_counter(), 2999);
+    EXPECT_TRUE(f.store.isavl());
+  }
+}
+
+}  // namespace
+}  // namespace vesk::essential
