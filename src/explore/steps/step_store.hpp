@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "explore/marking/mapped_array.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -93,7 +93,6 @@ class StepStore {
  private:
   void add_edge(std::span<const std::uint32_t> step);
   EntryRef add_entry(SparseMarkingView m, EntryRef parent);
-  bool accepts_witness(const StepEntry& covered, EntryRef parent) const;
 
   std::vector<StepEntry> entries_;
   MarkingArena markings_;
@@ -101,8 +100,8 @@ class StepStore {
   AvlNodes::Ref root_ = AvlNodes::nil;
   // Edges and the steps of several transitions grow by remapping, so that
   // the graph's largest arrays are never held twice while they grow.
-  marking::MappedArray<StepEdge> edges_;
-  marking::MappedArray<std::uint32_t> step_items_;
+  graph::MappedArray<StepEdge> edges_;
+  graph::MappedArray<std::uint32_t> step_items_;
   std::uint64_t stored_count_ = 0;
 };
 
