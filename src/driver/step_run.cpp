@@ -44,18 +44,6 @@ steps::StepSettings step_settings(const options::OptionCells& options, steps::St
   return s;
 }
 
-// The step store seen through the members the run epilogue reads.
-class StepStoreFrame {
- public:
-  explicit StepStoreFrame(steps::StepStore& store) : store_(&store) {}
-  bool isavl() const { return store_->is_avl(); }
-  std::uint64_t space_size() const { return store_->bytes(); }
-  void release() { store_->release_tree(); }
-
- private:
-  steps::StepStore* store_;
-};
-
 }  // namespace
 
 RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
@@ -93,8 +81,7 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
                                               step_settings(options, *rule, tables.transition_count(),
                                                             streams.error));
 
-  StepStoreFrame store(graph.store);
-  driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, store, start,
+  driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, graph.store, start,
                        summary.construction_time);
   summary.edge_count = graph.transitions;
   summary.state_count = graph.states;

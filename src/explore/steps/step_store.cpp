@@ -73,12 +73,12 @@ void StepStore::add_edge(std::span<const std::uint32_t> step) {
   edges_.push_back(edge);
 }
 
-void StepStore::release_tree() {
+void StepStore::release() {
   nodes_.clear();
   root_ = AvlNodes::nil;
 }
 
-std::size_t StepStore::bytes() const {
+std::uint64_t StepStore::space_size() const {
   return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() +
          edges_.bytes() + step_items_.bytes();
 }

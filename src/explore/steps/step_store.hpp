@@ -85,10 +85,11 @@ class StepStore {
     return {step_items_.data() + at + 1, step_items_[at]};
   }
 
-  // The search tree alone, for the store check and the release after the run.
-  bool is_avl() const { return vesk::is_avl(nodes_, root_); }
-  void release_tree();
-  std::size_t bytes() const;
+  // The run frame's vocabulary: the check of the search tree, the bytes
+  // held, and the release of the tree after the run (the graph stays).
+  bool isavl() const { return vesk::is_avl(nodes_, root_); }
+  std::uint64_t space_size() const;
+  void release();
 
  private:
   void add_edge(std::span<const std::uint32_t> step);
