@@ -12,6 +12,6 @@ namespace vesk::cli {
 
 // Runs the analysis of the prepared net; returns when its output is written.
 // Refusals write their message to the error stream and raise Bye.
-void analyse_net(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams);
+driver::RunEnd analyse_net(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams);
 
 }  // namespace vesk::cli

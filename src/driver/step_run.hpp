@@ -12,6 +12,6 @@ struct Net;
 
 namespace vesk::driver {
 
-void run_covering_steps(const Net& net, options::OptionCells& options, const RunStreams& streams);
+RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

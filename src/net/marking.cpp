@@ -13,7 +13,7 @@ MarkingWorkspace make_marking_workspace(std::int32_t place_count) {
   return MarkingWorkspace{place_count, DenseMarking(static_cast<std::size_t>(place_count), 0)};
 }
 
-void expand_marking(MarkingWorkspace& workspace, SparseMarkingView marking) {
+void load_dense_marking(MarkingWorkspace& workspace, SparseMarkingView marking) {
   const auto m = static_cast<std::size_t>(workspace.place_count);
   if (workspace.dense.size() < m) workspace.dense.resize(m);
   TokenCount* dense = workspace.dense.data();

@@ -60,7 +60,7 @@ MarkingWorkspace make_marking_workspace(std::int32_t place_count);
 // Writes the sparse marking into workspace.dense[0 .. place_count); places
 // must lie below place_count (InternalError otherwise). Linear in
 // place_count, no allocation.
-void expand_marking(MarkingWorkspace& workspace, SparseMarkingView marking);
+void load_dense_marking(MarkingWorkspace& workspace, SparseMarkingView marking);
 
 // ---------------------------------------------------------------------------
 // Order of stored markings

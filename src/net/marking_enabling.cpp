@@ -23,14 +23,14 @@ std::span<const TokenCount> dense_of(const MarkingWorkspace& workspace) {
 
 bool expand_sparse_marking(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
                            TransitionIndex t) {
-  expand_marking(workspace, marking);
+  load_dense_marking(workspace, marking);
   return conditions_hold(net.stopwatch_conditions[static_cast<std::size_t>(t)],
                          dense_of(workspace));
 }
 
 void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
                                     SparseMarkingView marking, std::vector<TransitionIndex>& out) {
-  expand_marking(workspace, marking);
+  load_dense_marking(workspace, marking);
   const auto dense = dense_of(workspace);
   out.clear();
   const TransitionIndex n = transition_count(net);
@@ -56,7 +56,7 @@ EnablingOutcome list_enabled_transitions(const Net& net, const EnablingLimits& l
     list_enabled_transitions_plain(net, workspace, marking, out);
     return {};
   }
-  expand_marking(workspace, marking);
+  load_dense_marking(workspace, marking);
   const auto dense = dense_of(workspace);
   out.clear();
   // The transitions are scanned from the highest index down, so the one

@@ -34,7 +34,8 @@ class ClassListing {
       : net_(net), g_(g), kind_(kind), label_places_(label_places),
         label_transitions_(label_transitions) {}
 
-  void class_block(TextBuffer& out, State s) {
+  // The class block: number, marking, firing domain.
+  void state_line(TextBuffer& out, State s) {
     out.put("class ").put_int(g_.state_number(s)).put('\n');
     out.put("    marking\n\t");
     print_state_marking(net_, label_places_, out, g_.marking(s));

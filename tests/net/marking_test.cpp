@@ -10,20 +10,20 @@ namespace {
 
 using M = SparseMarking;
 
-TEST(ExpandMarking, FillsEveryPlaceAndOverwritesTheLastExpansion) {
+TEST(LoadDenseMarking, FillsEveryPlaceAndOverwritesTheLastExpansion) {
   MarkingWorkspace ws = make_marking_workspace(6);
-  expand_marking(ws, M{{1, 2}, {4, 1}});
+  load_dense_marking(ws, M{{1, 2}, {4, 1}});
   EXPECT_EQ(ws.dense, (DenseMarking{0, 2, 0, 0, 1, 0}));
-  expand_marking(ws, M{{5, -1}});
+  load_dense_marking(ws, M{{5, -1}});
   EXPECT_EQ(ws.dense, (DenseMarking{0, 0, 0, 0, 0, -1}));
-  expand_marking(ws, M{});
+  load_dense_marking(ws, M{});
   EXPECT_EQ(ws.dense, (DenseMarking(6, 0)));
 }
 
-TEST(ExpandMarking, RefusesCellsOutsideThePlaces) {
+TEST(LoadDenseMarking, RefusesCellsOutsideThePlaces) {
   MarkingWorkspace ws = make_marking_workspace(3);
-  EXPECT_THROW(expand_marking(ws, M{{3, 1}}), InternalError);
-  EXPECT_THROW(expand_marking(ws, M{{2, 1}, {1, 1}}), InternalError);
+  EXPECT_THROW(load_dense_marking(ws, M{{3, 1}}), InternalError);
+  EXPECT_THROW(load_dense_marking(ws, M{{2, 1}, {1, 1}}), InternalError);
 }
 
 TEST(SparseSums, MergeAndDifference) {

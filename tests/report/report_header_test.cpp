@@ -49,7 +49,7 @@ std::string header(const Net& net, options::OutputKind kind) {
   o.applied_options_text = " -tc";
   o.reading_time_text = "0.001s";
   std::ostringstream s;
-  print_verbose_header(net, o, s);
+  print_verbose_header(net, header_settings(o), s);
   return s.str();
 }
 

@@ -44,7 +44,7 @@ std::string summary(const Net& net, const options::OptionCells& o, ExplorationOu
   run.class_limit_reached = latch;
   {
     TextBuffer out(s);
-    const bool listings = write_reachability_summary(net, o, run, verbosity, 0, 3, out);
+    const bool listings = write_reachability_summary(net, report_settings(o), run, verbosity, 0, 3, out);
     if (listings) out.put("<listings>");
   }
   return s.str();
@@ -146,7 +146,7 @@ Written liveness_report(options::OptionCells o, bool with_flags, ExplorationOutc
   run.liveness_time = "0.001s";
   o.sp_encoding = 1;
   o.tp_encoding = 1;
-  print_liveness_report(net, o, run, g, with_flags ? &result : nullptr, with_flags ? &flags : nullptr);
+  print_liveness_report(net, report_settings(o), run, g, with_flags ? &result : nullptr, with_flags ? &flags : nullptr);
   return {out.str(), digest.str()};
 }
 

@@ -113,7 +113,7 @@ class ClassExplorer {
     if (compact) {
       r.root = renumber_classes(g, r.root, r.states, r.transitions, cells_.initial_state_number);
     }
-    if (r.outcome.is_completed() && settings_.liveness && !settings_.mode_u) {
+    if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
       graph::number_components(g, r.root, cells_.component_counter);
       if (compact) {
         graph::emit_stored_graph(g, r.root, graph::WalkOrder::breadth_first,

@@ -14,7 +14,7 @@
 #include <span>
 
 #include "explore/classes/firing_domain.hpp"
-#include "explore/marking/mapped_array.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::classes {
@@ -141,24 +141,24 @@ class ClassGraph {
   static constexpr std::uint64_t no_edges = ~std::uint64_t{0};
 
   std::uint32_t count_ = 0;
-  marking::MappedArray<std::int32_t> ids_;
-  marking::MappedArray<State> links_;
-  marking::MappedArray<std::int32_t> cursors_;
-  marking::MappedArray<ClassStatus> status_;
-  marking::MappedArray<std::int32_t> status_values_;
-  marking::MappedArray<MarkingNode> nodes_;
-  marking::MappedArray<std::uint32_t> hashes_;
-  marking::MappedArray<std::uint64_t> domain_starts_;  // block: m, bounds, keys
-  marking::MappedArray<std::uint64_t> edge_begin_;
+  graph::MappedArray<std::int32_t> ids_;
+  graph::MappedArray<State> links_;
+  graph::MappedArray<std::int32_t> cursors_;
+  graph::MappedArray<ClassStatus> status_;
+  graph::MappedArray<std::int32_t> status_values_;
+  graph::MappedArray<MarkingNode> nodes_;
+  graph::MappedArray<std::uint32_t> hashes_;
+  graph::MappedArray<std::uint64_t> domain_starts_;  // block: m, bounds, keys
+  graph::MappedArray<std::uint64_t> edge_begin_;
   bool number_by_cursor_ = false;
 
-  marking::MappedArray<std::int32_t> domain_words_;
-  marking::MappedArray<State> targets_;
+  graph::MappedArray<std::int32_t> domain_words_;
+  graph::MappedArray<State> targets_;
 
   MarkingArena markings_;
-  marking::MappedArray<std::uint64_t> node_starts_;
-  marking::MappedArray<std::uint32_t> node_sizes_;  // per node: transitions, labels
-  marking::MappedArray<std::int32_t> node_words_;
+  graph::MappedArray<std::uint64_t> node_starts_;
+  graph::MappedArray<std::uint32_t> node_sizes_;  // per node: transitions, labels
+  graph::MappedArray<std::int32_t> node_words_;
 };
 
 }  // namespace vesk::classes

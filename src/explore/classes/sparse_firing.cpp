@@ -13,7 +13,7 @@ namespace {
 void list_staying(const Net& net, SparseMarkingView marking, TransitionIndex t,
                   MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
                   std::vector<TransitionIndex>& out) {
-  expand_marking(workspace, marking);
+  load_dense_marking(workspace, marking);
   for (const MarkingCell& cell : net.pre[static_cast<std::size_t>(t)]) {
     workspace.dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   }

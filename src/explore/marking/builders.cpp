@@ -190,7 +190,7 @@ class Explorer {
       if (r.root != no_state && compact) {
         renumber_reachable_states(graph_, r.root, r.states, r.transitions, cells_.initial_state_number);
       }
-      if (r.outcome.is_completed() && settings_.liveness && !settings_.mode_u) {
+      if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
         graph::number_components(graph_, r.root, cells_.component_counter);
         if (compact) {
           graph::emit_stored_graph(graph_, r.root,
@@ -200,7 +200,7 @@ class Explorer {
         }
       }
     }
-    graph_.set_number_by_cursor(settings_.mode_u || compact);
+    graph_.set_number_by_cursor(settings_.refined || compact);
   }
 
  private:
@@ -563,7 +563,7 @@ ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule
     x.reset();
   }
   if (!x) {
-    store.graph().set_number_by_cursor(settings.mode_u ||
+    store.graph().set_number_by_cursor(settings.refined ||
                                        (settings.class_inclusion && settings.compact_numbering));
     if (settings.stats) graph::erase_progress_line(*cells.error_stream);
     return r;

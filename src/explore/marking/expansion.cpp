@@ -55,7 +55,7 @@ bool stopwatch_conditions_hold(const ExplorationNet& net, std::span<const std::i
   return true;
 }
 
-ExpansionOutcome list_enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
+ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
                                           std::span<const std::int32_t> dense,
                                           std::vector<std::int32_t>& out) {
   out.clear();
@@ -104,7 +104,7 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
       return {};
     }
     case ExpansionForm::reachability: {
-      const ExpansionOutcome o = list_enabled_transitions(net, rule, dense, out);
+      const ExpansionOutcome o = enabled_transitions(net, rule, dense, out);
       if (o.status != ExpansionStatus::ok) return o;
       if (rule.priorities && out.size() > 1) {
         scratch.assign(out.begin(), out.end());
@@ -125,7 +125,7 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
       return {};
     }
     case ExpansionForm::persistent_set: {
-      const ExpansionOutcome o = list_enabled_transitions(net, rule, dense, out);
+      const ExpansionOutcome o = enabled_transitions(net, rule, dense, out);
       if (o.status != ExpansionStatus::ok || out.size() <= 1) return o;
       // Each cluster with an enabled member is examined once, through its
       // lowest enabled member; the smallest complete one wins if it is

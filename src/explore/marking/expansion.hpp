@@ -37,7 +37,7 @@ struct ExpansionRule {
 };
 
 // The transitions enabled in `dense`, subject to -m and -en.
-ExpansionOutcome list_enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
+ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
                                           std::span<const std::int32_t> dense,
                                           std::vector<std::int32_t>& out);
 
