@@ -1,5 +1,7 @@
 #include "explore/classes/class_graph.hpp"
 
+#include <algorithm>
+
 #include "net/failures.hpp"
 
 namespace vesk::classes {
@@ -10,9 +12,12 @@ MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
   const MarkingId id = markings_.add(marking);
   node_starts_.push_back(node_words_.size());
   node_sizes_.push_back(static_cast<std::uint32_t>(transitions.size()));
-  node_sizes_.push_back(static_cast<std::uint32_t>(labels.size()));
+  const bool same = std::equal(transitions.begin(), transitions.end(), labels.begin(), labels.end());
+  node_sizes_.push_back(same ? same_as_transitions : static_cast<std::uint32_t>(labels.size()));
   for (const std::int32_t t : transitions) node_words_.push_back(t);
-  for (const std::int32_t t : labels) node_words_.push_back(t);
+  if (!same) {
+    for (const std::int32_t t : labels) node_words_.push_back(t);
+  }
   return id;
 }
 

@@ -116,6 +116,7 @@ class ClassGraph {
     return {node_words_.data() + node_starts_[m], node_words_.data() + node_starts_[m] + node_sizes_[2 * m]};
   }
   std::span<const std::int32_t> labels_of(MarkingNode m) const {
+    if (node_sizes_[2 * m + 1] == same_as_transitions) return transitions_of(m);
     const std::size_t start = node_starts_[m] + node_sizes_[2 * m];
     return {node_words_.data() + start, node_words_.data() + start + node_sizes_[2 * m + 1]};
   }
@@ -157,7 +158,10 @@ class ClassGraph {
 
   MarkingArena markings_;
   graph::MappedArray<std::uint64_t> node_starts_;
-  graph::MappedArray<std::uint32_t> node_sizes_;  // per node: transitions, labels
+  // Per node: the transitions' count, then the labels' count, or
+  // same_as_transitions when the labels are the transitions (kept once).
+  static constexpr std::uint32_t same_as_transitions = 0xffffffffu;
+  graph::MappedArray<std::uint32_t> node_sizes_;
   graph::MappedArray<std::int32_t> node_words_;
 };
 
