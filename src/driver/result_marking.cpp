@@ -18,9 +18,9 @@ ConstructionSummary marking_summary(const marking::ExplorationResult& result,
 
 namespace {
 
-void write_marking_output(const Net& net, const OutputSettings& settings,
-                          const lts::OutputStreams& streams, marking::MarkingGraph& graph,
-                          marking::StateIndex root, ConstructionSummary& summary) {
+void write_marking_output(const Net& net, const OutputSettings& settings, const lts::OutputStreams& streams,
+                          marking::MarkingGraph& graph, marking::StateIndex root,
+                          ConstructionSummary& summary) {
   const report::ReachabilityReportRun run = reachability_report_run(summary);
   auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
     report::MarkingListing<marking::MarkingGraph> listing(net, graph, settings.report.label_state_props,

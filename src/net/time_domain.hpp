@@ -13,9 +13,9 @@
 namespace vesk {
 
 struct FiringDomain {
-  std::vector<TimeBound> table;  // n * n entries, row-major
-  std::vector<TimeBound> upper;  // n entries
-  std::vector<TimeBound> lower;  // n entries
+  std::vector<TimeBound> table;       // n * n entries, row-major
+  std::vector<TimeBound> upper;       // n entries
+  std::vector<TimeBound> lower;       // n entries
   std::vector<std::int32_t> enabled;  // n transition indices
 
   std::size_t size() const { return enabled.size(); }

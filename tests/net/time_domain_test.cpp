@@ -23,8 +23,7 @@ TEST(TabulateFromIntArray, DefaultsComeFromTheBoundsAndCodesOverrideThem) {
 
 TEST(TabulateFromIntArray, OpennessSpreadsAndTheEarlierOfTwoCodesWins) {
   const std::vector<std::int32_t> enabled = {0, 1};
-  const std::vector<TimeBound> bounds = {closed(1), open(2), open(4), closed(6), closed(4),
-                                         closed(3)};
+  const std::vector<TimeBound> bounds = {closed(1), open(2), open(4), closed(6), closed(4), closed(3)};
   const std::vector<std::int32_t> codes = {2, 2};
   FiringDomain d;
   d.table.assign(9, closed(99));  // a reused buffer is fully rewritten
@@ -80,8 +79,8 @@ TEST(ScanTransitionBounds, RaisesLowerBoundsAndKeepsOpenness) {
 }
 
 TEST(ScanTransitionBounds, NeverLoosensAndLeavesATightDomainAlone) {
-  FiringDomain d = domain_of({closed(2), closed(2)}, {closed(2), closed(2)},
-                             {closed(0), closed(0), closed(0), closed(0)});
+  FiringDomain d =
+      domain_of({closed(2), closed(2)}, {closed(2), closed(2)}, {closed(0), closed(0), closed(0), closed(0)});
   const FiringDomain before = d;
   scan_transition_bounds(d);
   EXPECT_EQ(d.table, before.table);
