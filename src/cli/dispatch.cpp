@@ -19,8 +19,8 @@ namespace {
 // library that loads still cannot serve a run: the mode is then refused as
 // the stopwatch road refuses a mode it does not support.
 constexpr std::array<const char*, 10> polyhedra_entry_points{
-    "POLKA_send_tr",   "POLKA_net_init",    "POLKA_winitial",     "POLKA_sinitial",  "POLKA_wrule",
-    "POLKA_srule",     "POLKA_poly_free",   "POLKA_print_ineqs",  "POLKA_poly_compare", "POLKA_poly_incl"};
+    "POLKA_send_tr", "POLKA_net_init",  "POLKA_winitial",    "POLKA_sinitial",     "POLKA_wrule",
+    "POLKA_srule",   "POLKA_poly_free", "POLKA_print_ineqs", "POLKA_poly_compare", "POLKA_poly_incl"};
 
 const char* polyhedra_library_name(std::int32_t int_size) {
   switch (int_size) {
@@ -49,7 +49,8 @@ void load_polyhedra_library(const options::OptionCells& cells, std::ostream& err
 driver::RunEnd run_stopwatch_road(const Net& net, const options::OptionCells& cells,
                                   const driver::RunStreams& streams) {
   load_polyhedra_library(cells, *streams.error);
-  if (options::family_traits(cells.mode_family).stopwatch_road) return driver::run_analysis(net, cells, streams);
+  if (options::family_traits(cells.mode_family).stopwatch_road)
+    return driver::run_analysis(net, cells, streams);
   refuse(*streams.error, "stopwatch arcs not supported in mode " + cells.mode_flag + ", consider -sw");
 }
 // ---- end of SEAM ----------------------------------------------------------------

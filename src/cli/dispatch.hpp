@@ -1,8 +1,8 @@
 #pragma once
 // The hand-over of the prepared net to the analysis: the "-p" run, or mode
 // resolution followed by the analysis driver or the stopwatch road.
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk {
 struct Net;

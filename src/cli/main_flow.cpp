@@ -123,8 +123,7 @@ int run_main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 
   try {
-    if (parse_command_line(arguments, cells, output_stream(), error_stream()) ==
-        CommandLineEnd::help_written)
+    if (parse_command_line(arguments, cells, output_stream(), error_stream()) == CommandLineEnd::help_written)
       return exit_status_after_help();
     finish_command_line(cells);
     return analyse_input(cells);

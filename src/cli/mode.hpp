@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "options/option_cells.hpp"
 #include "net/time_bound.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::cli {
 

@@ -34,8 +34,7 @@ RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const
   classes::ClassStore<classes::IntegerDomains> store(
       graph, classes::ClassStoreSettings{settings.class_inclusion, settings.stopping_test > 0,
                                          settings.depth_first});
-  classes::WConstruction construction(net, classes::w_settings(options), graph, store,
-                                      *streams.error);
+  classes::WConstruction construction(net, classes::w_settings(options), graph, store, *streams.error);
   const marking::ExplorationResult result = classes::explore_class_graph(construction, settings, cells);
 
   ConstructionSummary summary = marking_summary(result, cells);

@@ -3,8 +3,8 @@
 // report header, the breadth-first coverability construction (whatever -df
 // says), the -debug store lines, the unboundedness verdict, the output step
 // and the results.
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk {
 struct Net;

@@ -14,7 +14,8 @@
 
 namespace vesk::driver {
 
-RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& options,
+                               const RunStreams& streams) {
   // The persistent sets of data states (nets with a data module) are not
   // part of this construction.
   if (options.data_module_net) {

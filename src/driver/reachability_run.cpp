@@ -1,10 +1,10 @@
 // The -R run of a net without a data module.
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
 #include "driver/run_frame.hpp"
 #include "explore/marking/builders.hpp"
+#include "options/option_cells.hpp"
 #include "report/report_header.hpp"
 
 namespace vesk::driver {

@@ -41,7 +41,7 @@ struct ConstructionSummary {
   std::int32_t component_count = 0;
   // Cleared when the construction found a place unbounded.
   bool bounded = true;
-  std::string prestep_time;       // "" outside -P and -V
+  std::string prestep_time;  // "" outside -P and -V
   std::string construction_time;
   // Run-wide latch of the "class limit reached" verdict.
   bool class_limit_reached = false;
@@ -60,9 +60,9 @@ bool liveness_flags_wanted(const ExplorationOutcome& outcome, const report::Repo
 report::ReachabilityReportRun reachability_report_run(ConstructionSummary& summary);
 
 template <graph::StoredGraphView G>
-void finish_analysis(const Net& net, const report::ReportSettings& settings, const lts::OutputStreams& streams,
-                     G& g, typename G::State root, const ConstructionSummary& summary,
-                     std::string& liveness_time) {
+void finish_analysis(const Net& net, const report::ReportSettings& settings,
+                     const lts::OutputStreams& streams, G& g, typename G::State root,
+                     const ConstructionSummary& summary, std::string& liveness_time) {
   const CpuReading start = read_cpu_times();
   report::LivenessFlags flags;
   report::LivenessResult<typename G::State> result;
@@ -70,8 +70,8 @@ void finish_analysis(const Net& net, const report::ReportSettings& settings, con
   if (wanted) {
     const graph::WalkOrder order =
         settings.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
-    result = report::compute_liveness_flags(g, root, summary.component_count,
-                                            report::transition_count(net), order, flags);
+    result = report::compute_liveness_flags(g, root, summary.component_count, report::transition_count(net),
+                                            order, flags);
   }
   liveness_time = elapsed_cpu_text(start);
   report::LivenessReportRun run;
@@ -82,8 +82,7 @@ void finish_analysis(const Net& net, const report::ReportSettings& settings, con
   run.digest = streams.digest;
   run.liveness_time = liveness_time;
   run.bounded = summary.bounded;
-  report::print_liveness_report(net, settings, run, g, wanted ? &result : nullptr,
-                                wanted ? &flags : nullptr);
+  report::print_liveness_report(net, settings, run, g, wanted ? &result : nullptr, wanted ? &flags : nullptr);
 }
 
 // The output step and the result stage of a finished graph: the REACHABILITY
@@ -92,8 +91,7 @@ void finish_analysis(const Net& net, const report::ReportSettings& settings, con
 // (`state_line(out, s)`) and its successor line (`successor_line(out, s)`).
 template <graph::StoredGraphView G, class Listing>
 RunEnd write_graph_results(const Net& net, const OutputSettings& settings, const RunStreams& streams,
-                           G& graph, typename G::State root, ConstructionSummary& summary,
-                           Listing& listing) {
+                           G& graph, typename G::State root, ConstructionSummary& summary, Listing& listing) {
   using State = typename G::State;
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};
   const report::ReachabilityReportRun run = reachability_report_run(summary);

@@ -22,8 +22,8 @@ namespace {
 
 // The step construction reads the option cells through the same settings
 // as the marking constructions; only the observable transitions are its own.
-steps::StepSettings step_settings(const options::OptionCells& options, steps::StepRule rule, std::uint32_t transitions,
-                           std::ostream* error) {
+steps::StepSettings step_settings(const options::OptionCells& options, steps::StepRule rule,
+                                  std::uint32_t transitions, std::ostream* error) {
   const marking::ExplorationSettings common = driver::exploration_settings(options);
   steps::StepSettings s;
   s.rule = rule;
@@ -77,9 +77,8 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
   step_net.enabled = [&](SparseMarkingView m, std::vector<TransitionIndex>& out) {
     return list_enabled_transitions(net, limits, workspace, m, out);
   };
-  steps::StepGraph graph = steps::build_covering_step_graph(step_net, components,
-                                              step_settings(options, *rule, tables.transition_count(),
-                                                            streams.error));
+  steps::StepGraph graph = steps::build_covering_step_graph(
+      step_net, components, step_settings(options, *rule, tables.transition_count(), streams.error));
 
   driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, graph.store, start,
                        summary.construction_time);

@@ -49,9 +49,7 @@ class GraphArena {
 
   // The state's mutable number cell ("low"): its own number until a search
   // or a pass writes it.
-  std::int32_t cursor(State s) const {
-    return lows_.empty() ? static_cast<std::int32_t>(s) : lows_[s];
-  }
+  std::int32_t cursor(State s) const { return lows_.empty() ? static_cast<std::int32_t>(s) : lows_[s]; }
   void set_cursor(State s, std::int32_t v) {
     if (lows_.empty()) allocate_lows();
     lows_[s] = v;
@@ -73,18 +71,12 @@ class GraphArena {
   bool number_by_cursor() const { return number_by_cursor_; }
 
   // A state never expanded has no edges.
-  std::size_t edge_count(State s) const {
-    return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0;
-  }
+  std::size_t edge_count(State s) const { return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0; }
   std::int32_t edge_label(State s, std::size_t i) const { return label_at(edge_begin_[s] + i); }
   // unexplored_target or not_fireable_target when the edge has no state.
   State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
-  bool edge_pending(State s, std::size_t i) const {
-    return edge_target(s, i) == unexplored_target;
-  }
-  bool edge_not_fireable(State s, std::size_t i) const {
-    return edge_target(s, i) == not_fireable_target;
-  }
+  bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
+  bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
 
   std::uint32_t transition_count() const { return transition_count_; }
 
@@ -92,9 +84,7 @@ class GraphArena {
   // Gives s its edge array, one unexplored edge per transition in order.
   // States are expanded in number order; a state skipped over keeps no edges.
   void expand_state(State s, std::span<const std::int32_t> transitions);
-  void set_edge_target(State s, std::size_t i, State target) {
-    targets_[edge_begin_[s] + i] = target;
-  }
+  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
   std::uint64_t stored_edge_count() const { return targets_.size(); }
 
   // Bytes held by the arrays of the arenas.

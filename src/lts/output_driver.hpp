@@ -82,8 +82,7 @@ struct UnbuiltLtsWriters {
 // raised for the top level to end the run with status 1.
 template <class Report, class Writers = UnbuiltLtsWriters>
 void write_transition_system(const LtsSettings& settings, const ExplorationOutcome& outcome,
-                             const OutputStreams& streams, Report&& report,
-                             Writers writers = Writers{}) {
+                             const OutputStreams& streams, Report&& report, Writers writers = Writers{}) {
   using options::OutputKind;
   if constexpr (requires { writers.error; }) {
     if (writers.error == nullptr) writers.error = streams.error;
@@ -105,12 +104,8 @@ void write_transition_system(const LtsSettings& settings, const ExplorationOutco
   };
   switch (kind) {
     case OutputKind::verbose:
-    case OutputKind::unset:
-      report(*streams.output, report::ReportHeading::with, 1);
-      break;
-    case OutputKind::digest_only:
-      report(*streams.output, report::ReportHeading::with, 0);
-      break;
+    case OutputKind::unset: report(*streams.output, report::ReportHeading::with, 1); break;
+    case OutputKind::digest_only: report(*streams.output, report::ReportHeading::with, 0); break;
     case OutputKind::aut:
     case OutputKind::mec:
     case OutputKind::bcg: {
@@ -143,8 +138,7 @@ void write_transition_system(const LtsSettings& settings, const ExplorationOutco
       write_lts([&](const auto& e) { writers.write_ktz(e); }, encodings);
       break;
     }
-    case OutputKind::alt:
-      break;
+    case OutputKind::alt: break;
   }
   streams.output->flush();
 }

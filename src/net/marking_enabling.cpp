@@ -15,8 +15,7 @@ TransitionIndex transition_count(const Net& net) {
 }
 
 std::span<const TokenCount> dense_of(const MarkingWorkspace& workspace) {
-  return std::span<const TokenCount>(workspace.dense)
-      .first(static_cast<std::size_t>(workspace.place_count));
+  return std::span<const TokenCount>(workspace.dense).first(static_cast<std::size_t>(workspace.place_count));
 }
 
 }  // namespace
@@ -24,12 +23,11 @@ std::span<const TokenCount> dense_of(const MarkingWorkspace& workspace) {
 bool expand_sparse_marking(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
                            TransitionIndex t) {
   load_dense_marking(workspace, marking);
-  return conditions_hold(net.stopwatch_conditions[static_cast<std::size_t>(t)],
-                         dense_of(workspace));
+  return conditions_hold(net.stopwatch_conditions[static_cast<std::size_t>(t)], dense_of(workspace));
 }
 
-void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
-                                    SparseMarkingView marking, std::vector<TransitionIndex>& out) {
+void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
+                                    std::vector<TransitionIndex>& out) {
   load_dense_marking(workspace, marking);
   const auto dense = dense_of(workspace);
   out.clear();
@@ -41,8 +39,7 @@ void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
   }
 }
 
-std::vector<TransitionIndex> list_enabled_transitions_plain(const Net& net,
-                                                            MarkingWorkspace& workspace,
+std::vector<TransitionIndex> list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
                                                             SparseMarkingView marking) {
   std::vector<TransitionIndex> out;
   list_enabled_transitions_plain(net, workspace, marking, out);
@@ -63,8 +60,7 @@ EnablingOutcome list_enabled_transitions(const Net& net, const EnablingLimits& l
   // reported for -m is the highest whose degree is too large.
   const TransitionIndex n = transition_count(net);
   for (TransitionIndex t = n; t-- > 0;) {
-    const std::int32_t degree =
-        enabling_degree(net.input_conditions[static_cast<std::size_t>(t)], dense);
+    const std::int32_t degree = enabling_degree(net.input_conditions[static_cast<std::size_t>(t)], dense);
     if (degree == 0) continue;
     if (limits.multienabledness > 0 && degree > limits.multienabledness) {
       return {EnablingStatus::multienabledness_overflow, t};

@@ -36,15 +36,14 @@ void put_columns(std::string& line, std::initializer_list<std::string> columns) 
 
 }  // namespace
 
-bool write_liveness_verdicts(const Net& net, const ReportSettings& settings,
-                             const LivenessReportRun& run, const LivenessFlags* flags,
-                             bool all_live, TextBuffer& out) {
+bool write_liveness_verdicts(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                             const LivenessFlags* flags, bool all_live, TextBuffer& out) {
   if (!(settings.explore && settings.liveness)) return false;
   out.put(liveness_title);
   const options::FamilyTraits& family = *settings.family;
   if (flags == nullptr) {
     out.put(unbounded_coverability(settings, run) ? "not applicable, net is unbounded\n"
-                                                 : "enumeration not completed\n");
+                                                  : "enumeration not completed\n");
     return false;
   }
   if (!all_live) {
@@ -90,8 +89,8 @@ bool write_liveness_verdicts(const Net& net, const ReportSettings& settings,
 
 void write_analysis_completed(TextBuffer& out) { out.put(completed_title); }
 
-void write_digest_table(const Net& net, const ReportSettings& settings,
-                        const LivenessReportRun& run, const LivenessFlags* flags, bool have_result) {
+void write_digest_table(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                        const LivenessFlags* flags, bool have_result) {
   const bool text_output = !options::is_lts_output(settings.output_kind);
   auto flush_output = [&] {
     if (text_output) run.output->flush();
@@ -155,9 +154,8 @@ void write_digest_table(const Net& net, const ReportSettings& settings,
                                   : sp > 0                    ? int_text(run.state_property_sets)
                                                               : "0";
   const std::string transition_props =
-      tp > 0 ? int_text(static_cast<std::int64_t>(settings.label_transition_props
-                                                      ? transition_label_count(net)
-                                                      : transition_count(net)))
+      tp > 0 ? int_text(static_cast<std::int64_t>(
+                   settings.label_transition_props ? transition_label_count(net) : transition_count(net)))
              : "0";
   const std::string transition_psets = run.transition_property_sets < 0 ? "?"
                                        : tp > 0 ? int_text(run.transition_property_sets)

@@ -35,22 +35,20 @@ struct LivenessReportRun {
 // The text from the title down to the dead lists, and the digest-output time
 // line; false when the full-output listings are not to follow (digest
 // output, no liveness result, or the section was not asked for).
-bool write_liveness_verdicts(const Net& net, const ReportSettings& settings,
-                             const LivenessReportRun& run, const LivenessFlags* flags,
-                             bool all_live, TextBuffer& out);
+bool write_liveness_verdicts(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                             const LivenessFlags* flags, bool all_live, TextBuffer& out);
 // "\nANALYSIS COMPLETED ...", the text part's last line.
 void write_analysis_completed(TextBuffer& out);
 // The digest table (when the settings and the outcome ask for it) and the final
 // flushes of the section.
-void write_digest_table(const Net& net, const ReportSettings& settings,
-                        const LivenessReportRun& run, const LivenessFlags* flags, bool have_result);
+void write_digest_table(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                        const LivenessFlags* flags, bool have_result);
 
 // The components of the stored graph with their member states, then the
 // graph between components (every distinct transition/target-component pair
 // leaving each component's states), then the liveness time.
 template <graph::StoredGraphView G>
-void write_component_listings(const Net& net, const G& g,
-                              const LivenessResult<typename G::State>& result,
+void write_component_listings(const Net& net, const G& g, const LivenessResult<typename G::State>& result,
                               std::string_view liveness_time, TextBuffer& out) {
   using State = typename G::State;
   auto members = [&](std::size_t c, auto&& f) {
@@ -102,15 +100,13 @@ void write_component_listings(const Net& net, const G& g,
 // The whole section: the text part (for a text output kind) and the digest.
 // `result` and `flags` are absent when no liveness flags were computed.
 template <graph::StoredGraphView G>
-void print_liveness_report(const Net& net, const ReportSettings& settings,
-                           const LivenessReportRun& run, const G& g,
-                           const LivenessResult<typename G::State>* result,
+void print_liveness_report(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                           const G& g, const LivenessResult<typename G::State>* result,
                            const LivenessFlags* flags) {
   if (!options::is_lts_output(settings.output_kind)) {
     TextBuffer out(*run.output);
-    const bool listings =
-        write_liveness_verdicts(net, settings, run, result ? flags : nullptr,
-                                result ? result->all_live : false, out);
+    const bool listings = write_liveness_verdicts(net, settings, run, result ? flags : nullptr,
+                                                  result ? result->all_live : false, out);
     if (listings && result) write_component_listings(net, g, *result, run.liveness_time, out);
     write_analysis_completed(out);
   }

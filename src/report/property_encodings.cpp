@@ -14,9 +14,12 @@ ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& op
 }
 
 PropertyEncodingOptions run_encodings(const options::OptionCells& options) {
-  PropertyEncodingOptions cells{options.sp_encoding,    options.tp_encoding,
-                                options.wp_encoding,    options.untimed_net,
-                                options.label_transition_props, options.label_state_props};
+  PropertyEncodingOptions cells{options.sp_encoding,
+                                options.tp_encoding,
+                                options.wp_encoding,
+                                options.untimed_net,
+                                options.label_transition_props,
+                                options.label_state_props};
   using options::OutputKind;
   switch (options.output_kind) {
     case OutputKind::unset:

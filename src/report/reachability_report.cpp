@@ -27,8 +27,7 @@ void write_time_line(const ReachabilityReportRun& run, TextBuffer& out) {
 
 bool write_reachability_summary(const Net& net, const ReportSettings& settings,
                                 const ReachabilityReportRun& run, std::int32_t verbosity,
-                                std::int32_t earlier_number, std::int32_t later_number,
-                                TextBuffer& out) {
+                                std::int32_t earlier_number, std::int32_t later_number, TextBuffer& out) {
   const bool verbose = verbosity != 0;
   const options::FamilyTraits& family = *settings.family;
   const bool hedged = settings.hedged;

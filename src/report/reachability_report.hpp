@@ -20,7 +20,7 @@ struct ReachabilityReportRun {
   std::int32_t edge_count = 0;
   std::int32_t state_count = 0;
   ExplorationOutcome outcome;
-  std::string_view prestep_time;       // "" outside -P and -V
+  std::string_view prestep_time;  // "" outside -P and -V
   std::string_view construction_time;
   // Run-wide latch: once a limit was reported as the class limit, every later
   // limit of the run is too.
@@ -35,8 +35,7 @@ enum class ReportHeading : std::uint8_t { without, with };
 // The verdict and count lines. Returns true when the listings follow.
 bool write_reachability_summary(const Net& net, const ReportSettings& settings,
                                 const ReachabilityReportRun& run, std::int32_t verbosity,
-                                std::int32_t earlier_number, std::int32_t later_number,
-                                TextBuffer& out);
+                                std::int32_t earlier_number, std::int32_t later_number, TextBuffer& out);
 // The closing time line: pre-step time and " + " when there is one, then the
 // construction time.
 void write_time_line(const ReachabilityReportRun& run, TextBuffer& out);
@@ -46,9 +45,8 @@ void write_time_line(const ReachabilityReportRun& run, TextBuffer& out);
 template <graph::StoredGraphView G, class StatePrinter, class SuccessorPrinter>
 void print_reachability_report(const Net& net, const ReportSettings& settings,
                                const ReachabilityReportRun& run, G& g, typename G::State root,
-                               std::ostream& stream, ReportHeading heading,
-                               std::int32_t verbosity, StatePrinter&& print_state,
-                               SuccessorPrinter&& print_successors) {
+                               std::ostream& stream, ReportHeading heading, std::int32_t verbosity,
+                               StatePrinter&& print_state, SuccessorPrinter&& print_successors) {
   using State = typename G::State;
   if (!settings.explore) return;
   TextBuffer out(stream);

@@ -26,10 +26,10 @@ HeaderSettings header_settings(const options::OptionCells& options);
 struct ReportSettings {
   const options::FamilyTraits* family = &options::family_traits("");
   options::OutputKind output_kind = options::OutputKind::verbose;
-  bool explore = true;      // -p clears it
-  bool liveness = true;     // -g clears it
-  bool digest = true;       // -d clears it
-  bool depth_first = false; // the order of the listings and of the liveness walk
+  bool explore = true;           // -p clears it
+  bool liveness = true;          // -g clears it
+  bool digest = true;            // -d clears it
+  bool depth_first = false;      // the order of the listings and of the liveness walk
   std::int32_t state_limit = 0;  // -c: a limit reached at it is the class limit
   // Inhibitor arcs or priorities keep the net from being monotone, so an
   // unboundedness verdict is only a hedge.

@@ -60,7 +60,7 @@ TEST(AddMarkingDeltaBounded, ChecksOnlyChangedCounts) {
       {{{0, 1}}, {{0, 2}}, std::nullopt, {{0, 3}}},
       {{{1, 1}}, {{5, 7}}, std::nullopt, {{1, 1}, {5, 7}}},  // place 5 unchanged
       {{{0, 4}, {2, 5}}, {}, 0, {}},                         // lowest failing place
-      {{{0, -3}, {2, 1}}, {{0, 3}, {2, 9}}, 2, {}},           // 0 drops unchecked, then 2
+      {{{0, -3}, {2, 1}}, {{0, 3}, {2, 9}}, 2, {}},          // 0 drops unchecked, then 2
       {{{0, -3}, {4, 2}}, {{0, 3}, {1, 8}}, std::nullopt, {{1, 8}, {4, 2}}},
       {{{3, 2147483647}}, {{3, 5}}, 3, {}},  // past int32: above every bound
   };
@@ -132,8 +132,7 @@ TEST(CompareMarkings, AgreesWithTheDenseOrderAndCoveringOnRandomMarkings) {
     for (auto& v : xo) v = v < 0 ? 0 : v;
     for (auto& v : yo) v = v < 0 ? 0 : v;
     const auto order = compare_markings(dense_to_sparse(xo), dense_to_sparse(yo)).order;
-    const auto want = xo < yo ? MarkingOrder::less : xo == yo ? MarkingOrder::equal
-                                                               : MarkingOrder::greater;
+    const auto want = xo < yo ? MarkingOrder::less : xo == yo ? MarkingOrder::equal : MarkingOrder::greater;
     EXPECT_EQ(order, want);
 
     bool covers = true;

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "options/option_cells.hpp"
 #include "graph/test_graph.hpp"
 #include "net/net.hpp"
+#include "options/option_cells.hpp"
 #include "report/marking_listing.hpp"
 #include "report/reachability_report.hpp"
 

@@ -70,8 +70,7 @@ class ClassExplorer {
   bool skip(State s) { return c_.graph().status(s) == ClassStatus::subsumed; }
   std::int32_t subsumed_count() { return c_.store().subsumed_counter(); }
 
-  search::Fired fire(State s, std::size_t i, State parent, State& target,
-                     ExplorationOutcome& outcome) {
+  search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
     ClassGraph& g = c_.graph();
     ClassInsertResult r;
     ClassStep step = ClassStep::failed;

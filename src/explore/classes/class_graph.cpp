@@ -6,8 +6,7 @@
 
 namespace vesk::classes {
 
-MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
-                                    std::span<const std::int32_t> transitions,
+MarkingNode ClassGraph::add_marking(SparseMarkingView marking, std::span<const std::int32_t> transitions,
                                     std::span<const std::int32_t> labels) {
   const MarkingId id = markings_.add(marking);
   node_starts_.push_back(node_words_.size());
@@ -21,8 +20,8 @@ MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
   return id;
 }
 
-ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m,
-                                        std::uint32_t hash, std::span<const std::int32_t> bounds,
+ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m, std::uint32_t hash,
+                                        std::span<const std::int32_t> bounds,
                                         std::span<const std::int32_t> keys) {
   if (count_ == no_class - 1) throw InternalError("class arena full, please report it");
   const State s = count_++;
@@ -51,9 +50,9 @@ std::uint64_t ClassGraph::expand_class(State s) {
 
 std::uint64_t ClassGraph::space_size() const {
   return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
-         status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() + edge_begin_.bytes() +
-         domain_words_.bytes() + targets_.bytes() + markings_.bytes() + node_starts_.bytes() +
-         node_sizes_.bytes() + node_words_.bytes();
+         status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() +
+         edge_begin_.bytes() + domain_words_.bytes() + targets_.bytes() + markings_.bytes() +
+         node_starts_.bytes() + node_sizes_.bytes() + node_words_.bytes();
 }
 
 }  // namespace vesk::classes

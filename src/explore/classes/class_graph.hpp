@@ -73,9 +73,7 @@ class ClassGraph {
   std::int32_t edge_label(State s, std::size_t i) const { return labels_of(nodes_[s])[i]; }
   State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
   bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
-  bool edge_not_firable(State s, std::size_t i) const {
-    return edge_target(s, i) == not_firable_target;
-  }
+  bool edge_not_firable(State s, std::size_t i) const { return edge_target(s, i) == not_firable_target; }
 
   // ---- classes ----------------------------------------------------------------
   ClassStatus status(State s) const { return status_[s]; }
@@ -132,9 +130,7 @@ class ClassGraph {
   void set_target_at(std::uint64_t position, State target) { targets_[position] = target; }
   // The position of s's first entry (s expanded).
   std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
-  void set_edge_target(State s, std::size_t i, State target) {
-    targets_[edge_begin_[s] + i] = target;
-  }
+  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
 
   std::uint64_t space_size() const;
 

@@ -144,8 +144,8 @@ class ClassStore {
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
-  AvlNodes marking_nodes_;  // node i: marking node i
-  ClassTreeNodes class_nodes_;  // node i: class i
+  AvlNodes marking_nodes_;               // node i: marking node i
+  ClassTreeNodes class_nodes_;           // node i: class i
   std::vector<ClassIndex> class_roots_;  // per marking node
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::int32_t creation_counter_ = -1;
@@ -211,8 +211,7 @@ ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassI
 }
 
 template <class Domains>
-ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
-                                                       const PackedDomain& candidate) {
+ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root, const PackedDomain& candidate) {
   included_.clear();
   sweep_stack_.clear();
   bool may_be_included = true;

@@ -80,7 +80,8 @@ class Explorer {
     graph_.widen(bits);
     const MarkingLayout& layout = graph_.layout();
     successor_.assign(layout.words(), 0);
-    for (const MarkingCell& c : m0) layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
+    for (const MarkingCell& c : m0)
+      layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
     const InsertResult r = insert(no_state, successor_.data());
     if (r.kind != InsertKind::new_state) {
       outcome = ExplorationOutcome{OutcomeKind::other};
@@ -193,10 +194,10 @@ class Explorer {
       if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
         graph::number_components(graph_, r.root, cells_.component_counter);
         if (compact) {
-          graph::emit_stored_graph(graph_, r.root,
-                                   settings_.depth_first ? graph::WalkOrder::depth_first
-                                                         : graph::WalkOrder::breadth_first,
-                                   graph::NumberStates<MarkingGraph>{&graph_});
+          graph::emit_stored_graph(
+              graph_, r.root,
+              settings_.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first,
+              graph::NumberStates<MarkingGraph>{&graph_});
         }
       }
     }
@@ -575,8 +576,8 @@ ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule
 }  // namespace
 
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store) {
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store) {
   return explore_guarded(net, rule, settings, cells, store, true,
                          [](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
                            return search::breadth_first_search(x, s, c);
@@ -584,8 +585,8 @@ ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const Expan
 }
 
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store) {
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store) {
   return explore_guarded(net, rule, settings, cells, store, false,
                          [&](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
                            return search::depth_first_search(x, s, c, settings.liveness);

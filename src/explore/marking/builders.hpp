@@ -49,11 +49,11 @@ struct ExplorationCells {
 using ExplorationResult = search::ExplorationResult;
 
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store);
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store);
 
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store);
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store);
 
 }  // namespace vesk::marking

@@ -54,9 +54,7 @@ class MarkingSlots {
  private:
   friend class TreeAccess;
   std::uint32_t* slot(StateIndex s) { return slots_words_.data() + std::size_t{s} * stride(); }
-  const std::uint32_t* slot(StateIndex s) const {
-    return slots_words_.data() + std::size_t{s} * stride();
-  }
+  const std::uint32_t* slot(StateIndex s) const { return slots_words_.data() + std::size_t{s} * stride(); }
   std::uint32_t stride() const { return tree_words_ + layout_.words(); }
   void rebuild_slots(std::uint32_t tree_words, const MarkingLayout& layout);
 
@@ -85,9 +83,7 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
 
   // Appends a state with the given marking (in the current layout) and
   // parent link; its number is the new slot's index.
-  State add_state(const std::uint32_t* words, State parent) {
-    return StateGraph::add_state(parent, words);
-  }
+  State add_state(const std::uint32_t* words, State parent) { return StateGraph::add_state(parent, words); }
 
   void widen(std::uint32_t lane_bits) { payload().widen(lane_bits); }
   void release_tree() { payload().release_tree(); }

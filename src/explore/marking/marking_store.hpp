@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/mapped_array.hpp"
 #include "explore/marking/marking_graph.hpp"
 #include "explore/store/marking_tree.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::marking {
@@ -114,9 +114,7 @@ class MarkingStore {
   bool released() const { return released_; }
 
   // Bytes held by the store and everything it reaches.
-  std::uint64_t space_size() const {
-    return sizeof(*this) + index_.bytes() + graph_->space_size();
-  }
+  std::uint64_t space_size() const { return sizeof(*this) + index_.bytes() + graph_->space_size(); }
 
  private:
   std::uint64_t hash(const std::uint32_t* words) const;

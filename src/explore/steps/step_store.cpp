@@ -52,9 +52,7 @@ InsertAnswer StepStore::insert(SparseMarkingView m, EntryRef parent, bool stoppi
   const auto make = [&] { return add_entry(m, parent); };
   const store::TreeResult<EntryRef> r = store::find_or_insert(nodes_, root_, order_of, witness, make);
   switch (r.answer) {
-    case store::TreeAnswer::inserted:
-      ++stored_count_;
-      return {InsertKind::new_entry, r.node, no_entry};
+    case store::TreeAnswer::inserted: ++stored_count_; return {InsertKind::new_entry, r.node, no_entry};
     case store::TreeAnswer::witness: return {InsertKind::witness, add_entry(m, parent), r.node};
     case store::TreeAnswer::found: break;
   }
@@ -79,8 +77,8 @@ void StepStore::release() {
 }
 
 std::uint64_t StepStore::space_size() const {
-  return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() +
-         edges_.bytes() + step_items_.bytes();
+  return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() + edges_.bytes() +
+         step_items_.bytes();
 }
 
 }  // namespace vesk::steps

@@ -34,10 +34,10 @@ struct StepEdge {
 inline constexpr std::uint32_t long_step_flag = 0x80000000u;
 
 struct StepEntry {
-  std::int32_t number = 0;         // creation number; also the entry's index
-  EntryRef link = no_entry;        // parent at creation; walks and searches reuse it
-  std::int32_t seq = 0;            // numbering walks and low links
-  std::int32_t component = -1;     // strongly connected component, -1 until known
+  std::int32_t number = 0;      // creation number; also the entry's index
+  EntryRef link = no_entry;     // parent at creation; walks and searches reuse it
+  std::int32_t seq = 0;         // numbering walks and low links
+  std::int32_t component = -1;  // strongly connected component, -1 until known
   MarkingId marking = 0;
   std::uint32_t edges_begin = 0;
   std::uint32_t edges_count = 0;
