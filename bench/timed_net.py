@@ -17,9 +17,8 @@ register x (one token in one of x0 .. xN; x0 means free):
 
 Because every write lands within 1 time unit of its try and a process enters
 only 2 units after its own write, no class has two processes in cs (the
-untimed net has such markings). The net has 6N + 1 places... 5N + N + 1 =
-6N + 1 places (idle, req, wait, setx, cs per process, and x0 .. xN) and
-N(N + 5) transitions.
+untimed net has such markings). The net has 6N + 1 places (idle, req, wait,
+setx, cs per process, and x0 .. xN) and N(N + 6) transitions.
 
 Sizes from tests/timed/reference_classes.py (-W: the classes and edges that
 `vesk -W -s 0` must count; -M: the reference's replay of the breadth-first
@@ -27,19 +26,25 @@ inclusion store, whose count is what `vesk -M -s 0` should print). n is the
 number of transitions enabled in the source class of an edge, as the root of
 its mean square over all edges (the O(n^2) domain step is paid per edge);
 bench/classes measures it the same way from vesk's own listing. "~" marks an
-extrapolation (growth factor of the two previous rows), not a run.
+estimate, not a run.
 
-   N  places  trans   -W classes   -W edges    n(-W)   -M classes   -M edges
-   1       7      6            5          5                    5          5
-   2      13     14           31         50                   27         46
-   3      19     24          159        354                  123        297
-   4      25     36          767       2216                  543       1854
-   5      31     50         3583      12870                 2383      10188
-   6      37     66        16383      70740                10431      48474
-   7      43     84        73727     372722                45503     229870
-   8      49    104       327679    1908000 ~             198015 ~  1000000 ~
-   9      55    126      1441791 ~   9400000 ~            860000 ~  4700000 ~
-  10      61    150      6300000 ~  46000000 ~           3700000 ~ 22000000 ~
+   N  places  trans  -W classes    -W edges  n(-W)  -M classes    -M edges  n(-M)
+   1       7      7           5           5   1.00           5           5   1.00
+   2      13     16          31          50   1.91          27          46   1.93
+   3      19     27         159         354   2.82         123         297   2.87
+   4      25     40         767        2216   3.70         543        1708   3.79
+   5      31     55        3583       12870   4.56        2383        9275   4.68
+   6      37     72       16383       70740   5.39       10431       48474   5.55
+   7      43     91       73727      372722   6.20       45503      245945   6.39
+   8      49    112      327679     1900016   6.99      197631     1218040   7.22
+   9      55    135     1441791     9434862   7.78      854271     5912055   8.04
+  10      61    160    ~6291455   ~46000000  ~8.6    ~3700000   ~28000000  ~8.9
+
+The -W class counts are (N + 2) 2^(2N - 1) - 1 for every N run (1 to 9),
+which gives the N = 10 entry; its other entries extrapolate the ratio of
+consecutive rows. Under -M every marking keeps a single class, so its count is
+the number of reachable markings. The reference took 1000 s (2.8 GB) for -W
+and 800 s (3.7 GB) for -M at N = 9.
 """
 import sys
 

@@ -7,6 +7,7 @@
 #include "cli/mode.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
+#include "options/family_traits.hpp"
 
 namespace vesk::cli {
 
@@ -18,8 +19,8 @@ namespace {
 // library that loads still cannot serve a run: the mode is then refused as
 // the stopwatch road refuses a mode it does not support.
 constexpr std::array<const char*, 10> polyhedra_entry_points{
-    "POLKA_send_tr",   "POLKA_net_init",    "POLKA_winitial",     "POLKA_sinitial",  "POLKA_wrule",
-    "POLKA_srule",     "POLKA_poly_free",   "POLKA_print_ineqs",  "POLKA_poly_compare", "POLKA_poly_incl"};
+    "POLKA_send_tr", "POLKA_net_init",  "POLKA_winitial",    "POLKA_sinitial",     "POLKA_wrule",
+    "POLKA_srule",   "POLKA_poly_free", "POLKA_print_ineqs", "POLKA_poly_compare", "POLKA_poly_incl"};
 
 const char* polyhedra_library_name(std::int32_t int_size) {
   switch (int_size) {
@@ -45,30 +46,23 @@ void load_polyhedra_library(const options::OptionCells& cells, std::ostream& err
     if (::dlsym(library, entry) == nullptr) refuse(err, "cannot load libpolka*");
 }
 
-void run_stopwatch_road(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams) {
+driver::RunEnd run_stopwatch_road(const Net& net, const options::OptionCells& cells,
+                                  const driver::RunStreams& streams) {
   load_polyhedra_library(cells, *streams.error);
-  if (cells.mode_family == "-R" || cells.mode_family == "-C") {
-    driver::run_analysis(net, cells, streams);
-    return;
-  }
+  if (options::family_traits(cells.mode_family).stopwatch_road)
+    return driver::run_analysis(net, cells, streams);
   refuse(*streams.error, "stopwatch arcs not supported in mode " + cells.mode_flag + ", consider -sw");
 }
 // ---- end of SEAM ----------------------------------------------------------------
 
 }  // namespace
 
-void analyse_net(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams) {
-  if (!cells.explore) {
-    driver::run_reachability_mode(net, cells, streams);
-    return;
-  }
+driver::RunEnd analyse_net(const Net& net, options::OptionCells& cells, const driver::RunStreams& streams) {
+  if (!cells.explore) return driver::run_reachability_mode(net, cells, streams);
   resolve_mode(net.intervals, net.transition_names, cells, *streams.error);
   adjust_for_dispatch(cells);
-  if (cells.use_polyhedra) {
-    run_stopwatch_road(net, cells, streams);
-    return;
-  }
-  driver::run_analysis(net, cells, streams);
+  if (cells.use_polyhedra) return run_stopwatch_road(net, cells, streams);
+  return driver::run_analysis(net, cells, streams);
 }
 
 }  // namespace vesk::cli

@@ -51,7 +51,8 @@ bool can_open_for_reading(const std::string& name) {
 
 // The time transition system lookup: the first net description beside the
 // canonical name that can be opened becomes the input name.
-void find_tts_description(options::OptionCells& cells, const std::string& canonical, std::string& input_name) {
+void find_tts_description(options::OptionCells& cells, const std::string& canonical,
+                          std::string& input_name) {
   cells.data_module_net = true;
   const std::string base = split_extension(canonical).base;
   for (const std::string_view extension : description_extensions) {
@@ -117,7 +118,8 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // A writing role must not name the input file, nor the data module that a
 // time transition system loads from beside it.
-void check_input_reuse(const options::OptionCells& cells, const std::string& role_name, std::string_view message) {
+void check_input_reuse(const options::OptionCells& cells, const std::string& role_name,
+                       std::string_view message) {
   if (cells.input_file_name.empty() || role_name.empty()) return;
   bool reused = same_file(cells.input_file_name, role_name);
   if (!reused && cells.data_module_net)
@@ -208,7 +210,8 @@ void finish_command_line(options::OptionCells& cells) {
       if (lts_output_file) {
         const std::string& extension = *split.extension;
         for (const options::OutputKind kind :
-             {options::OutputKind::aut, options::OutputKind::bcg, options::OutputKind::ktz, options::OutputKind::mec, options::OutputKind::alt})
+             {options::OutputKind::aut, options::OutputKind::bcg, options::OutputKind::ktz,
+              options::OutputKind::mec, options::OutputKind::alt})
           if (options::output_kind_name(kind) == extension) cells.output_kind = kind;
       }
     }

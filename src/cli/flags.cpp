@@ -71,8 +71,8 @@ DecimalValue convert_flag_decimal(std::string_view text) {
     }
   }
   if (overflow) return {DecimalStatus::out_of_range, 0};
-  const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude)
-                                      : static_cast<std::int64_t>(magnitude);
+  const std::int64_t value =
+      negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   return {DecimalStatus::value, static_cast<std::int32_t>(value)};
 }
 

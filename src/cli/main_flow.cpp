@@ -9,11 +9,12 @@
 #include "cli/dispatch.hpp"
 #include "cli/files.hpp"
 #include "cli/flags.hpp"
-#include "options/option_cells.hpp"
 #include "cli/streams.hpp"
 #include "net/failures.hpp"
 #include "net/marking.hpp"
 #include "net/prepare/prepare.hpp"
+#include "options/family_traits.hpp"
+#include "options/option_cells.hpp"
 #include "readers/read_net.hpp"
 
 namespace vesk::cli {
@@ -61,7 +62,7 @@ PrepareOptions prepare_options(const options::OptionCells& cells) {
   PrepareOptions options;
   options.forget_time = cells.forget_time;
   options.scale = cells.sc_value;
-  options.discrete_time = cells.mode_family == "-D" || cells.mode_family == "-F";
+  options.discrete_time = options::family_traits(cells.mode_family).discrete_time;
   options.forget_priorities = cells.forget_priorities;
   options.merge_transition_labels = cells.label_transition_props;
   options.merge_place_labels = cells.label_state_props;
@@ -106,9 +107,9 @@ int analyse_input(options::OptionCells& cells) {
   const Net net = prepare_net(parsed, options, flags, error_stream());
   take_net_flags(flags, cells);
   const driver::RunStreams streams{&output_stream(), &digest_stream(), &error_stream()};
-  analyse_net(net, cells, streams);
+  const driver::RunEnd end = analyse_net(net, cells, streams);
   const int status = finish_run();
-  return cells.construction_failed ? 1 : status;
+  return end == driver::RunEnd::construction_failed ? 1 : status;
 }
 
 }  // namespace
@@ -122,8 +123,7 @@ int run_main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 
   try {
-    if (parse_command_line(arguments, cells, output_stream(), error_stream()) ==
-        CommandLineEnd::help_written)
+    if (parse_command_line(arguments, cells, output_stream(), error_stream()) == CommandLineEnd::help_written)
       return exit_status_after_help();
     finish_command_line(cells);
     return analyse_input(cells);

@@ -4,6 +4,7 @@
 
 #include "net/failures.hpp"
 #include "net/names.hpp"
+#include "options/family_traits.hpp"
 
 namespace vesk::cli {
 
@@ -125,9 +126,7 @@ std::vector<std::uint32_t> parse_observable_list(std::string_view tlist, std::st
   return indices;
 }
 
-bool is_untimed_family(std::string_view family) {
-  return family == "-C" || family == "-R" || family == "-P" || family == "-V";
-}
+bool is_untimed_family(std::string_view family) { return options::family_traits(family).untimed; }
 
 void resolve_mode(std::span<const TimeInterval> intervals, std::span<const std::string> transition_names,
                   options::OptionCells& cells, std::ostream& err) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "options/option_cells.hpp"
 #include "net/time_bound.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::cli {
 
@@ -33,7 +33,7 @@ std::vector<std::uint32_t> parse_observable_list(std::string_view tlist, std::st
                                                  std::span<const std::string> transition_names,
                                                  std::ostream& err);
 
-// "-C", "-R", "-P" and "-V": the families whose flags forget time.
+// The families whose flags forget time (their traits say so).
 bool is_untimed_family(std::string_view family);
 
 // The scan, the grid, the rewriting, the observable list of "-V" and the

@@ -1,6 +1,8 @@
 #pragma once
 // The runs of the state class graph modes of time Petri nets: the mode
 // families "-W", "-Ws", "-S", "-Ss" and "-U".
+#include "driver/driver.hpp"
+
 namespace vesk {
 struct Net;
 }
@@ -10,8 +12,6 @@ struct OptionCells;
 
 namespace vesk::driver {
 
-struct RunStreams;
-
-void run_class_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
+RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

@@ -11,14 +11,15 @@
 
 namespace vesk::driver {
 
-void run_coverability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
+RunEnd run_coverability_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  report::HeaderSettings header = report::header_settings(options);
+  // The data module is dropped as -dt would drop it, and the header says so.
   if (options.data_module_net) {
-    options.data_module_net = false;
-    options.applied_options_text += " -dt";
+    header.applied_options_text += " -dt";
     *streams.error << "WARNING: data forgotten\n";
     streams.error->flush();
   }
-  report::print_verbose_header(net, options, *streams.output);
+  report::print_verbose_header(net, header, *streams.output);
   const driver::CpuReading start = driver::read_cpu_times();
 
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
@@ -40,7 +41,7 @@ void run_coverability_mode(const Net& net, options::OptionCells& options, const 
   if (summary.outcome.is_completed() && !built.bounded) summary.outcome = {OutcomeKind::unbounded};
   summary.bounded = built.bounded;
 
-  driver::write_marking_results(net, options, streams, graph, result.root, summary);
+  return write_marking_results(net, output_settings(options), streams, graph, result.root, summary);
 }
 
 }  // namespace vesk::driver

@@ -3,8 +3,8 @@
 // report header, the breadth-first coverability construction (whatever -df
 // says), the -debug store lines, the unboundedness verdict, the output step
 // and the results.
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk {
 struct Net;
@@ -12,6 +12,6 @@ struct Net;
 
 namespace vesk::driver {
 
-void run_coverability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
+RunEnd run_coverability_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

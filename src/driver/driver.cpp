@@ -8,8 +8,9 @@
 #include "driver/essential_run.hpp"
 #include "driver/persistent_run.hpp"
 #include "driver/step_run.hpp"
-#include "options/option_cells.hpp"
 #include "net/failures.hpp"
+#include "options/family_traits.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::driver {
 
@@ -24,27 +25,22 @@ namespace {
 
 }  // namespace
 
-void run_analysis(const Net& net, options::OptionCells& options, const RunStreams& streams) {
-  const std::string& family = options.mode_family;
-  if (family == "-P") {
-    run_persistent_set_mode(net, options, streams);
-  } else if (family == "-C") {
-    run_coverability_mode(net, options, streams);
-  } else if (family == "-D" || family == "-F") {
-    run_essential_mode(net, options, streams);
-  } else if (family == "-Ws" || family == "-Ss" || family == "-U" || family == "-S" ||
-             family == "-W") {
-    run_class_mode(net, options, streams);
-  } else if (family == "-V") {
-    run_covering_steps(net, options, streams);
-  } else if (family == "-R") {
-    // Nets with a data module explore data states, which come with the
-    // data-module construction instances.
-    if (options.data_module_net) refuse_unbuilt_mode(options, streams);
-    run_reachability_mode(net, options, streams);
-  } else {
-    throw InternalError("unknown mode family " + family + ", please report it");
+RunEnd run_analysis(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  const options::FamilyTraits& family = options::family_traits(options.mode_family);
+  switch (family.run) {
+    case options::FamilyRun::persistent_sets: return run_persistent_set_mode(net, options, streams);
+    case options::FamilyRun::coverability: return run_coverability_mode(net, options, streams);
+    case options::FamilyRun::state_classes: return run_class_mode(net, options, streams);
+    case options::FamilyRun::essential_states: return run_essential_mode(net, options, streams);
+    case options::FamilyRun::covering_steps: return run_covering_steps(net, options, streams);
+    case options::FamilyRun::reachability:
+      // Nets with a data module explore data states, which come with the
+      // data-module construction instances.
+      if (options.data_module_net) refuse_unbuilt_mode(options, streams);
+      return run_reachability_mode(net, options, streams);
+    case options::FamilyRun::unknown: break;
   }
+  throw InternalError("unknown mode family " + options.mode_family + ", please report it");
 }
 
 }  // namespace vesk::driver

@@ -3,13 +3,13 @@
 
 #include <ostream>
 
-#include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
+#include "driver/result_marking.hpp"
 #include "driver/result_stage.hpp"
 #include "driver/run_frame.hpp"
 #include "explore/essential/essential_explorer.hpp"
-#include "lts/output_driver.hpp"
 #include "net/failures.hpp"
+#include "net/net.hpp"
 #include "options/option_cells.hpp"
 #include "report/essential_listing.hpp"
 #include "report/report_header.hpp"
@@ -30,49 +30,33 @@ essential::EssentialSettings essential_settings(const options::OptionCells& opti
 }
 
 template <class Move>
-void run_essential_construction(const Net& net, options::OptionCells& options,
-                                const RunStreams& streams, CpuReading start) {
+RunEnd run_essential_construction(const Net& net, const options::OptionCells& options,
+                                  const RunStreams& streams, CpuReading start) {
   const marking::ExplorationSettings settings = exploration_settings(options);
   const essential::EssentialSettings rules = essential_settings(options);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
-  essential::EssentialGraph<Move> graph;
+  essential::EssentialGraph<Move> graph(static_cast<std::uint32_t>(net.transition_count()));
   essential::EssentialStore store(
       graph, essential::EssentialStoreSettings{settings.stopping_test > 0, settings.depth_first});
   const marking::ExplorationResult result =
       essential::explore_essential_graph(net, rules, settings, cells, graph, store);
-  options.state_count = static_cast<std::uint64_t>(result.states);
-  options.transition_count = static_cast<std::uint64_t>(result.transitions);
 
-  ConstructionSummary summary;
-  summary.edge_count = result.transitions;
-  summary.state_count = result.states;
-  summary.outcome = result.outcome;
-  summary.component_count = cells.component_counter + 1;
-  summary.class_limit_reached = cells.count_limit_reached;
+  ConstructionSummary summary = marking_summary(result, cells);
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
                summary.construction_time);
 
-  const lts::OutputStreams out{streams.output, streams.digest, streams.error};
-  const report::ReachabilityReportRun run = reachability_report_run(summary);
-  const report::EssentialListing<essential::EssentialGraph<Move>> listing(
-      net, graph, options.label_state_props, options.label_transition_props);
-  auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
-    report::print_reachability_report(
-        net, options, run, graph, result.root, stream, heading, verbosity,
-        [&](report::TextBuffer& text, essential::StateIndex s) { listing.state_block(text, s); },
-        [&](report::TextBuffer& text, essential::StateIndex s) { listing.successor_line(text, s); });
-  };
   // The LTS writers of essential graphs are not part of this build: the
-  // default writers refuse those formats.
-  lts::write_transition_system(options, summary.outcome, out, report);
-  std::string liveness_time;
-  finish_analysis(net, options, out, graph, result.root, summary, liveness_time);
+  // output step refuses those formats.
+  const OutputSettings output = output_settings(options);
+  const report::EssentialListing<essential::EssentialGraph<Move>> listing(
+      net, graph, output.report.label_state_props, output.report.label_transition_props);
+  return write_graph_results(net, output, streams, graph, result.root, summary, listing);
 }
 
 }  // namespace
 
-void run_essential_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
+RunEnd run_essential_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   // Nets with a data module explore data states, which come with the
   // data-module construction instances.
   if (options.data_module_net) {
@@ -80,13 +64,12 @@ void run_essential_mode(const Net& net, options::OptionCells& options, const Run
     streams.error->flush();
     throw Bye{};
   }
-  report::print_verbose_header(net, options, *streams.output);
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const CpuReading start = read_cpu_times();
   if (options.mode_family == "-D") {
-    run_essential_construction<essential::EssentialMove>(net, options, streams, start);
-  } else {
-    run_essential_construction<essential::EssentialStep>(net, options, streams, start);
+    return run_essential_construction<essential::EssentialMove>(net, options, streams, start);
   }
+  return run_essential_construction<essential::EssentialStep>(net, options, streams, start);
 }
 
 }  // namespace vesk::driver

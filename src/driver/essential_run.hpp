@@ -1,6 +1,8 @@
 #pragma once
 // The runs of the essential state graph modes of time Petri nets: the mode
 // families "-D" and "-F" (-F1 is "-F" with unit delays).
+#include "driver/driver.hpp"
+
 namespace vesk {
 struct Net;
 }
@@ -10,8 +12,6 @@ struct OptionCells;
 
 namespace vesk::driver {
 
-struct RunStreams;
-
-void run_essential_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
+RunEnd run_essential_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

@@ -1,5 +1,7 @@
 #include "driver/exploration_settings.hpp"
 
+#include "options/family_traits.hpp"
+
 namespace vesk::driver {
 
 marking::ExplorationSettings exploration_settings(const options::OptionCells& options) {
@@ -13,8 +15,9 @@ marking::ExplorationSettings exploration_settings(const options::OptionCells& op
   s.marking_bound = options.marking_bound;
   s.time_limit = options.time_limit;
   s.class_inclusion = options.class_inclusion;
-  s.coverability_mode = options.mode_family == "-C";
-  s.mode_u = options.mode_family == "-U";
+  const options::FamilyTraits& family = options::family_traits(options.mode_family);
+  s.coverability_mode = family.run == options::FamilyRun::coverability;
+  s.refined = family.refined;
   return s;
 }
 

@@ -3,8 +3,8 @@
 // its run starts. Every construction over markings builds them here, so a
 // flag means the same in every mode; a construction that reads a setting
 // differently says so where it runs.
-#include "options/option_cells.hpp"
 #include "explore/marking/builders.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::driver {
 

@@ -14,7 +14,8 @@
 
 namespace vesk::driver {
 
-void run_persistent_set_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
+RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& options,
+                               const RunStreams& streams) {
   // The persistent sets of data states (nets with a data module) are not
   // part of this construction.
   if (options.data_module_net) {
@@ -32,7 +33,7 @@ void run_persistent_set_mode(const Net& net, options::OptionCells& options, cons
       persistent::compute_transition_components(persistent::dependency_inputs(tables)));
   const std::string prestep_time = driver::elapsed_cpu_text(prestep_start);
 
-  report::print_verbose_header(net, options, *streams.output);
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const driver::CpuReading start = driver::read_cpu_times();
 
   const marking::ExplorationSettings settings = driver::exploration_settings(options);
@@ -49,7 +50,7 @@ void run_persistent_set_mode(const Net& net, options::OptionCells& options, cons
   driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, store, start,
                        summary.construction_time);
 
-  driver::write_marking_results(net, options, streams, graph, result.root, summary);
+  return write_marking_results(net, output_settings(options), streams, graph, result.root, summary);
 }
 
 }  // namespace vesk::driver

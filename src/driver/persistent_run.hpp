@@ -12,6 +12,7 @@ struct Net;
 
 namespace vesk::driver {
 
-void run_persistent_set_mode(const Net& net, options::OptionCells& options, const RunStreams& streams);
+RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& options,
+                               const RunStreams& streams);
 
 }  // namespace vesk::driver

@@ -1,10 +1,10 @@
 // The -R run of a net without a data module.
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
 #include "driver/run_frame.hpp"
 #include "explore/marking/builders.hpp"
+#include "options/option_cells.hpp"
 #include "report/report_header.hpp"
 
 namespace vesk::driver {
@@ -24,8 +24,8 @@ marking::ExpansionRule reachability_rule(const options::OptionCells& options,
 
 }  // namespace
 
-void run_reachability_mode(const Net& net, options::OptionCells& options, const RunStreams& streams) {
-  report::print_verbose_header(net, options, *streams.output);
+RunEnd run_reachability_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const CpuReading start = read_cpu_times();
 
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
@@ -38,15 +38,13 @@ void run_reachability_mode(const Net& net, options::OptionCells& options, const 
   const marking::ExplorationResult result =
       settings.depth_first ? marking::build_marking_graph_dfs(tables, rule, settings, cells, store)
                            : marking::build_marking_graph_bfs(tables, rule, settings, cells, store);
-  options.state_count = static_cast<std::uint64_t>(result.states);
-  options.transition_count = static_cast<std::uint64_t>(result.transitions);
 
   ConstructionSummary summary = marking_summary(result, cells);
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
                summary.construction_time);
   summary.renumber = graph.number_by_cursor();
 
-  write_marking_results(net, options, streams, graph, result.root, summary);
+  return write_marking_results(net, output_settings(options), streams, graph, result.root, summary);
 }
 
 }  // namespace vesk::driver

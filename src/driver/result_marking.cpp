@@ -16,32 +16,12 @@ ConstructionSummary marking_summary(const marking::ExplorationResult& result,
   return summary;
 }
 
-namespace {
-
-void write_marking_output(const Net& net, options::OptionCells& options,
-                          const lts::OutputStreams& streams, marking::MarkingGraph& graph,
-                          marking::StateIndex root, ConstructionSummary& summary) {
-  const report::ReachabilityReportRun run = reachability_report_run(summary);
-  auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
-    report::MarkingListing<marking::MarkingGraph> listing(net, graph, options.label_state_props,
-                                                          options.label_transition_props);
-    report::print_reachability_report(
-        net, options, run, graph, root, stream, heading, verbosity,
-        [&](report::TextBuffer& out, marking::StateIndex s) { listing.state_line(out, s); },
-        [&](report::TextBuffer& out, marking::StateIndex s) { listing.successor_line(out, s); });
-  };
-  lts::write_transition_system(options, summary.outcome, streams, report);
-}
-
-}  // namespace
-
-void write_marking_results(const Net& net, options::OptionCells& options, const RunStreams& streams,
-                           marking::MarkingGraph& graph, marking::StateIndex root,
-                           ConstructionSummary& summary) {
-  const lts::OutputStreams out{streams.output, streams.digest, streams.error};
-  write_marking_output(net, options, out, graph, root, summary);
-  std::string liveness_time;
-  finish_analysis(net, options, out, graph, root, summary, liveness_time);
+RunEnd write_marking_results(const Net& net, const OutputSettings& settings, const RunStreams& streams,
+                             marking::MarkingGraph& graph, marking::StateIndex root,
+                             ConstructionSummary& summary) {
+  report::MarkingListing<marking::MarkingGraph> listing(net, graph, settings.report.label_state_props,
+                                                        settings.report.label_transition_props);
+  return write_graph_results(net, settings, streams, graph, root, summary, listing);
 }
 
 }  // namespace vesk::driver

@@ -3,7 +3,6 @@
 // nets (modes -R, -C, -P).
 #include <string>
 
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "driver/result_stage.hpp"
 #include "explore/marking/builders.hpp"
@@ -22,8 +21,8 @@ ConstructionSummary marking_summary(const marking::ExplorationResult& result,
 // output step (the REACHABILITY ANALYSIS section for the text output kinds,
 // or the LTS output; a failed LTS output ends with Bye after its message),
 // then the result stage, which ends the run.
-void write_marking_results(const Net& net, options::OptionCells& options, const RunStreams& streams,
-                           marking::MarkingGraph& graph, marking::StateIndex root,
-                           ConstructionSummary& summary);
+RunEnd write_marking_results(const Net& net, const OutputSettings& settings, const RunStreams& streams,
+                             marking::MarkingGraph& graph, marking::StateIndex root,
+                             ConstructionSummary& summary);
 
 }  // namespace vesk::driver

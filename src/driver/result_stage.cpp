@@ -2,10 +2,18 @@
 
 namespace vesk::driver {
 
-bool liveness_flags_wanted(const ExplorationOutcome& outcome, const options::OptionCells& options) {
+OutputSettings output_settings(const options::OptionCells& options) {
+  return OutputSettings{report::report_settings(options), lts::lts_settings(options)};
+}
+
+RunEnd run_end(const ExplorationOutcome& outcome) {
+  return outcome.kind == OutcomeKind::other ? RunEnd::construction_failed : RunEnd::normal;
+}
+
+bool liveness_flags_wanted(const ExplorationOutcome& outcome, const report::ReportSettings& settings) {
   if (!outcome.is_completed()) return false;
-  if (!options::is_lts_output(options.output_kind)) return options.liveness;
-  return options.liveness && options.digest;
+  if (!options::is_lts_output(settings.output_kind)) return settings.liveness;
+  return settings.liveness && settings.digest;
 }
 
 report::ReachabilityReportRun reachability_report_run(ConstructionSummary& summary) {

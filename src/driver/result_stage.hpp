@@ -6,17 +6,30 @@
 #include <cstdint>
 #include <string>
 
-#include "options/option_cells.hpp"
+#include "driver/driver.hpp"
 #include "driver/run_frame.hpp"
-#include "lts/output_driver.hpp"
-#include "graph/stored_graph.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "graph/stored_graph.hpp"
+#include "lts/output_driver.hpp"
+#include "options/option_cells.hpp"
 #include "report/liveness_flags.hpp"
 #include "report/liveness_report.hpp"
 #include "report/net_view.hpp"
 #include "report/reachability_report.hpp"
+#include "report/report_settings.hpp"
 
 namespace vesk::driver {
+
+// The settings of the output step and of the result stage, taken from the
+// option cells once, when a run's output starts.
+struct OutputSettings {
+  report::ReportSettings report;
+  lts::LtsSettings lts;
+};
+
+OutputSettings output_settings(const options::OptionCells& options);
+
+RunEnd run_end(const ExplorationOutcome& outcome);
 
 // What a construction and its epilogue hand to the output step and to the
 // result stage.
@@ -28,7 +41,7 @@ struct ConstructionSummary {
   std::int32_t component_count = 0;
   // Cleared when the construction found a place unbounded.
   bool bounded = true;
-  std::string prestep_time;       // "" outside -P and -V
+  std::string prestep_time;  // "" outside -P and -V
   std::string construction_time;
   // Run-wide latch of the "class limit reached" verdict.
   bool class_limit_reached = false;
@@ -39,7 +52,7 @@ struct ConstructionSummary {
 // The gate: flags only after a completed exploration, and only when
 // something will print them (the text report's liveness section, or the
 // digest after an LTS output).
-bool liveness_flags_wanted(const ExplorationOutcome& outcome, const options::OptionCells& options);
+bool liveness_flags_wanted(const ExplorationOutcome& outcome, const report::ReportSettings& settings);
 
 // What the REACHABILITY ANALYSIS section reads of the summary. The section
 // latches the class-limit verdict into the summary, which must therefore outlive
@@ -47,18 +60,18 @@ bool liveness_flags_wanted(const ExplorationOutcome& outcome, const options::Opt
 report::ReachabilityReportRun reachability_report_run(ConstructionSummary& summary);
 
 template <graph::StoredGraphView G>
-void finish_analysis(const Net& net, options::OptionCells& options, const lts::OutputStreams& streams,
-                     G& g, typename G::State root, const ConstructionSummary& summary,
-                     std::string& liveness_time) {
+void finish_analysis(const Net& net, const report::ReportSettings& settings,
+                     const lts::OutputStreams& streams, G& g, typename G::State root,
+                     const ConstructionSummary& summary, std::string& liveness_time) {
   const CpuReading start = read_cpu_times();
   report::LivenessFlags flags;
   report::LivenessResult<typename G::State> result;
-  const bool wanted = liveness_flags_wanted(summary.outcome, options);
+  const bool wanted = liveness_flags_wanted(summary.outcome, settings);
   if (wanted) {
     const graph::WalkOrder order =
-        options.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
-    result = report::compute_liveness_flags(g, root, summary.component_count,
-                                            report::transition_count(net), order, flags);
+        settings.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
+    result = report::compute_liveness_flags(g, root, summary.component_count, report::transition_count(net),
+                                            order, flags);
   }
   liveness_time = elapsed_cpu_text(start);
   report::LivenessReportRun run;
@@ -69,8 +82,29 @@ void finish_analysis(const Net& net, options::OptionCells& options, const lts::O
   run.digest = streams.digest;
   run.liveness_time = liveness_time;
   run.bounded = summary.bounded;
-  report::print_liveness_report(net, options, run, g, wanted ? &result : nullptr,
-                                wanted ? &flags : nullptr);
+  report::print_liveness_report(net, settings, run, g, wanted ? &result : nullptr, wanted ? &flags : nullptr);
+}
+
+// The output step and the result stage of a finished graph: the REACHABILITY
+// ANALYSIS section (or the LTS output), then the liveness flags and the
+// LIVENESS ANALYSIS section. `listing` writes a state's entry
+// (`state_line(out, s)`) and its successor line (`successor_line(out, s)`).
+template <graph::StoredGraphView G, class Listing>
+RunEnd write_graph_results(const Net& net, const OutputSettings& settings, const RunStreams& streams,
+                           G& graph, typename G::State root, ConstructionSummary& summary, Listing& listing) {
+  using State = typename G::State;
+  const lts::OutputStreams out{streams.output, streams.digest, streams.error};
+  const report::ReachabilityReportRun run = reachability_report_run(summary);
+  auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
+    report::print_reachability_report(
+        net, settings.report, run, graph, root, stream, heading, verbosity,
+        [&](report::TextBuffer& text, State s) { listing.state_line(text, s); },
+        [&](report::TextBuffer& text, State s) { listing.successor_line(text, s); });
+  };
+  lts::write_transition_system(settings.lts, summary.outcome, out, report);
+  std::string liveness_time;
+  finish_analysis(net, settings.report, out, graph, root, summary, liveness_time);
+  return run_end(summary.outcome);
 }
 
 }  // namespace vesk::driver

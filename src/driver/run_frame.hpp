@@ -49,8 +49,8 @@ struct EpilogueSettings {
 // The epilogue of a construction that began at `start`: store lines under
 // -debug, release, then the construction time into `construction_time`.
 template <class Store>
-void run_epilogue(std::ostream& err, const EpilogueSettings& settings, Store& store,
-                  CpuReading start, std::string& construction_time) {
+void run_epilogue(std::ostream& err, const EpilogueSettings& settings, Store& store, CpuReading start,
+                  std::string& construction_time) {
   if (settings.debug) print_store_statistics(err, store);
   if (settings.release_store) store.release();
   construction_time = elapsed_cpu_text(start);

@@ -22,8 +22,8 @@ namespace {
 
 // The step construction reads the option cells through the same settings
 // as the marking constructions; only the observable transitions are its own.
-steps::StepSettings step_settings(const options::OptionCells& options, steps::StepRule rule, std::uint32_t transitions,
-                           std::ostream* error) {
+steps::StepSettings step_settings(const options::OptionCells& options, steps::StepRule rule,
+                                  std::uint32_t transitions, std::ostream* error) {
   const marking::ExplorationSettings common = driver::exploration_settings(options);
   steps::StepSettings s;
   s.rule = rule;
@@ -44,21 +44,9 @@ steps::StepSettings step_settings(const options::OptionCells& options, steps::St
   return s;
 }
 
-// The step store seen through the members the run epilogue reads.
-class StepStoreFrame {
- public:
-  explicit StepStoreFrame(steps::StepStore& store) : store_(&store) {}
-  bool isavl() const { return store_->is_avl(); }
-  std::uint64_t space_size() const { return store_->bytes(); }
-  void release() { store_->release_tree(); }
-
- private:
-  steps::StepStore* store_;
-};
-
 }  // namespace
 
-void run_covering_steps(const Net& net, options::OptionCells& options, const RunStreams& streams) {
+RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   // The covering steps of data states (nets with a data module) are not
   // part of this construction.
   if (options.data_module_net) {
@@ -68,7 +56,6 @@ void run_covering_steps(const Net& net, options::OptionCells& options, const Run
   }
   const auto rule = steps::step_rule_of(options.v_variant);
   if (!rule) throw InternalError("unknown covering step variant, please report it");
-  if (*rule == steps::StepRule::Vq) options.depth_first = false;
 
   // Pre-step: the dependency components, timed on their own.
   const driver::CpuReading prestep_start = driver::read_cpu_times();
@@ -78,7 +65,7 @@ void run_covering_steps(const Net& net, options::OptionCells& options, const Run
   driver::ConstructionSummary summary;
   summary.prestep_time = driver::elapsed_cpu_text(prestep_start);
 
-  report::print_verbose_header(net, options, *streams.output);
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const driver::CpuReading start = driver::read_cpu_times();
 
   MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(tables.place_count()));
@@ -90,12 +77,10 @@ void run_covering_steps(const Net& net, options::OptionCells& options, const Run
   step_net.enabled = [&](SparseMarkingView m, std::vector<TransitionIndex>& out) {
     return list_enabled_transitions(net, limits, workspace, m, out);
   };
-  steps::StepGraph graph = steps::build_covering_step_graph(step_net, components,
-                                              step_settings(options, *rule, tables.transition_count(),
-                                                            streams.error));
+  steps::StepGraph graph = steps::build_covering_step_graph(
+      step_net, components, step_settings(options, *rule, tables.transition_count(), streams.error));
 
-  StepStoreFrame store(graph.store);
-  driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, store, start,
+  driver::run_epilogue(*streams.error, driver::EpilogueSettings{options.debug, true}, graph.store, start,
                        summary.construction_time);
   summary.edge_count = graph.transitions;
   summary.state_count = graph.states;
@@ -103,22 +88,26 @@ void run_covering_steps(const Net& net, options::OptionCells& options, const Run
   summary.component_count = graph.component_count;
   summary.class_limit_reached = graph.count_limit_reached;
 
+  // -Vq explores breadth-first whatever -df says, and so do its walks.
+  OutputSettings settings = output_settings(options);
+  if (*rule == steps::StepRule::Vq) settings.report.depth_first = false;
   steps::StepGraphView view(graph.store);
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};
   const report::ReachabilityReportRun run = driver::reachability_report_run(summary);
   auto report = [&](std::ostream& stream, report::ReportHeading heading, std::int32_t verbosity) {
     report::print_reachability_report(
-        net, options, run, view, graph.root, stream, heading, verbosity,
+        net, settings.report, run, view, graph.root, stream, heading, verbosity,
         [&](report::TextBuffer& text, steps::EntryRef s) {
-          report::write_step_marking_line(net, view, s, options.label_state_props, text);
+          report::write_step_marking_line(net, view, s, settings.report.label_state_props, text);
         },
         [&](report::TextBuffer& text, steps::EntryRef s) {
-          report::write_step_successor_line(net, view, s, options.label_transition_props, text);
+          report::write_step_successor_line(net, view, s, settings.report.label_transition_props, text);
         });
   };
-  lts::write_transition_system(options, summary.outcome, out, report);
+  lts::write_transition_system(settings.lts, summary.outcome, out, report);
   std::string liveness_time;
-  driver::finish_analysis(net, options, out, view, graph.root, summary, liveness_time);
+  finish_analysis(net, settings.report, out, view, graph.root, summary, liveness_time);
+  return run_end(summary.outcome);
 }
 
 }  // namespace vesk::driver

@@ -3,8 +3,8 @@
 // -Vq preparation, the dependency components of the transitions (timed as the
 // pre-step), the report header, the covering step construction, the -debug
 // store lines, the output step and the results.
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk {
 struct Net;
@@ -12,6 +12,6 @@ struct Net;
 
 namespace vesk::driver {
 
-void run_covering_steps(const Net& net, options::OptionCells& options, const RunStreams& streams);
+RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, const RunStreams& streams);
 
 }  // namespace vesk::driver

@@ -15,7 +15,7 @@
 namespace vesk::graph {
 
 template <StoredGraphView G>
-  requires requires(G& g, typename G::State s) { g.set_component(s, std::int32_t{0}); }
+requires requires(G& g, typename G::State s) { g.set_component(s, std::int32_t{0}); }
 void number_components(G& g, typename G::State root, std::int32_t& counter) {
   using State = typename G::State;
   if (!g.is_state(root)) return;

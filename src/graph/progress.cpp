@@ -10,8 +10,8 @@ void print_progress_line(std::ostream& err, ProgressCounters& progress, std::int
   progress.threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(progress.threshold) + 10000u);
 }
 
-void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress,
-                               std::int32_t states, bool inclusion) {
+void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress, std::int32_t states,
+                               bool inclusion) {
   if (states < progress.threshold) return;
   const std::int32_t n = progress.threshold;
   err << erase_line << n;

@@ -27,8 +27,8 @@ struct StoreProgressCounters {
   std::int32_t linked = 0;
 };
 
-void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress,
-                               std::int32_t states, bool inclusion);
+void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress, std::int32_t states,
+                               bool inclusion);
 
 // Erases the last progress line and flushes the stream.
 void erase_progress_line(std::ostream& err);

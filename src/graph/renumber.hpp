@@ -23,8 +23,7 @@ struct SameState {
 // Returns the state numbered 0: stand_in(root).
 template <StoredGraphView G, class StandIn = SameState>
 typename G::State renumber_reachable_states(G& g, typename G::State root, std::int32_t& states,
-                                            std::int32_t& transitions,
-                                            std::int32_t& initial_number,
+                                            std::int32_t& transitions, std::int32_t& initial_number,
                                             StandIn&& stand_in = StandIn{}) {
   using State = typename G::State;
   const State none = g.none();

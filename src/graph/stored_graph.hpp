@@ -25,8 +25,7 @@ namespace vesk::graph {
 //                    the successor array in stored order; edge_pending tells a
 //                    successor that was never computed (written "?")
 template <class G>
-concept StoredGraphView = requires(G& g, const G& cg, typename G::State s, std::size_t i,
-                                   std::int32_t v) {
+concept StoredGraphView = requires(G& g, const G& cg, typename G::State s, std::size_t i, std::int32_t v) {
   typename G::State;
   { cg.is_state(s) } -> std::convertible_to<bool>;
   { cg.none() } -> std::convertible_to<typename G::State>;

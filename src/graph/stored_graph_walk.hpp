@@ -60,8 +60,7 @@ struct NumberAndNormalise {
 // the state is expanded (breadth-first) or finished (depth-first). The hook
 // may overwrite the state's link cell: the walk reads it before the hook.
 template <StoredGraphView G, class Sink, class Hook = NoAction>
-void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sink,
-                       Hook&& hook = Hook{}) {
+void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sink, Hook&& hook = Hook{}) {
   using State = typename G::State;
   if (!g.is_state(root)) return;
   std::vector<std::uint8_t> visited(g.slot_count(), 0);

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "graph/exploration_outcome.hpp"
+#include "net/failures.hpp"
 #include "options/option_cells.hpp"
 #include "report/property_encodings.hpp"
-#include "net/failures.hpp"
-#include "graph/exploration_outcome.hpp"
 #include "report/reachability_report.hpp"
 
 namespace vesk::lts {
@@ -25,6 +25,19 @@ struct OutputStreams {
   std::ostream* error = nullptr;
 };
 
+// What the output step reads of the run, taken from the option cells once.
+struct LtsSettings {
+  options::OutputKind output_kind = options::OutputKind::verbose;
+  // The family's graph is complete even when unbounded (omega markings), so
+  // an unbounded outcome may still be written.
+  bool complete_when_unbounded = false;
+  std::string output_file_name;  // "" for the standard output
+  // The property encodings as the run's output resolved them.
+  PropertyEncodingOptions encodings;
+};
+
+LtsSettings lts_settings(const options::OptionCells& options);
+
 // Writes the message and a line end on the error stream and flushes it.
 void write_error_line(std::ostream& error, std::string_view message);
 
@@ -34,10 +47,10 @@ enum class LtsPrologue : std::uint8_t { write, skip, refuse };
 // .aut, .mec, .bcg: only a completed exploration, or a coverability graph
 // that found an unbounded place (then, with state properties on, the graph
 // is replaced by a notice on the output stream).
-LtsPrologue lts_prologue(const options::OptionCells& options, const ExplorationOutcome& outcome,
+LtsPrologue lts_prologue(const LtsSettings& settings, const ExplorationOutcome& outcome,
                          const ResolvedPropertyEncodings& encodings, std::ostream& output);
 // .ktz also writes the partial graph of a -c or -t limit.
-LtsPrologue ktz_prologue(const options::OptionCells& options, const ExplorationOutcome& outcome);
+LtsPrologue ktz_prologue(const LtsSettings& settings, const ExplorationOutcome& outcome);
 
 // Refusal of a format whose writer this build lacks (message, error exit).
 [[noreturn]] void refuse_unbuilt_format(std::string_view format, std::ostream& error);
@@ -68,15 +81,13 @@ struct UnbuiltLtsWriters {
 // (without its heading, in full) goes to the digest stream, then Bye is
 // raised for the top level to end the run with status 1.
 template <class Report, class Writers = UnbuiltLtsWriters>
-void write_transition_system(options::OptionCells& options, const ExplorationOutcome& outcome,
-                             const OutputStreams& streams, Report&& report,
-                             Writers writers = Writers{}) {
+void write_transition_system(const LtsSettings& settings, const ExplorationOutcome& outcome,
+                             const OutputStreams& streams, Report&& report, Writers writers = Writers{}) {
   using options::OutputKind;
   if constexpr (requires { writers.error; }) {
     if (writers.error == nullptr) writers.error = streams.error;
   }
-  if (outcome.kind == OutcomeKind::other) options.construction_failed = true;
-  const OutputKind kind = options.output_kind;
+  const OutputKind kind = settings.output_kind;
   auto fail = [&](std::string_view message) {
     write_error_line(*streams.error, message);
     report(*streams.digest, report::ReportHeading::without, 1);
@@ -87,26 +98,23 @@ void write_transition_system(options::OptionCells& options, const ExplorationOut
     try {
       write(encodings);
     } catch (const LtsWriteError& failure) {
-      remove_output_file(options.output_file_name);
+      remove_output_file(settings.output_file_name);
       fail(failure.message);
     }
   };
   switch (kind) {
     case OutputKind::verbose:
-    case OutputKind::unset:
-      report(*streams.output, report::ReportHeading::with, 1);
-      break;
-    case OutputKind::digest_only:
-      report(*streams.output, report::ReportHeading::with, 0);
-      break;
+    case OutputKind::unset: report(*streams.output, report::ReportHeading::with, 1); break;
+    case OutputKind::digest_only: report(*streams.output, report::ReportHeading::with, 0); break;
     case OutputKind::aut:
     case OutputKind::mec:
     case OutputKind::bcg: {
       const EncodingDefaults defaults = kind == OutputKind::aut   ? aut_encoding_defaults
                                         : kind == OutputKind::mec ? mec_encoding_defaults
                                                                   : bcg_encoding_defaults;
-      const ResolvedPropertyEncodings encodings = resolve_property_encodings(options, defaults);
-      switch (lts_prologue(options, outcome, encodings, *streams.output)) {
+      PropertyEncodingOptions cells = settings.encodings;
+      const ResolvedPropertyEncodings encodings = resolve_property_encodings(cells, defaults);
+      switch (lts_prologue(settings, outcome, encodings, *streams.output)) {
         case LtsPrologue::refuse: fail("could not build lts, check error log for details"); break;
         case LtsPrologue::skip: break;
         case LtsPrologue::write:
@@ -122,16 +130,15 @@ void write_transition_system(options::OptionCells& options, const ExplorationOut
       break;
     }
     case OutputKind::ktz: {
-      const ResolvedPropertyEncodings encodings =
-          resolve_property_encodings(options, ktz_encoding_defaults);
-      if (ktz_prologue(options, outcome) == LtsPrologue::refuse) {
+      PropertyEncodingOptions cells = settings.encodings;
+      const ResolvedPropertyEncodings encodings = resolve_property_encodings(cells, ktz_encoding_defaults);
+      if (ktz_prologue(settings, outcome) == LtsPrologue::refuse) {
         fail("could not build kts, check error log for details");
       }
       write_lts([&](const auto& e) { writers.write_ktz(e); }, encodings);
       break;
     }
-    case OutputKind::alt:
-      break;
+    case OutputKind::alt: break;
   }
   streams.output->flush();
 }

@@ -64,8 +64,7 @@ typename Nodes::Ref finish_right_insert(Nodes& nodes, typename Nodes::Ref node,
 
 // The mirror image of finish_right_insert.
 template <class Nodes>
-typename Nodes::Ref finish_left_insert(Nodes& nodes, typename Nodes::Ref node,
-                                       typename Nodes::Ref new_left) {
+typename Nodes::Ref finish_left_insert(Nodes& nodes, typename Nodes::Ref node, typename Nodes::Ref new_left) {
   using avl_detail::above;
   const auto r = nodes.right(node);
   const std::uint8_t hr = nodes.height(r);
@@ -93,8 +92,8 @@ enum class AvlStep : std::uint8_t { left, right, stop };
 
 template <class Ref>
 struct AvlInsertResult {
-  Ref root;        // the new root (unchanged when nothing was inserted)
-  Ref node;        // the node created, or the node where the descent stopped
+  Ref root;  // the new root (unchanged when nothing was inserted)
+  Ref node;  // the node created, or the node where the descent stopped
   bool inserted;
 };
 
@@ -123,8 +122,7 @@ AvlInsertResult<typename Nodes::Ref> avl_insert(Nodes& nodes, typename Nodes::Re
   Ref sub = created;
   while (depth > 0) {
     const Visit v = path[--depth];
-    sub = v.went_right ? finish_right_insert(nodes, v.node, sub)
-                       : finish_left_insert(nodes, v.node, sub);
+    sub = v.went_right ? finish_right_insert(nodes, v.node, sub) : finish_left_insert(nodes, v.node, sub);
   }
   return {sub, created, true};
 }

@@ -17,8 +17,7 @@ std::int32_t min_degree(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-bool conditions_hold(std::span<const InputCondition> conditions,
-                     std::span<const TokenCount> marking) {
+bool conditions_hold(std::span<const InputCondition> conditions, std::span<const TokenCount> marking) {
   for (const InputCondition& c : conditions) {
     const TokenCount n = count_at(marking, c.place);
     if (n < c.need) return false;
@@ -27,8 +26,7 @@ bool conditions_hold(std::span<const InputCondition> conditions,
   return true;
 }
 
-bool conditions_hold(std::span<const StopwatchCondition> conditions,
-                     std::span<const TokenCount> marking) {
+bool conditions_hold(std::span<const StopwatchCondition> conditions, std::span<const TokenCount> marking) {
   for (const StopwatchCondition& c : conditions) {
     const TokenCount n = count_at(marking, c.place);
     if (n < c.stopwatch) return false;

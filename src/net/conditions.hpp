@@ -32,15 +32,12 @@ struct StopwatchCondition {
 };
 
 // Every condition holds on the marking (indexed by place); the empty list holds.
-bool conditions_hold(std::span<const InputCondition> conditions,
-                     std::span<const TokenCount> marking);
-bool conditions_hold(std::span<const StopwatchCondition> conditions,
-                     std::span<const TokenCount> marking);
+bool conditions_hold(std::span<const InputCondition> conditions, std::span<const TokenCount> marking);
+bool conditions_hold(std::span<const StopwatchCondition> conditions, std::span<const TokenCount> marking);
 
 // 0 when the conditions do not hold, else how many times the transition is
 // enabled at once, -1 for no limit (also for the empty list).
-std::int32_t enabling_degree(std::span<const InputCondition> conditions,
-                             std::span<const TokenCount> marking);
+std::int32_t enabling_degree(std::span<const InputCondition> conditions, std::span<const TokenCount> marking);
 
 // (place, need) of the conditions without inhibitor, in list order.
 SparseMarking pairs_from_chain(std::span<const InputCondition> conditions);

@@ -26,8 +26,8 @@ const std::string& observable_name(const Net& net, std::size_t j, const char* wh
 }
 
 template <class DisplayName>
-std::vector<CountedName> map_pairs(std::span<const CountedIndex> entries,
-                                   const DisplayName& display_name, std::int32_t level) {
+std::vector<CountedName> map_pairs(std::span<const CountedIndex> entries, const DisplayName& display_name,
+                                   std::int32_t level) {
   std::vector<CountedName> out;
   out.reserve(entries.size());
   for (const CountedIndex& entry : entries) {
@@ -51,8 +51,7 @@ const std::string& TransitionDisplayName::operator()(std::int32_t i) const {
     return element(std::span<const std::string>(net.transition_labels.strings), at,
                    "transition_display_name");
   }
-  return element(std::span<const std::string>(net.transition_names), at,
-                 "transition_display_name");
+  return element(std::span<const std::string>(net.transition_names), at, "transition_display_name");
 }
 
 const std::string& PlaceDisplayName::operator()(std::int32_t i) const {
@@ -69,8 +68,7 @@ std::vector<CountedName> map_index_pairs_to_names(std::span<const CountedIndex> 
 }
 
 std::vector<CountedName> map_index_pairs_to_names(std::span<const CountedIndex> entries,
-                                                  const PlaceDisplayName& display_name,
-                                                  std::int32_t level) {
+                                                  const PlaceDisplayName& display_name, std::int32_t level) {
   return map_pairs(entries, display_name, level);
 }
 

@@ -55,8 +55,7 @@ std::vector<CountedName> map_index_pairs_to_names(std::span<const CountedIndex> 
                                                   const TransitionDisplayName& display_name,
                                                   std::int32_t level);
 std::vector<CountedName> map_index_pairs_to_names(std::span<const CountedIndex> entries,
-                                                  const PlaceDisplayName& display_name,
-                                                  std::int32_t level);
+                                                  const PlaceDisplayName& display_name, std::int32_t level);
 
 // ---------------------------------------------------------------------------
 // String tables

@@ -13,7 +13,7 @@ MarkingWorkspace make_marking_workspace(std::int32_t place_count) {
   return MarkingWorkspace{place_count, DenseMarking(static_cast<std::size_t>(place_count), 0)};
 }
 
-void expand_marking(MarkingWorkspace& workspace, SparseMarkingView marking) {
+void load_dense_marking(MarkingWorkspace& workspace, SparseMarkingView marking) {
   const auto m = static_cast<std::size_t>(workspace.place_count);
   if (workspace.dense.size() < m) workspace.dense.resize(m);
   TokenCount* dense = workspace.dense.data();
@@ -64,13 +64,11 @@ MarkingComparison compare_markings(SparseMarkingView a, SparseMarkingView b) {
     if (y.place < x.place) return {covering_test(a.subspan(i), b.subspan(i + 1)), MarkingOrder::less};
     if (y.count < x.count) {
       // Only an omega in b can still cover a larger count of a.
-      const bool covered =
-          y.count == omega_count && covering_test(a.subspan(i + 1), b.subspan(i + 1));
+      const bool covered = y.count == omega_count && covering_test(a.subspan(i + 1), b.subspan(i + 1));
       return {covered, MarkingOrder::greater};
     }
     if (x.count < y.count) {
-      const bool covered =
-          x.count != omega_count && covering_test(a.subspan(i + 1), b.subspan(i + 1));
+      const bool covered = x.count != omega_count && covering_test(a.subspan(i + 1), b.subspan(i + 1));
       return {covered, MarkingOrder::less};
     }
   }
@@ -93,8 +91,7 @@ MarkingOrder compare_marking_order(SparseMarkingView a, SparseMarkingView b) {
 namespace {
 
 TokenCount checked_count(std::int64_t value, PlaceIndex place) {
-  if (value < std::numeric_limits<TokenCount>::min() ||
-      value > std::numeric_limits<TokenCount>::max()) {
+  if (value < std::numeric_limits<TokenCount>::min() || value > std::numeric_limits<TokenCount>::max()) {
     throw CountOverflow{place};
   }
   return static_cast<TokenCount>(value);
@@ -152,9 +149,8 @@ SparseMarking sparse_difference(SparseMarkingView a, SparseMarkingView b) {
   return out;
 }
 
-std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta,
-                                                    SparseMarkingView marking, TokenCount bound,
-                                                    SparseMarking& out) {
+std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta, SparseMarkingView marking,
+                                                    TokenCount bound, SparseMarking& out) {
   out.clear();
   out.reserve(delta.size() + marking.size());
   std::size_t i = 0;  // delta
@@ -193,8 +189,7 @@ TimeLimitContext start_time_limit(std::int32_t limit_seconds) {
 
 bool time_limit_expired(const TimeLimitContext& context) {
   if (context.limit_seconds <= 0) return false;
-  return time_limit_reached(context.limit_seconds,
-                            process_cpu_milliseconds() - context.start_milliseconds);
+  return time_limit_reached(context.limit_seconds, process_cpu_milliseconds() - context.start_milliseconds);
 }
 
 // ---------------------------------------------------------------------------

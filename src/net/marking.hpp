@@ -60,7 +60,7 @@ MarkingWorkspace make_marking_workspace(std::int32_t place_count);
 // Writes the sparse marking into workspace.dense[0 .. place_count); places
 // must lie below place_count (InternalError otherwise). Linear in
 // place_count, no allocation.
-void expand_marking(MarkingWorkspace& workspace, SparseMarkingView marking);
+void load_dense_marking(MarkingWorkspace& workspace, SparseMarkingView marking);
 
 // ---------------------------------------------------------------------------
 // Order of stored markings
@@ -101,8 +101,7 @@ SparseMarking sparse_difference(SparseMarkingView a, SparseMarkingView b);
 // bound is accepted, unchanged places are not checked. A sum past the int32
 // range is above every bound and reported the same way.
 [[nodiscard]] std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta,
-                                                                  SparseMarkingView marking,
-                                                                  TokenCount bound,
+                                                                  SparseMarkingView marking, TokenCount bound,
                                                                   SparseMarking& out);
 
 // ---------------------------------------------------------------------------
@@ -114,10 +113,9 @@ bool expand_sparse_marking(const Net& net, MarkingWorkspace& workspace, SparseMa
                            TransitionIndex t);
 
 // The enabled transitions in ascending order, into out (cleared first).
-void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
-                                    SparseMarkingView marking, std::vector<TransitionIndex>& out);
-std::vector<TransitionIndex> list_enabled_transitions_plain(const Net& net,
-                                                            MarkingWorkspace& workspace,
+void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
+                                    std::vector<TransitionIndex>& out);
+std::vector<TransitionIndex> list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
                                                             SparseMarkingView marking);
 
 // The -m and -en cells; 0 or less means no limit.
@@ -141,8 +139,7 @@ struct EnablingOutcome {
 // list_enabled_transitions_plain with the -m and -en limits. On a limit
 // outcome out holds no usable list.
 [[nodiscard]] EnablingOutcome list_enabled_transitions(const Net& net, const EnablingLimits& limits,
-                                                       MarkingWorkspace& workspace,
-                                                       SparseMarkingView marking,
+                                                       MarkingWorkspace& workspace, SparseMarkingView marking,
                                                        std::vector<TransitionIndex>& out);
 
 // ---------------------------------------------------------------------------
@@ -152,7 +149,7 @@ struct EnablingOutcome {
 std::int64_t process_cpu_milliseconds();
 
 struct TimeLimitContext {
-  std::int32_t limit_seconds = 0;  // the -t cell; 0 or less means none
+  std::int32_t limit_seconds = 0;       // the -t cell; 0 or less means none
   std::int64_t start_milliseconds = 0;  // process_cpu_milliseconds() when the construction began
 };
 
@@ -160,8 +157,7 @@ TimeLimitContext start_time_limit(std::int32_t limit_seconds);
 
 // True once elapsed CPU milliseconds reach limit_seconds * 1000 (in 64 bits).
 constexpr bool time_limit_reached(std::int32_t limit_seconds, std::int64_t elapsed_milliseconds) {
-  return limit_seconds > 0 &&
-         elapsed_milliseconds >= static_cast<std::int64_t>(limit_seconds) * 1000;
+  return limit_seconds > 0 && elapsed_milliseconds >= static_cast<std::int64_t>(limit_seconds) * 1000;
 }
 
 // Reads the CPU timer only when a limit is set.

@@ -15,22 +15,20 @@ TransitionIndex transition_count(const Net& net) {
 }
 
 std::span<const TokenCount> dense_of(const MarkingWorkspace& workspace) {
-  return std::span<const TokenCount>(workspace.dense)
-      .first(static_cast<std::size_t>(workspace.place_count));
+  return std::span<const TokenCount>(workspace.dense).first(static_cast<std::size_t>(workspace.place_count));
 }
 
 }  // namespace
 
 bool expand_sparse_marking(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
                            TransitionIndex t) {
-  expand_marking(workspace, marking);
-  return conditions_hold(net.stopwatch_conditions[static_cast<std::size_t>(t)],
-                         dense_of(workspace));
+  load_dense_marking(workspace, marking);
+  return conditions_hold(net.stopwatch_conditions[static_cast<std::size_t>(t)], dense_of(workspace));
 }
 
-void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
-                                    SparseMarkingView marking, std::vector<TransitionIndex>& out) {
-  expand_marking(workspace, marking);
+void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
+                                    std::vector<TransitionIndex>& out) {
+  load_dense_marking(workspace, marking);
   const auto dense = dense_of(workspace);
   out.clear();
   const TransitionIndex n = transition_count(net);
@@ -41,8 +39,7 @@ void list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
   }
 }
 
-std::vector<TransitionIndex> list_enabled_transitions_plain(const Net& net,
-                                                            MarkingWorkspace& workspace,
+std::vector<TransitionIndex> list_enabled_transitions_plain(const Net& net, MarkingWorkspace& workspace,
                                                             SparseMarkingView marking) {
   std::vector<TransitionIndex> out;
   list_enabled_transitions_plain(net, workspace, marking, out);
@@ -56,15 +53,14 @@ EnablingOutcome list_enabled_transitions(const Net& net, const EnablingLimits& l
     list_enabled_transitions_plain(net, workspace, marking, out);
     return {};
   }
-  expand_marking(workspace, marking);
+  load_dense_marking(workspace, marking);
   const auto dense = dense_of(workspace);
   out.clear();
   // The transitions are scanned from the highest index down, so the one
   // reported for -m is the highest whose degree is too large.
   const TransitionIndex n = transition_count(net);
   for (TransitionIndex t = n; t-- > 0;) {
-    const std::int32_t degree =
-        enabling_degree(net.input_conditions[static_cast<std::size_t>(t)], dense);
+    const std::int32_t degree = enabling_degree(net.input_conditions[static_cast<std::size_t>(t)], dense);
     if (degree == 0) continue;
     if (limits.multienabledness > 0 && degree > limits.multienabledness) {
       return {EnablingStatus::multienabledness_overflow, t};

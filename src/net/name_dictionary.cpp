@@ -31,8 +31,7 @@ LabelTable build_label_table(const std::vector<std::string>& labels, std::int32_
       continue;
     }
     std::string quoted = quote_name(label);
-    const auto [at, inserted] =
-        position.try_emplace(quoted, static_cast<std::int32_t>(table.strings.size()));
+    const auto [at, inserted] = position.try_emplace(quoted, static_cast<std::int32_t>(table.strings.size()));
     if (inserted) table.strings.push_back(std::move(quoted));
     table.indices.push_back(at->second);
   }

@@ -71,9 +71,7 @@ class NameTree {
     return Found{&entries_[result.node], result.inserted};
   }
 
-  Entry* find(std::string_view key) {
-    return const_cast<Entry*>(std::as_const(*this).find(key));
-  }
+  Entry* find(std::string_view key) { return const_cast<Entry*>(std::as_const(*this).find(key)); }
   const Entry* find(std::string_view key) const {
     Ref at = root_;
     while (at != nil) {
@@ -157,8 +155,10 @@ class IdDictionary {
   // The value stored under key: the given one when the key was absent (it is
   // inserted), else the one already there (nothing changes).
   const Value& insert_name(std::string_view key, Value value) {
-    return tree_
-        .find_or_add(key, [&] { return IdEntry<Value>{std::move(value), std::string(key)}; })
+    return tree_.find_or_add(key,
+                             [&] {
+                               return IdEntry<Value>{std::move(value), std::string(key)};
+                             })
         .entry->value;
   }
   const Value* find(std::string_view key) const {

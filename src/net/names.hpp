@@ -11,8 +11,7 @@ namespace vesk {
 
 // A-Z a-z 0-9 ' _ (no byte of 0x80 or above).
 constexpr bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\'' ||
-         c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\'' || c == '_';
 }
 
 // The blank set of the line readers: space, tab, line feed, carriage return.

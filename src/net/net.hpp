@@ -30,12 +30,12 @@ struct DataModuleBinding {
 };
 
 struct Net {
-  TransitionRelation enabling_relation;   // "-* " entries
-  TransitionRelation disabling_relation;  // "-o " entries
-  TransitionRelation priority_relation;   // "> " entries, transitively closed;
-                                          // row t: the transitions with priority over t
-  LabelTable transition_labels;           // merged under -lt
-  LabelTable place_labels;                // merged under -ls
+  TransitionRelation enabling_relation;                  // "-* " entries
+  TransitionRelation disabling_relation;                 // "-o " entries
+  TransitionRelation priority_relation;                  // "> " entries, transitively closed;
+                                                         // row t: the transitions with priority over t
+  LabelTable transition_labels;                          // merged under -lt
+  LabelTable place_labels;                               // merged under -ls
   std::shared_ptr<const DataModuleBinding> data_module;  // null: none
   SparseMarking initial_marking;
   std::vector<SparseMarking> delta;  // per transition: post - pre
@@ -45,7 +45,7 @@ struct Net {
   std::vector<TimeInterval> intervals;                                // per transition
   std::vector<std::string> transition_names;                          // quoted
   std::vector<std::string> place_names;                               // quoted
-  std::string net_name;  // quoted; "noname" for an unnamed net
+  std::string net_name;                                               // quoted; "noname" for an unnamed net
 
   std::size_t transition_count() const { return transition_names.size(); }
   std::size_t place_count() const { return place_names.size(); }

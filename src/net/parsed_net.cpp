@@ -38,9 +38,7 @@ PlaceNode& place_node(NetNode& node) {
   if (auto* p = std::get_if<PlaceNode>(&node.kind)) return *p;
   throw InternalError("place expected, transition found, please report it");
 }
-const PlaceNode& place_node(const NetNode& node) {
-  return place_node(const_cast<NetNode&>(node));
-}
+const PlaceNode& place_node(const NetNode& node) { return place_node(const_cast<NetNode&>(node)); }
 TransitionNode& transition_node(NetNode& node) {
   if (auto* t = std::get_if<TransitionNode>(&node.kind)) return *t;
   throw InternalError("transition expected, place found, please report it");
@@ -58,9 +56,7 @@ NetNode& declare_transition(std::string_view name, ParsedNet& net, std::ostream&
 }
 
 NetNode* find_node(ParsedNet& net, std::string_view name) { return net.names.find(name); }
-const NetNode* find_node(const ParsedNet& net, std::string_view name) {
-  return net.names.find(name);
-}
+const NetNode* find_node(const ParsedNet& net, std::string_view name) { return net.names.find(name); }
 
 void add_input_arc(NetNode& transition, ArcSpec spec, NetNode& place) {
   transition_node(transition).inputs.push_back(InputArc{spec, &place});

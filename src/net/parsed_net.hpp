@@ -111,18 +111,14 @@ struct NetNode {
 };
 
 inline bool is_place(const NetNode& node) { return std::holds_alternative<PlaceNode>(node.kind); }
-inline bool is_transition(const NetNode& node) {
-  return std::holds_alternative<TransitionNode>(node.kind);
-}
+inline bool is_transition(const NetNode& node) { return std::holds_alternative<TransitionNode>(node.kind); }
 // The kind-specific fields; the node must be of that kind (InternalError otherwise).
 PlaceNode& place_node(NetNode& node);
 const PlaceNode& place_node(const NetNode& node);
 TransitionNode& transition_node(NetNode& node);
 const TransitionNode& transition_node(const NetNode& node);
 inline std::int32_t& place_marking(NetNode& place) { return place_node(place).marking; }
-inline TimeInterval& transition_interval(NetNode& transition) {
-  return transition_node(transition).interval;
-}
+inline TimeInterval& transition_interval(NetNode& transition) { return transition_node(transition).interval; }
 
 struct NetNodeKey {
   std::string_view operator()(const NetNode& node) const { return node.name; }

@@ -57,8 +57,7 @@ TimeInterval make_time_interval(std::int32_t upper, std::int32_t lower) {
 
 TimeInterval intersect_time_intervals(const TimeInterval& current, const TimeInterval& added,
                                       std::string_view transition_name, std::ostream& err) {
-  const TimeBound lower =
-      lower_bound_below(current.lower, added.lower) ? added.lower : current.lower;
+  const TimeBound lower = lower_bound_below(current.lower, added.lower) ? added.lower : current.lower;
   std::optional<TimeBound> upper = current.upper;
   if (!current.upper) {
     upper = added.upper;

@@ -48,21 +48,17 @@ constexpr std::int32_t bound_value(TimeBound b) {
 
 constexpr bool is_plus_infinity(TimeBound b) { return (b & ~open_bit) == plus_infinity; }
 constexpr bool is_minus_infinity(TimeBound b) { return (b & ~open_bit) == minus_infinity; }
-constexpr bool is_infinite_bound(TimeBound b) {
-  return bound_magnitude(b) == magnitude_mask;
-}
+constexpr bool is_infinite_bound(TimeBound b) { return bound_magnitude(b) == magnitude_mask; }
 // "Finite" in the sense the firing-domain code uses: not +infinity, open or not.
 constexpr bool is_finite_bound(TimeBound b) { return !is_plus_infinity(b); }
 
-constexpr TimeBound with_open(TimeBound b, bool open) {
-  return open ? (b | open_bit) : (b & ~open_bit);
-}
+constexpr TimeBound with_open(TimeBound b, bool open) { return open ? (b | open_bit) : (b & ~open_bit); }
 
 // Encodes a finite value without a range check; |value| must not exceed
 // max_finite_magnitude.
 constexpr TimeBound encode_bound(std::int32_t value, bool open) {
-  const TimeBound magnitude = value < 0 ? static_cast<TimeBound>(-static_cast<std::int64_t>(value))
-                                        : static_cast<TimeBound>(value);
+  const TimeBound magnitude =
+      value < 0 ? static_cast<TimeBound>(-static_cast<std::int64_t>(value)) : static_cast<TimeBound>(value);
   return magnitude | (value < 0 ? sign_bit : 0u) | (open ? open_bit : 0u);
 }
 

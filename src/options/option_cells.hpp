@@ -1,8 +1,9 @@
 #pragma once
-// The settings of one run. One instance lives for the whole process; every
-// stage receives it by reference and reads a cell when it needs it, because
-// later stages (the end of the command line, preparation, mode resolution,
-// dispatch) rewrite cells that earlier flags wrote.
+// The settings of one run. One instance lives for the whole process. The
+// command line, preparation and mode resolution fill it (later stages
+// rewrite cells that earlier flags wrote); from the dispatch on it is only
+// read: each run takes the settings records of its construction, report and
+// output stage from it once.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -111,14 +112,6 @@ struct OptionCells {
   std::string input_file_name;
   std::string output_file_name;
   std::string digest_file_name;
-
-  // Run-wide counters that the progress lines print and "-c" checks.
-  std::uint64_t state_count = 0;
-  std::uint64_t transition_count = 0;
-
-  // Set when a construction ended on an unexpected failure: its report still
-  // says so in full, and the run then ends with status 1 instead of 0.
-  bool construction_failed = false;
 
   std::string version_banner = "Vesk version ? -- ? -- MORV/KELD\n";
 };

@@ -24,7 +24,8 @@ std::string suffixed(std::string_view name, std::string_view suffix) {
 // fusions (or a fusion and a copy) one node; it is refused rather than
 // silently merged. A clash with a node of the other kind is left to the
 // declaration, which reports it in its own words.
-void refuse_taken_fused_name(const ParsedNet& result, const std::string& name, bool place, std::ostream& err) {
+void refuse_taken_fused_name(const ParsedNet& result, const std::string& name, bool place,
+                             std::ostream& err) {
   const NetNode* existing = find_node(result, name);
   if (existing == nullptr || is_place(*existing) != place) return;
   err << "fusion gives a name that is already taken: " << name << '\n';
@@ -64,8 +65,8 @@ std::vector<Relation> relation_references(const TransitionNode& source, std::str
   return references;
 }
 
-std::vector<InputArc> suffixed_inputs(const std::vector<InputArc>& arcs, std::string_view suffix, ParsedNet& result,
-                                      bool to_places, std::ostream& err) {
+std::vector<InputArc> suffixed_inputs(const std::vector<InputArc>& arcs, std::string_view suffix,
+                                      ParsedNet& result, bool to_places, std::ostream& err) {
   std::vector<InputArc> copies;
   copies.reserve(arcs.size());
   for (const InputArc& arc : arcs) {
@@ -148,7 +149,8 @@ std::int32_t fused_marking(std::int32_t a, std::int32_t b, const std::string& na
   return static_cast<std::int32_t>(sum);
 }
 
-void fuse_place(const NetNode& p, std::string_view suffix, NetNode& partner, ParsedNet& result, std::ostream& err) {
+void fuse_place(const NetNode& p, std::string_view suffix, NetNode& partner, ParsedNet& result,
+                std::ostream& err) {
   const std::string fused_name = suffixed(p.name, suffix) + "|" + partner.name;
   refuse_taken_fused_name(result, fused_name, true, err);
   const PlaceNode& source = place_node(p);
@@ -162,8 +164,8 @@ void fuse_place(const NetNode& p, std::string_view suffix, NetNode& partner, Par
 }
 
 // The relations resolved by name (with the suffix) to transitions of the target.
-std::vector<Relation> resolved_relations(const TransitionNode& source, std::string_view suffix, ParsedNet& target,
-                                         std::ostream& err) {
+std::vector<Relation> resolved_relations(const TransitionNode& source, std::string_view suffix,
+                                         ParsedNet& target, std::ostream& err) {
   std::vector<Relation> relations;
   relations.reserve(source.relations.size());
   for (const Relation& relation : source.relations) {
@@ -294,7 +296,8 @@ void copy_net_arcs_on_transitions(const ParsedNet& source, ParsedNet& target, st
     NetNode& copy = declare_transition(node.name, target, err);
     copy.label = node.label;
     transition_node(copy).relations = resolved_relations(t, "", target, err);
-    transition_interval(copy) = intersect_time_intervals(transition_interval(copy), t.interval, node.name, err);
+    transition_interval(copy) =
+        intersect_time_intervals(transition_interval(copy), t.interval, node.name, err);
   });
 }
 

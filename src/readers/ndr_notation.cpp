@@ -33,7 +33,8 @@ std::optional<Endpoint> read_endpoint(std::string_view text) {
   return Endpoint{text.starts_with("-") ? -refused - 1 : refused, scan.rest};
 }
 
-std::string_view read_real_or_reject(const LineInput& line, std::string_view text, bool point_required = false) {
+std::string_view read_real_or_reject(const LineInput& line, std::string_view text,
+                                     bool point_required = false) {
   const auto rest = read_real_token(text, point_required);
   if (!rest) warn_bad_line(line.number, text, line.err);
   return *rest;

@@ -115,7 +115,7 @@ void add_place_marking(NetNode& place, std::int32_t count, std::ostream& err) {
 // Builds the interval of a line, writing the reader's message for a refused
 // one before the failure goes on to the caller.
 TimeInterval make_reader_interval(std::int32_t upper, std::int32_t lower, std::string_view name,
-                                std::ostream& err) {
+                                  std::ostream& err) {
   try {
     return make_time_interval(upper, lower);
   } catch (const BoundOverflow&) {

@@ -29,7 +29,8 @@ void XMLCALL on_end_element(void* user_data, const XML_Char*) {
 }
 
 void XMLCALL on_character_data(void* user_data, const XML_Char* data, int length) {
-  static_cast<PnmlDocument*>(user_data)->character_data(std::string_view(data, static_cast<std::size_t>(length)));
+  static_cast<PnmlDocument*>(user_data)->character_data(
+      std::string_view(data, static_cast<std::size_t>(length)));
 }
 
 struct ParserDeleter {

@@ -289,7 +289,8 @@ void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
     if (record.closure_text == "closed-open" && record.lower_text == "0" && record.upper_text == "w") return;
     TimeInterval interval;
     try {
-      interval = pnml_interval_bounds(first_failure_, record.closure_text, record.lower_text, record.upper_text);
+      interval =
+          pnml_interval_bounds(first_failure_, record.closure_text, record.lower_text, record.upper_text);
     } catch (const EmptyInterval&) {
       record_message(first_failure_, "empty interval for transition " + name);
       return;

@@ -17,8 +17,22 @@ namespace vesk::readers {
 
 // The element names the reader knows; every other name is Other.
 enum class PnmlTag : std::uint8_t {
-  Other, Pnml, Net, Page, Place, Transition, Arc, Name, Text, Label,
-  InitialMarking, Inscription, Type, Delay, Interval, Cn
+  Other,
+  Pnml,
+  Net,
+  Page,
+  Place,
+  Transition,
+  Arc,
+  Name,
+  Text,
+  Label,
+  InitialMarking,
+  Inscription,
+  Type,
+  Delay,
+  Interval,
+  Cn
 };
 
 struct PendingArc {
@@ -75,7 +89,7 @@ class PnmlDocument {
   std::vector<PnmlTag> element_path_;  // outermost first
   std::vector<PnmlOpenRecord> open_records_;
   std::string text_;
-  int text_depth_ = 0;  // open "text" and "cn" elements: only their content is kept
+  int text_depth_ = 0;                    // open "text" and "cn" elements: only their content is kept
   std::vector<PendingArc> pending_arcs_;  // document order
   std::unordered_map<std::string, std::string> id_names_;
   FailureCell first_failure_;

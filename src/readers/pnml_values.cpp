@@ -79,8 +79,8 @@ std::optional<std::int32_t> pnml_int_value(std::string_view text, bool omega_all
   return static_cast<std::int32_t>(value);
 }
 
-TimeInterval pnml_interval_bounds(FailureCell& failure, std::string_view closure,
-                                  std::string_view lower_text, std::string_view upper_text) {
+TimeInterval pnml_interval_bounds(FailureCell& failure, std::string_view closure, std::string_view lower_text,
+                                  std::string_view upper_text) {
   const std::int32_t lower = converted_or_zero(failure, lower_text, false);
   const bool unbounded = upper_text == "w";
   const std::int32_t upper = unbounded ? 0 : converted_or_zero(failure, upper_text, false);

@@ -45,7 +45,7 @@ std::optional<std::int32_t> pnml_int_value(std::string_view text, bool omega_all
 // Conversion and closure failures are recorded in the cell and a substitute
 // interval is still built (bound 0; [0,0] for an unknown closure). Raises
 // BoundOverflow or EmptyInterval when the endpoints make no interval.
-TimeInterval pnml_interval_bounds(FailureCell& failure, std::string_view closure,
-                                  std::string_view lower_text, std::string_view upper_text);
+TimeInterval pnml_interval_bounds(FailureCell& failure, std::string_view closure, std::string_view lower_text,
+                                  std::string_view upper_text);
 
 }  // namespace vesk::readers

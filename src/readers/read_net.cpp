@@ -1,7 +1,7 @@
 #include "readers/read_net.hpp"
 
-#include <iterator>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 

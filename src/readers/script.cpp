@@ -203,8 +203,10 @@ void ScriptInterpreter::script_compose(Composition kind, std::string_view rest) 
   std::int64_t count = 1;
   if (!is_blank_text(rest)) {
     const IntegerScanResult scan = scan_integer_token(rest);
-    if (scan.status == IntegerScan::Absent) report_script_error("missing " + std::string(keyword) + " integer arg");
-    if (!scan.rest.empty()) report_script_error("garbage found after " + std::string(keyword) + " instruction");
+    if (scan.status == IntegerScan::Absent)
+      report_script_error("missing " + std::string(keyword) + " integer arg");
+    if (!scan.rest.empty())
+      report_script_error("garbage found after " + std::string(keyword) + " instruction");
     // An argument beyond the 32-bit range can only be too large a stack
     // request, or a negative one that removes nothing.
     count = scan.status == IntegerScan::Value ? scan.value

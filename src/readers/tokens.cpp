@@ -97,12 +97,8 @@ std::optional<AnchorToken> parse_anchor(std::string_view text) {
     case 'c': anchor = Anchor::C; break;
     case 'e': anchor = Anchor::E; break;
     case 'w': anchor = Anchor::W; break;
-    case 'n':
-      anchor = second == 'e' ? Anchor::NE : second == 'w' ? Anchor::NW : Anchor::N;
-      break;
-    case 's':
-      anchor = second == 'e' ? Anchor::SE : second == 'w' ? Anchor::SW : Anchor::S;
-      break;
+    case 'n': anchor = second == 'e' ? Anchor::NE : second == 'w' ? Anchor::NW : Anchor::N; break;
+    case 's': anchor = second == 'e' ? Anchor::SE : second == 'w' ? Anchor::SW : Anchor::S; break;
     default: return std::nullopt;
   }
   if (anchor == Anchor::NE || anchor == Anchor::NW || anchor == Anchor::SE || anchor == Anchor::SW) used = 2;

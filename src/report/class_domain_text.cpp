@@ -12,8 +12,7 @@ using classes::FiringInterval;
 using classes::PackedDomain;
 
 template <class Form>
-FiringInterval edge_firing_interval(const PackedDomain& domain, TransitionIndex t,
-                                    FiringDomain& scratch) {
+FiringInterval edge_firing_interval(const PackedDomain& domain, TransitionIndex t, FiringDomain& scratch) {
   classes::expand_domain<Form>(domain, scratch);
   const std::size_t n = scratch.n;
   std::size_t i = 0;
@@ -28,11 +27,10 @@ FiringInterval edge_firing_interval(const PackedDomain& domain, TransitionIndex 
   return {scratch.lower[i], scratch.upper[i]};
 }
 
-template FiringInterval edge_firing_interval<classes::IntegerBounds>(const PackedDomain&,
-                                                                     TransitionIndex,
+template FiringInterval edge_firing_interval<classes::IntegerBounds>(const PackedDomain&, TransitionIndex,
                                                                      FiringDomain&);
-template FiringInterval edge_firing_interval<classes::TimeBounds>(const PackedDomain&,
-                                                                  TransitionIndex, FiringDomain&);
+template FiringInterval edge_firing_interval<classes::TimeBounds>(const PackedDomain&, TransitionIndex,
+                                                                  FiringDomain&);
 
 namespace {
 
@@ -44,8 +42,7 @@ struct WordText {
     return form == BoundForm::integer ? w : classes::TimeBounds::value(w);
   }
   std::string_view relation(BoundWord w) const {
-    return form == BoundForm::time_bound && bound_is_open(static_cast<TimeBound>(w)) ? " < "
-                                                                                     : " <= ";
+    return form == BoundForm::time_bound && bound_is_open(static_cast<TimeBound>(w)) ? " < " : " <= ";
   }
   bool lower_left_out(BoundWord w) const {
     if (form == BoundForm::integer) return w == -classes::integer_infinity;
@@ -59,8 +56,8 @@ struct WordText {
 
 }  // namespace
 
-void print_domain_variable(std::size_t i, std::span<const TransitionIndex> transitions,
-                           TextBuffer& out, const Net& net) {
+void print_domain_variable(std::size_t i, std::span<const TransitionIndex> transitions, TextBuffer& out,
+                           const Net& net) {
   const TransitionIndex t = transitions[i];
   if (t < 0) {
     out.put('x').put_int(-std::int64_t{t});
@@ -72,8 +69,8 @@ void print_domain_variable(std::size_t i, std::span<const TransitionIndex> trans
   if (first != i) out.put('#').put_int(static_cast<std::int64_t>(i - first));
 }
 
-void print_class_domain(const PackedDomain& domain, BoundForm form, std::string_view prefix,
-                        TextBuffer& out, const Net& net) {
+void print_class_domain(const PackedDomain& domain, BoundForm form, std::string_view prefix, TextBuffer& out,
+                        const Net& net) {
   const WordText text{form};
   const std::size_t n = domain.dimension();
   const auto transitions = domain.transitions;

@@ -19,8 +19,8 @@ namespace vesk::report {
 // How a construction's classes are listed.
 struct ClassListingKind {
   classes::BoundForm form = classes::BoundForm::integer;
-  bool clock_space = false;     // "clock space" instead of "domain"
-  bool edge_intervals = true;   // the -W family writes firing intervals
+  bool clock_space = false;    // "clock space" instead of "domain"
+  bool edge_intervals = true;  // the -W family writes firing intervals
 };
 
 // `G` is a stored-graph view whose states are classes (`marking(s)`,
@@ -29,12 +29,11 @@ template <class G>
 class ClassListing {
  public:
   using State = typename G::State;
-  ClassListing(const Net& net, const G& g, ClassListingKind kind, bool label_places,
-               bool label_transitions)
-      : net_(net), g_(g), kind_(kind), label_places_(label_places),
-        label_transitions_(label_transitions) {}
+  ClassListing(const Net& net, const G& g, ClassListingKind kind, bool label_places, bool label_transitions)
+      : net_(net), g_(g), kind_(kind), label_places_(label_places), label_transitions_(label_transitions) {}
 
-  void class_block(TextBuffer& out, State s) {
+  // The class block: number, marking, firing domain.
+  void state_line(TextBuffer& out, State s) {
     out.put("class ").put_int(g_.state_number(s)).put('\n');
     out.put("    marking\n\t");
     print_state_marking(net_, label_places_, out, g_.marking(s));
@@ -77,10 +76,8 @@ class ClassListing {
 };
 
 template <class G>
-void ClassListing<G>::put_firing_interval(TextBuffer& out, const classes::PackedDomain& d,
-                                          std::int32_t t) {
-  const classes::FiringInterval i =
-      edge_firing_interval<classes::IntegerBounds>(d, t, scratch_);
+void ClassListing<G>::put_firing_interval(TextBuffer& out, const classes::PackedDomain& d, std::int32_t t) {
+  const classes::FiringInterval i = edge_firing_interval<classes::IntegerBounds>(d, t, scratch_);
   // Every firing interval of a class has a finite lower bound and an upper
   // bound that is not minus infinity.
   if (classes::IntegerBounds::is_infinite(i.lower) || i.upper == -classes::integer_infinity) {

@@ -42,7 +42,7 @@ class EssentialListing {
   EssentialListing(const Net& net, const G& g, bool label_places, bool label_transitions)
       : net_(net), g_(g), label_places_(label_places), label_transitions_(label_transitions) {}
 
-  void state_block(TextBuffer& out, State s) const {
+  void state_line(TextBuffer& out, State s) const {
     out.put("state ").put_int(g_.state_number(s)).put('\n');
     out.put("    marking\n\t");
     print_state_marking(net_, label_places_, out, g_.marking(s));

@@ -11,8 +11,8 @@ std::int32_t count_set(const std::vector<std::uint8_t>& v) {
 }  // namespace
 
 LivenessCounts count_liveness_flags(const LivenessFlags& flags) {
-  return {count_set(flags.live_transitions), count_set(flags.dead_transitions),
-          count_set(flags.live_states), count_set(flags.deadlock_states)};
+  return {count_set(flags.live_transitions), count_set(flags.dead_transitions), count_set(flags.live_states),
+          count_set(flags.deadlock_states)};
 }
 
 bool all_flags_set(const std::vector<std::uint8_t>& flags) {

@@ -46,8 +46,7 @@ bool all_flags_set(const std::vector<std::uint8_t>& flags);
 template <graph::StoredGraphView G>
 LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State root,
                                                          std::int32_t component_count,
-                                                         std::size_t transition_count,
-                                                         graph::WalkOrder order,
+                                                         std::size_t transition_count, graph::WalkOrder order,
                                                          LivenessFlags& flags) {
   using State = typename G::State;
   const std::size_t k = component_count > 0 ? static_cast<std::size_t>(component_count) : 0;
@@ -91,8 +90,7 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
   for (std::size_t c = k; c-- > 0;) {
     if (!terminal[c]) continue;
     fired.assign(transition_count, 0);
-    for (State s = result.component_lists[c]; g.is_state(s) && g.component(s) >= 0;
-         s = g.link(s)) {
+    for (State s = result.component_lists[c]; g.is_state(s) && g.component(s) >= 0; s = g.link(s)) {
       const std::int32_t n = g.state_number(s);
       if (n >= 0 && static_cast<std::size_t>(n) < states) flags.live_states[n] = 1;
       const std::size_t count = g.edge_count(s);

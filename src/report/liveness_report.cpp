@@ -11,15 +11,9 @@ constexpr std::string_view liveness_title =
 constexpr std::string_view completed_title =
     "\nANALYSIS COMPLETED ---------------------------------------------- \n\n";
 
-bool in_list(std::string_view family, std::initializer_list<std::string_view> list) {
-  for (const std::string_view m : list) {
-    if (m == family) return true;
-  }
-  return false;
-}
-
-bool unbounded_coverability(const options::OptionCells& options, const LivenessReportRun& run) {
-  return options.mode_family == "-C" && run.outcome.kind == OutcomeKind::unbounded;
+// A coverability graph that found an unbounded place is complete all the same.
+bool unbounded_coverability(const ReportSettings& settings, const LivenessReportRun& run) {
+  return settings.family->complete_when_unbounded && run.outcome.kind == OutcomeKind::unbounded;
 }
 
 void put_padded_line(std::string& line, std::string_view text) {
@@ -42,36 +36,31 @@ void put_columns(std::string& line, std::initializer_list<std::string> columns) 
 
 }  // namespace
 
-bool definite_liveness_family(std::string_view f) { return in_list(f, {"-D", "-U", "-F", "-R"}); }
-bool definite_reversibility_family(std::string_view f) { return in_list(f, {"-R", "-D", "-F", "-U"}); }
-bool marking_family(std::string_view f) { return in_list(f, {"-R", "-P", "-V"}); }
-
-bool write_liveness_verdicts(const Net& net, const options::OptionCells& options,
-                             const LivenessReportRun& run, const LivenessFlags* flags,
-                             bool all_live, TextBuffer& out) {
-  if (!(options.explore && options.liveness)) return false;
+bool write_liveness_verdicts(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                             const LivenessFlags* flags, bool all_live, TextBuffer& out) {
+  if (!(settings.explore && settings.liveness)) return false;
   out.put(liveness_title);
-  const std::string_view family = options.mode_family;
+  const options::FamilyTraits& family = *settings.family;
   if (flags == nullptr) {
-    out.put(unbounded_coverability(options, run) ? "not applicable, net is unbounded\n"
-                                                 : "enumeration not completed\n");
+    out.put(unbounded_coverability(settings, run) ? "not applicable, net is unbounded\n"
+                                                  : "enumeration not completed\n");
     return false;
   }
   if (!all_live) {
     out.put("not live\n");
-  } else if (definite_liveness_family(family)) {
+  } else if (family.definite_liveness) {
     out.put("live\n");
   } else {
     out.put("possibly live\n");
   }
   const LivenessCounts n = count_liveness_flags(*flags);
-  if (definite_reversibility_family(family)) {
+  if (family.definite_reversibility) {
     out.put(n.live_states == run.state_count ? "reversible\n" : "not reversible\n");
   } else {
     out.put("possibly reversible\n");
   }
   out.put('\n');
-  const bool markings = marking_family(family);
+  const bool markings = family.markings;
   const std::string_view noun = markings ? "marking(s)" : "classe(s)";
   out.put_int(n.deadlock_states).put(" dead ").put(noun).put(", ");
   out.put_int(n.live_states).put(" live ").put(noun).put('\n');
@@ -91,7 +80,7 @@ bool write_liveness_verdicts(const Net& net, const options::OptionCells& options
     }
     out.put('\n');
   }
-  if (options.output_kind == options::OutputKind::digest_only) {
+  if (settings.output_kind == options::OutputKind::digest_only) {
     out.put('\n').put(run.liveness_time).put('\n');
     return false;
   }
@@ -100,20 +89,20 @@ bool write_liveness_verdicts(const Net& net, const options::OptionCells& options
 
 void write_analysis_completed(TextBuffer& out) { out.put(completed_title); }
 
-void write_digest_table(const Net& net, const options::OptionCells& options,
-                        const LivenessReportRun& run, const LivenessFlags* flags, bool have_result) {
-  const bool text_output = !options::is_lts_output(options.output_kind);
+void write_digest_table(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                        const LivenessFlags* flags, bool have_result) {
+  const bool text_output = !options::is_lts_output(settings.output_kind);
   auto flush_output = [&] {
     if (text_output) run.output->flush();
   };
-  if (!options.digest) {
+  if (!settings.digest) {
     flush_output();
     return;
   }
-  const std::string_view family = options.mode_family;
+  const options::FamilyTraits& family = *settings.family;
   const OutcomeKind kind = run.outcome.kind;
   if (!have_result && !(kind == OutcomeKind::completed || kind == OutcomeKind::limit ||
-                        unbounded_coverability(options, run))) {
+                        unbounded_coverability(settings, run))) {
     flush_output();
     return;
   }
@@ -133,7 +122,7 @@ void write_digest_table(const Net& net, const options::OptionCells& options,
   std::string verdict;
   if (!run.bounded) {
     verdict = "not bounded";
-  } else if (family == "-P" || family == "-V" || kind == OutcomeKind::limit) {
+  } else if (!family.definite_boundedness || kind == OutcomeKind::limit) {
     verdict = "possibly bounded";
   } else {
     verdict = "bounded";
@@ -143,31 +132,30 @@ void write_digest_table(const Net& net, const options::OptionCells& options,
     verdict.append("possibly live");
   } else if (flags != nullptr && !all_flags_set(flags->live_transitions)) {
     verdict.append("not live");
-  } else if (definite_liveness_family(family)) {
+  } else if (family.definite_liveness) {
     verdict.append("live");
   } else {
     verdict.append("possibly live");
   }
   verdict.append(", ");
-  if (!have_result || !definite_reversibility_family(family)) {
+  if (!have_result || !family.definite_reversibility) {
     verdict.append("possibly reversible");
   } else {
     verdict.append(n.live_states == run.state_count ? "reversible" : "not reversible");
   }
 
-  const std::int32_t sp = options.sp_encoding;
-  const std::int32_t tp = options.tp_encoding;
+  const std::int32_t sp = settings.encodings.state_encoding;
+  const std::int32_t tp = settings.encodings.transition_encoding;
   const std::string state_props =
-      sp > 0 ? int_text(static_cast<std::int64_t>(options.label_state_props ? place_label_count(net)
+      sp > 0 ? int_text(static_cast<std::int64_t>(settings.label_state_props ? place_label_count(net)
                                                                              : place_count(net)))
              : "0";
   const std::string state_psets = run.state_property_sets < 0 ? "?"
                                   : sp > 0                    ? int_text(run.state_property_sets)
                                                               : "0";
   const std::string transition_props =
-      tp > 0 ? int_text(static_cast<std::int64_t>(options.label_transition_props
-                                                      ? transition_label_count(net)
-                                                      : transition_count(net)))
+      tp > 0 ? int_text(static_cast<std::int64_t>(
+                   settings.label_transition_props ? transition_label_count(net) : transition_count(net)))
              : "0";
   const std::string transition_psets = run.transition_property_sets < 0 ? "?"
                                        : tp > 0 ? int_text(run.transition_property_sets)

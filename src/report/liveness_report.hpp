@@ -8,16 +8,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "options/option_cells.hpp"
-#include "graph/stored_graph.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "graph/stored_graph.hpp"
 #include "report/liveness_flags.hpp"
 #include "report/net_view.hpp"
+#include "report/report_settings.hpp"
 #include "report/text_buffer.hpp"
 
 namespace vesk::report {
 
-// What the section reads of the run besides the option cells.
+// What the section reads of the run besides its settings.
 struct LivenessReportRun {
   std::int32_t edge_count = 0;
   std::int32_t state_count = 0;
@@ -32,30 +32,23 @@ struct LivenessReportRun {
   std::int32_t transition_property_sets = -1;
 };
 
-// Mode families whose verdicts are definite, and whose states are markings.
-bool definite_liveness_family(std::string_view family);
-bool definite_reversibility_family(std::string_view family);
-bool marking_family(std::string_view family);
-
 // The text from the title down to the dead lists, and the digest-output time
 // line; false when the full-output listings are not to follow (digest
 // output, no liveness result, or the section was not asked for).
-bool write_liveness_verdicts(const Net& net, const options::OptionCells& options,
-                             const LivenessReportRun& run, const LivenessFlags* flags,
-                             bool all_live, TextBuffer& out);
+bool write_liveness_verdicts(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                             const LivenessFlags* flags, bool all_live, TextBuffer& out);
 // "\nANALYSIS COMPLETED ...", the text part's last line.
 void write_analysis_completed(TextBuffer& out);
-// The digest table (when the cells and the outcome ask for it) and the final
+// The digest table (when the settings and the outcome ask for it) and the final
 // flushes of the section.
-void write_digest_table(const Net& net, const options::OptionCells& options,
-                        const LivenessReportRun& run, const LivenessFlags* flags, bool have_result);
+void write_digest_table(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                        const LivenessFlags* flags, bool have_result);
 
 // The components of the stored graph with their member states, then the
 // graph between components (every distinct transition/target-component pair
 // leaving each component's states), then the liveness time.
 template <graph::StoredGraphView G>
-void write_component_listings(const Net& net, const G& g,
-                              const LivenessResult<typename G::State>& result,
+void write_component_listings(const Net& net, const G& g, const LivenessResult<typename G::State>& result,
                               std::string_view liveness_time, TextBuffer& out) {
   using State = typename G::State;
   auto members = [&](std::size_t c, auto&& f) {
@@ -107,19 +100,17 @@ void write_component_listings(const Net& net, const G& g,
 // The whole section: the text part (for a text output kind) and the digest.
 // `result` and `flags` are absent when no liveness flags were computed.
 template <graph::StoredGraphView G>
-void print_liveness_report(const Net& net, const options::OptionCells& options,
-                           const LivenessReportRun& run, const G& g,
-                           const LivenessResult<typename G::State>* result,
+void print_liveness_report(const Net& net, const ReportSettings& settings, const LivenessReportRun& run,
+                           const G& g, const LivenessResult<typename G::State>* result,
                            const LivenessFlags* flags) {
-  if (!options::is_lts_output(options.output_kind)) {
+  if (!options::is_lts_output(settings.output_kind)) {
     TextBuffer out(*run.output);
-    const bool listings =
-        write_liveness_verdicts(net, options, run, result ? flags : nullptr,
-                                result ? result->all_live : false, out);
+    const bool listings = write_liveness_verdicts(net, settings, run, result ? flags : nullptr,
+                                                  result ? result->all_live : false, out);
     if (listings && result) write_component_listings(net, g, *result, run.liveness_time, out);
     write_analysis_completed(out);
   }
-  write_digest_table(net, options, run, result ? flags : nullptr, result != nullptr);
+  write_digest_table(net, settings, run, result ? flags : nullptr, result != nullptr);
 }
 
 }  // namespace vesk::report

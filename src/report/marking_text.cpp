@@ -44,8 +44,7 @@ void add_to_sparse_list(IndexMultiset& list, IndexEntry entry) {
   }
 }
 
-void print_marking(const Net& net, TextBuffer& out, NameTableKind kind,
-                   std::span<const IndexEntry> entries) {
+void print_marking(const Net& net, TextBuffer& out, NameTableKind kind, std::span<const IndexEntry> entries) {
   bool first = true;
   for (const IndexEntry& e : entries) {
     if (!first) out.put(' ');
@@ -55,8 +54,7 @@ void print_marking(const Net& net, TextBuffer& out, NameTableKind kind,
   }
 }
 
-void print_state_marking(const Net& net, bool label_places, TextBuffer& out,
-                         SparseMarkingView marking) {
+void print_state_marking(const Net& net, bool label_places, TextBuffer& out, SparseMarkingView marking) {
   if (!label_places) {
     bool first = true;
     for (const MarkingCell& c : marking) {

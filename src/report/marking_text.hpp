@@ -35,12 +35,10 @@ using IndexMultiset = std::vector<IndexEntry>;
 // present gets the sum of both counts, or omega when either is omega.
 void add_to_sparse_list(IndexMultiset& list, IndexEntry entry);
 
-void print_marking(const Net& net, TextBuffer& out, NameTableKind kind,
-                   std::span<const IndexEntry> entries);
+void print_marking(const Net& net, TextBuffer& out, NameTableKind kind, std::span<const IndexEntry> entries);
 
 // The marking with place names, or with place labels (summed per label, in
 // label-table order, unlabelled places left out) when `label_places` is set.
-void print_state_marking(const Net& net, bool label_places, TextBuffer& out,
-                         SparseMarkingView marking);
+void print_state_marking(const Net& net, bool label_places, TextBuffer& out, SparseMarkingView marking);
 
 }  // namespace vesk::report

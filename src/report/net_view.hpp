@@ -13,16 +13,12 @@ inline std::string_view net_name(const Net& net) { return net.net_name; }
 inline std::size_t place_count(const Net& net) { return net.place_names.size(); }
 inline std::size_t transition_count(const Net& net) { return net.transition_names.size(); }
 inline std::string_view place_name(const Net& net, std::size_t p) { return net.place_names[p]; }
-inline std::string_view transition_name(const Net& net, std::size_t t) {
-  return net.transition_names[t];
-}
+inline std::string_view transition_name(const Net& net, std::size_t t) { return net.transition_names[t]; }
 
 // Label tables: the label texts, and per node the position of its label,
 // negative for none.
 inline std::size_t place_label_count(const Net& net) { return net.place_labels.strings.size(); }
-inline std::size_t transition_label_count(const Net& net) {
-  return net.transition_labels.strings.size();
-}
+inline std::size_t transition_label_count(const Net& net) { return net.transition_labels.strings.size(); }
 inline std::int32_t place_label_of(const Net& net, std::size_t p) {
   return p < net.place_labels.indices.size() ? net.place_labels.indices[p] : -1;
 }

@@ -13,16 +13,27 @@ ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& op
           options.transition_encoding, options.state_encoding};
 }
 
-ResolvedPropertyEncodings resolve_property_encodings(options::OptionCells& options,
-                                                     EncodingDefaults defaults) {
-  PropertyEncodingOptions cells{options.sp_encoding,    options.tp_encoding,
-                                options.wp_encoding,    options.untimed_net,
-                                options.label_transition_props, options.label_state_props};
-  const ResolvedPropertyEncodings resolved = resolve_property_encodings(cells, defaults);
-  options.sp_encoding = cells.state_encoding;
-  options.tp_encoding = cells.transition_encoding;
-  options.wp_encoding = cells.wait_encoding;
-  return resolved;
+PropertyEncodingOptions run_encodings(const options::OptionCells& options) {
+  PropertyEncodingOptions cells{options.sp_encoding,
+                                options.tp_encoding,
+                                options.wp_encoding,
+                                options.untimed_net,
+                                options.label_transition_props,
+                                options.label_state_props};
+  using options::OutputKind;
+  switch (options.output_kind) {
+    case OutputKind::unset:
+    case OutputKind::verbose:
+    case OutputKind::digest_only:
+      if (options.explore) resolve_property_encodings(cells, report_encoding_defaults);
+      break;
+    case OutputKind::aut: resolve_property_encodings(cells, aut_encoding_defaults); break;
+    case OutputKind::mec: resolve_property_encodings(cells, mec_encoding_defaults); break;
+    case OutputKind::bcg: resolve_property_encodings(cells, bcg_encoding_defaults); break;
+    case OutputKind::ktz: resolve_property_encodings(cells, ktz_encoding_defaults); break;
+    case OutputKind::alt: break;
+  }
+  return cells;
 }
 
 }  // namespace vesk

@@ -1,8 +1,8 @@
 #pragma once
 // The state, transition and wait property encodings of the LTS outputs and
 // of the text report. A setting left unset on the command line (-1) takes a
-// default that depends on the output being written; the first resolution of
-// a run writes the chosen values back, so later outputs read the same ones.
+// default that depends on the output being written; a run resolves them
+// once, so every later output reads the same values.
 #include <cstdint>
 
 namespace vesk::options {
@@ -42,8 +42,10 @@ inline constexpr EncodingDefaults report_encoding_defaults{1, 0};
 ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& options,
                                                      EncodingDefaults defaults);
 
-// The same on the run's option cells (-sp, -tp, -wp, -ls, -lt, untimed net).
-ResolvedPropertyEncodings resolve_property_encodings(options::OptionCells& options,
-                                                     EncodingDefaults defaults);
+// The encodings of a run (-sp, -tp, -wp, -ls, -lt, untimed net), resolved
+// once with the defaults of the output it writes: the text report's, or the
+// LTS format's. A run that resolves none (an .alt output, or a text run that
+// explores nothing) keeps them as given.
+PropertyEncodingOptions run_encodings(const options::OptionCells& options);
 
 }  // namespace vesk

@@ -4,14 +4,12 @@ namespace vesk::report {
 
 namespace {
 
-bool marking_family_text(std::string_view f) { return f == "-R" || f == "-P" || f == "-V"; }
-
 enum class CountForm : std::uint8_t { counts, so_far, short_counts, none };
 
-void write_counts(const options::OptionCells& options, const ReachabilityReportRun& run, CountForm form,
+void write_counts(const ReportSettings& settings, const ReachabilityReportRun& run, CountForm form,
                   TextBuffer& out) {
   out.put_int(run.state_count);
-  out.put(marking_family_text(options.mode_family) ? " marking(s), " : " classe(s), ");
+  out.put(settings.family->markings ? " marking(s), " : " classe(s), ");
   out.put_int(run.edge_count).put(" transition(s)");
   switch (form) {
     case CountForm::so_far: out.put(", so far\n\n"); break;
@@ -27,15 +25,12 @@ void write_time_line(const ReachabilityReportRun& run, TextBuffer& out) {
   out.put(run.construction_time).put('\n');
 }
 
-bool write_reachability_summary(const Net& net, const options::OptionCells& options,
+bool write_reachability_summary(const Net& net, const ReportSettings& settings,
                                 const ReachabilityReportRun& run, std::int32_t verbosity,
-                                std::int32_t earlier_number, std::int32_t later_number,
-                                TextBuffer& out) {
+                                std::int32_t earlier_number, std::int32_t later_number, TextBuffer& out) {
   const bool verbose = verbosity != 0;
-  const std::string_view family = options.mode_family;
-  // Unboundedness is only a hedge when inhibitor arcs or priorities keep the
-  // net from being monotone.
-  const bool hedged = options.inhibitor_net || options.priority_net;
+  const options::FamilyTraits& family = *settings.family;
+  const bool hedged = settings.hedged;
   auto witness_line = [&] {
     out.put("path from ").put_int(earlier_number).put(" to ").put_int(later_number);
     out.put(" increases marking\n\n");
@@ -43,13 +38,13 @@ bool write_reachability_summary(const Net& net, const options::OptionCells& opti
   CountForm form = CountForm::counts;
   switch (run.outcome.kind) {
     case OutcomeKind::completed:
-      if (family == "-P" || family == "-V") out.put("possibly ");
+      if (!family.definite_boundedness) out.put("possibly ");
       out.put("bounded\n\n");
       break;
     case OutcomeKind::unbounded:
-      if (family == "-C") {
+      if (family.complete_when_unbounded) {
         out.put("unbounded\n\n");
-      } else if (marking_family_text(family)) {
+      } else if (family.markings) {
         out.put(hedged ? "net possibly unbounded\n" : "net unbounded\n");
         if (verbose) {
           witness_line();
@@ -70,7 +65,7 @@ bool write_reachability_summary(const Net& net, const options::OptionCells& opti
       break;
     case OutcomeKind::limit: {
       bool class_limit = run.class_limit_reached != nullptr && *run.class_limit_reached;
-      if (!class_limit && options.state_limit > 0 && run.state_count >= options.state_limit) {
+      if (!class_limit && settings.state_limit > 0 && run.state_count >= settings.state_limit) {
         class_limit = true;
         if (run.class_limit_reached != nullptr) *run.class_limit_reached = true;
       }
@@ -115,7 +110,7 @@ bool write_reachability_summary(const Net& net, const options::OptionCells& opti
     write_time_line(run, out);
     return false;
   }
-  write_counts(options, run, form, out);
+  write_counts(settings, run, form, out);
   if (form == CountForm::counts && verbose) return true;
   if (form == CountForm::counts) out.put('\n');
   write_time_line(run, out);

@@ -6,22 +6,21 @@
 #include <ostream>
 #include <string_view>
 
-#include "options/option_cells.hpp"
-#include "report/property_encodings.hpp"
+#include "graph/exploration_outcome.hpp"
 #include "graph/stored_graph.hpp"
 #include "graph/stored_graph_walk.hpp"
-#include "graph/exploration_outcome.hpp"
 #include "report/net_view.hpp"
+#include "report/report_settings.hpp"
 #include "report/text_buffer.hpp"
 
 namespace vesk::report {
 
-// What the section reads of the run besides the option cells.
+// What the section reads of the run besides its settings.
 struct ReachabilityReportRun {
   std::int32_t edge_count = 0;
   std::int32_t state_count = 0;
   ExplorationOutcome outcome;
-  std::string_view prestep_time;       // "" outside -P and -V
+  std::string_view prestep_time;  // "" outside -P and -V
   std::string_view construction_time;
   // Run-wide latch: once a limit was reported as the class limit, every later
   // limit of the run is too.
@@ -34,10 +33,9 @@ struct ReachabilityReportRun {
 enum class ReportHeading : std::uint8_t { without, with };
 
 // The verdict and count lines. Returns true when the listings follow.
-bool write_reachability_summary(const Net& net, const options::OptionCells& options,
+bool write_reachability_summary(const Net& net, const ReportSettings& settings,
                                 const ReachabilityReportRun& run, std::int32_t verbosity,
-                                std::int32_t earlier_number, std::int32_t later_number,
-                                TextBuffer& out);
+                                std::int32_t earlier_number, std::int32_t later_number, TextBuffer& out);
 // The closing time line: pre-step time and " + " when there is one, then the
 // construction time.
 void write_time_line(const ReachabilityReportRun& run, TextBuffer& out);
@@ -45,20 +43,18 @@ void write_time_line(const ReachabilityReportRun& run, TextBuffer& out);
 // `print_state(out, s)` writes a state's listing entry and
 // `print_successors(out, s)` its successor line.
 template <graph::StoredGraphView G, class StatePrinter, class SuccessorPrinter>
-void print_reachability_report(const Net& net, options::OptionCells& options,
+void print_reachability_report(const Net& net, const ReportSettings& settings,
                                const ReachabilityReportRun& run, G& g, typename G::State root,
-                               std::ostream& stream, ReportHeading heading,
-                               std::int32_t verbosity, StatePrinter&& print_state,
-                               SuccessorPrinter&& print_successors) {
+                               std::ostream& stream, ReportHeading heading, std::int32_t verbosity,
+                               StatePrinter&& print_state, SuccessorPrinter&& print_successors) {
   using State = typename G::State;
-  if (!options.explore) return;
+  if (!settings.explore) return;
   TextBuffer out(stream);
   if (heading == ReportHeading::with) {
     out.put("\nREACHABILITY ANALYSIS ------------------------------------------- \n\n");
   }
-  resolve_property_encodings(options, report_encoding_defaults);
   const graph::WalkOrder order =
-      options.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
+      settings.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first;
   if (run.renumber) {
     graph::NumberStates<G> numbering{&g};
     graph::emit_stored_graph(g, root, graph::WalkOrder::breadth_first, numbering);
@@ -69,15 +65,13 @@ void print_reachability_report(const Net& net, options::OptionCells& options,
     return g.is_state(s) ? g.state_number(s) : 0;
   };
   const bool listings =
-      write_reachability_summary(net, options, run, verbosity, witness_number(run.outcome.earlier),
+      write_reachability_summary(net, settings, run, verbosity, witness_number(run.outcome.earlier),
                                  witness_number(run.outcome.later), out);
   if (!listings) {
     out.drain();
     return;
   }
-  const bool markings =
-      options.mode_family == "-R" || options.mode_family == "-P" || options.mode_family == "-V";
-  out.put(markings ? "\nMARKINGS:\n\n" : "\nCLASSES:\n\n");
+  out.put(settings.family->markings ? "\nMARKINGS:\n\n" : "\nCLASSES:\n\n");
   graph::emit_stored_graph(g, root, order, [&](State s) { print_state(out, s); });
   out.put("\nREACHABILITY GRAPH:\n\n");
   graph::emit_stored_graph(g, root, order, [&](State s) { print_successors(out, s); });

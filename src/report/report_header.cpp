@@ -1,6 +1,5 @@
 #include "report/report_header.hpp"
 
-#include "options/option_cells.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
 #include "net/time_bound.hpp"
@@ -149,24 +148,24 @@ void write_net_description(const Net& net, TextBuffer& out) {
   // obs_values into DataModuleBinding.
 }
 
-void print_verbose_header(const Net& net, const options::OptionCells& options, std::ostream& stream) {
-  if (options::is_lts_output(options.output_kind)) {
+void print_verbose_header(const Net& net, const HeaderSettings& settings, std::ostream& stream) {
+  if (options::is_lts_output(settings.output_kind)) {
     stream.flush();
     return;
   }
   TextBuffer out(stream);
-  out.put(options.version_banner).put('\n');
-  out.put("mode ").put(options.mode_flag).put(options.applied_options_text).put('\n');
+  out.put(settings.version_banner).put('\n');
+  out.put("mode ").put(settings.mode_flag).put(settings.applied_options_text).put('\n');
   out.put("\nINPUT NET ------------------------------------------------------- \n\n");
   out.put("parsed net ").put(net_name(net)).put("\n\n");
   out.put_int(static_cast<std::int64_t>(place_count(net))).put(" places, ");
   out.put_int(static_cast<std::int64_t>(transition_count(net))).put(" transitions\n");
   out.put('\n');
-  if (options.output_kind != options::OutputKind::digest_only) {
+  if (settings.output_kind != options::OutputKind::digest_only) {
     write_net_description(net, out);
     out.put('\n');
   }
-  out.put(options.reading_time_text).put('\n');
+  out.put(settings.reading_time_text).put('\n');
   out.flush();
 }
 

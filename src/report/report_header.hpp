@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_settings.hpp"
+
 namespace vesk {
 struct Net;
-}
-namespace vesk::options {
-struct OptionCells;
 }
 
 namespace vesk::report {
@@ -22,7 +21,7 @@ class TextBuffer;
 
 // Writes the header for the text output kinds; an LTS output kind only
 // flushes the stream.
-void print_verbose_header(const Net& net, const options::OptionCells& options, std::ostream& out);
+void print_verbose_header(const Net& net, const HeaderSettings& settings, std::ostream& out);
 
 // The net in the .net notation ("net", "tr", "pl" and "pr" lines).
 void write_net_description(const Net& net, TextBuffer& out);

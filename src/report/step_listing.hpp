@@ -46,7 +46,10 @@ void write_step_successor_line(const Net& net, const G& g, typename G::State s, 
     print_marking(net, out, kind, transitions_to_label_multiset(net, g.edge_step(s, i), label_transitions));
     out.put('/');
     const auto t = g.edge_target(s, i);
-    if (g.is_state(t)) out.put_int(g.state_number(t)); else out.put('?');
+    if (g.is_state(t))
+      out.put_int(g.state_number(t));
+    else
+      out.put('?');
   }
   out.put('\n');
 }

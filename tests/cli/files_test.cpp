@@ -114,8 +114,10 @@ TEST_F(PositionalFiles, OutputKindFromTheExtensionAndTheVqCheck) {
     options::OutputKind kind;
   };
   const std::vector<Case> cases = {
-      {"o.aut", options::OutputKind::unset, options::OutputKind::aut},     {"o.ktz", options::OutputKind::unset, options::OutputKind::ktz},
-      {"o.AUT", options::OutputKind::unset, options::OutputKind::verbose}, {"o.txt", options::OutputKind::unset, options::OutputKind::verbose},
+      {"o.aut", options::OutputKind::unset, options::OutputKind::aut},
+      {"o.ktz", options::OutputKind::unset, options::OutputKind::ktz},
+      {"o.AUT", options::OutputKind::unset, options::OutputKind::verbose},
+      {"o.txt", options::OutputKind::unset, options::OutputKind::verbose},
       {"o.aut", options::OutputKind::digest_only, options::OutputKind::digest_only},
   };
   for (const Case& test : cases) {

@@ -13,10 +13,18 @@ namespace {
 
 TEST(FileNames, CanonicalPath) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"./m.tts", "m.tts"},       {"a/../m.net", "m.net"}, {"a//b/./m.ndr", "a/b/m.ndr"},
-      {"../m.tpn", "../m.tpn"},   {"/../m.net", "/m.net"}, {"m.net/", "m.net"},
-      {"./sub/../m.xyz", "m.xyz"}, {".", "."},             {"/", "/"},
-      {"a/..", "."},              {"../../x", "../../x"},  {"a/../../x", "../x"},
+      {"./m.tts", "m.tts"},
+      {"a/../m.net", "m.net"},
+      {"a//b/./m.ndr", "a/b/m.ndr"},
+      {"../m.tpn", "../m.tpn"},
+      {"/../m.net", "/m.net"},
+      {"m.net/", "m.net"},
+      {"./sub/../m.xyz", "m.xyz"},
+      {".", "."},
+      {"/", "/"},
+      {"a/..", "."},
+      {"../../x", "../../x"},
+      {"a/../../x", "../x"},
   };
   for (const auto& [name, canonical] : cases) EXPECT_EQ(canonical_path(name), canonical) << name;
 }
@@ -28,10 +36,16 @@ TEST(FileNames, SplitExtension) {
     std::optional<std::string> extension;
   };
   const std::vector<Case> cases = {
-      {"m.net", "m", "net"},          {"a.b.tpn", "a.b", "tpn"},   {"m.tar.tts", "m.tar", "tts"},
-      {"models/m.tts", "models/m", "tts"}, {"m", "m", std::nullopt}, {".net", ".net", std::nullopt},
-      {"m.", "m.", std::nullopt},     {"dir.net/m", "dir.net/m", std::nullopt},
-      {"d/.aut", "d/.aut", std::nullopt}, {"m.NET", "m", "NET"},
+      {"m.net", "m", "net"},
+      {"a.b.tpn", "a.b", "tpn"},
+      {"m.tar.tts", "m.tar", "tts"},
+      {"models/m.tts", "models/m", "tts"},
+      {"m", "m", std::nullopt},
+      {".net", ".net", std::nullopt},
+      {"m.", "m.", std::nullopt},
+      {"dir.net/m", "dir.net/m", std::nullopt},
+      {"d/.aut", "d/.aut", std::nullopt},
+      {"m.NET", "m", "NET"},
   };
   for (const Case& test : cases) {
     const SplitName split = split_extension(test.name);

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "options/option_cells.hpp"
 #include "driver/driver.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::driver {
 namespace {

@@ -13,16 +13,12 @@ TEST(RunFrame, TimeTextsHaveThreeCorrectlyRoundedDecimals) {
     std::int64_t ns;
     const char* text;
   } cases[] = {
-      {0, "0.000"},
-      {499000, "0.000"},
-      {500000, "0.001"},          // the double nearest 0.0005 lies above it
-      {4000000, "0.004"},
-      {62500000, "0.062"},        // a tie goes to the even digit
-      {187500000, "0.188"},
-      {999500000, "1.000"},
-      {1234500000, "1.234"},      // the double nearest 1.2345 lies below it
-      {1500000000, "1.500"},
-      {3600000000000, "3600.000"},
+      {0, "0.000"},          {499000, "0.000"},
+      {500000, "0.001"},                           // the double nearest 0.0005 lies above it
+      {4000000, "0.004"},    {62500000, "0.062"},  // a tie goes to the even digit
+      {187500000, "0.188"},  {999500000, "1.000"},
+      {1234500000, "1.234"},  // the double nearest 1.2345 lies below it
+      {1500000000, "1.500"}, {3600000000000, "3600.000"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_seconds(c.ns), c.text) << c.ns;
 }

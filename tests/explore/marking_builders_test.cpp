@@ -63,9 +63,8 @@ std::unique_ptr<Run> explore(const ExplorationNet& net, ExplorationSettings sett
   run->graph = std::make_unique<MarkingGraph>(net.place_count(), net.transition_count());
   run->store = std::make_unique<MarkingStore>(*run->graph);
   run->cells.error_stream = &run->err;
-  run->result = settings.depth_first
-                    ? build_marking_graph_dfs(net, rule, settings, run->cells, *run->store)
-                    : build_marking_graph_bfs(net, rule, settings, run->cells, *run->store);
+  run->result = settings.depth_first ? build_marking_graph_dfs(net, rule, settings, run->cells, *run->store)
+                                     : build_marking_graph_bfs(net, rule, settings, run->cells, *run->store);
   return run;
 }
 
@@ -82,8 +81,7 @@ ExplorationSettings without_liveness(ExplorationSettings s) {
 
 // Two tokens circulating between two places in a ring of three places.
 ExplorationNet ring() {
-  return make_net(3, {{0, 2}},
-                  {{{{0, 1}}, {{1, 1}}}, {{{1, 1}}, {{2, 1}}}, {{{2, 1}}, {{0, 1}}}});
+  return make_net(3, {{0, 2}}, {{{{0, 1}}, {{1, 1}}}, {{{1, 1}}, {{2, 1}}}, {{{2, 1}}, {{0, 1}}}});
 }
 
 TEST(MarkingBuilders, EveryBuilderFindsTheSameGraphOfABoundedNet) {
@@ -91,7 +89,7 @@ TEST(MarkingBuilders, EveryBuilderFindsTheSameGraphOfABoundedNet) {
   for (const ExplorationSettings& s : {bfs(), dfs(), without_liveness(dfs()), without_liveness(bfs())}) {
     const auto run = explore(net, s);
     EXPECT_EQ(run->result.outcome.kind, OutcomeKind::completed);
-    EXPECT_EQ(run->result.states, 6);   // 2 tokens over 3 places
+    EXPECT_EQ(run->result.states, 6);  // 2 tokens over 3 places
     EXPECT_EQ(run->result.transitions, 9);
     EXPECT_EQ(run->result.root, 0u);
     EXPECT_TRUE(run->store->isavl());

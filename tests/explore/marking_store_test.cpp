@@ -281,8 +281,8 @@ std::vector<std::uint32_t> conserving_marking(const MarkingLayout& layout, std::
 // The index (and the tree it builds late) answers exactly as the tree does.
 TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
   using Use = MarkingStore::IndexUse;
-  for (const Use use : {Use::without_stopping_test, Use::stopping_test_cannot_succeed,
-                        Use::stopping_test_possible}) {
+  for (const Use use :
+       {Use::without_stopping_test, Use::stopping_test_cannot_succeed, Use::stopping_test_possible}) {
     const bool covering = use != Use::without_stopping_test;
     MarkingGraph plain_graph(5, 1);
     MarkingGraph indexed_graph(5, 1);
@@ -297,8 +297,7 @@ TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
       const StateIndex parent = plain_graph.slot_count() == 0 ? no_state : 0;
       const StoppingTestContext ctx{parent, false};
       const InsertResult a = plain.insert_marking(m.data(), parent, covering ? &ctx : nullptr);
-      const InsertResult b =
-          indexed.insert_marking(m.data(), parent, covering ? &ctx : nullptr, i % 2 == 0);
+      const InsertResult b = indexed.insert_marking(m.data(), parent, covering ? &ctx : nullptr, i % 2 == 0);
       ASSERT_EQ(a.kind, b.kind);
       ASSERT_EQ(a.state, b.state);
     }

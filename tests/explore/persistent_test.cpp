@@ -85,13 +85,15 @@ TEST(TransitionComponents, SmallNets) {
   const std::vector<Case> cases = {
       {"no transitions", {}, {}},
       {"conflict visits the last first", {{{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}}, {{1, 0}, {1, 0}}},
-      {"one shared place", {{{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}},
+      {"one shared place",
+       {{{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}},
        {{3, 0, 1, 2}, {3, 0, 1, 2}, {3, 0, 1, 2}, {3, 0, 1, 2}}},
       {"disjoint", {{{0}, {1}, {}, {0}}, {{2}, {3}, {}, {2}}}, {{0}, {1}}},
       {"output into an inhibitor place", {{{0}, {}, {5}, {0}}, {{1}, {5}, {}, {1}}}, {{1, 0}, {1, 0}}},
       {"consumes from a tested place", {{{0}, {0}, {}, {0, 7}}, {{7}, {}, {}, {7}}}, {{1, 0}, {1, 0}}},
       {"adds to a tested place only", {{{0}, {0}, {}, {0, 7}}, {{1}, {7}, {}, {1}}}, {{0}, {1}}},
-      {"chain", {{{0}, {}, {}, {0}}, {{0, 1}, {}, {}, {0, 1}}, {{1, 2}, {}, {}, {1, 2}}, {{3}, {}, {}, {3}}},
+      {"chain",
+       {{{0}, {}, {}, {0}}, {{0, 1}, {}, {}, {0, 1}}, {{1, 2}, {}, {}, {1, 2}}, {{3}, {}, {}, {3}}},
        {{2, 1, 0}, {2, 1, 0}, {2, 1, 0}, {3}}},
   };
   for (const Case& c : cases) {
@@ -133,7 +135,10 @@ TEST(TransitionComponents, DataModuleAnswersAreFollowedInArgumentOrder) {
   const IndependenceTest one_way = [](uint32_t v, uint32_t) { return v != 1; };
   EXPECT_EQ(lists_of(compute_transition_components(d, &one_way)), (Lists{{0}, {1}}));
   int calls = 0;
-  const IndependenceTest count = [&](uint32_t, uint32_t) { ++calls; return true; };
+  const IndependenceTest count = [&](uint32_t, uint32_t) {
+    ++calls;
+    return true;
+  };
   // Related pairs never reach the module.
   const DependencyInputs related = inputs_of({{{0}, {}, {}, {0}}, {{0}, {}, {}, {0}}, {{1}, {}, {}, {1}}});
   EXPECT_EQ(lists_of(compute_transition_components(related, &count)), (Lists{{1, 0}, {1, 0}, {2}}));

@@ -90,7 +90,10 @@ struct FakeExplorer {
 
 // 0 -a-> 1, 0 -b-> 2, 0 -c-> (cannot fire); 1 -> 2, 1 -> 3; 2 -> 0; 3 has no edge.
 std::vector<std::vector<Edge>> small_model() {
-  return {{{Move::to, 1}, {Move::to, 2}, {Move::not_firable}}, {{Move::to, 2}, {Move::to, 3}}, {{Move::to, 0}}, {}};
+  return {{{Move::to, 1}, {Move::to, 2}, {Move::not_firable}},
+          {{Move::to, 2}, {Move::to, 3}},
+          {{Move::to, 0}},
+          {}};
 }
 
 struct Search {
@@ -144,7 +147,8 @@ TEST(BreadthFirstSearch, SkipsSubsumedStatesAndWritesTheInclusionLine) {
 TEST(BreadthFirstSearch, DrainsTheQueueAfterALimitWithoutLinesOrSkippedStates) {
   for (const bool skip_one : {false, true}) {
     FakeExplorer x;
-    x.moves = {{{Move::to, 1}, {Move::to, 2}, {Move::to, 3}}, {{Move::to, 0}}, {{Move::to, 0}}, {{Move::to, 0}}};
+    x.moves = {
+        {{Move::to, 1}, {Move::to, 2}, {Move::to, 3}}, {{Move::to, 0}}, {{Move::to, 0}}, {{Move::to, 0}}};
     if (skip_one) x.skipped = {1};
     x.state_limit = 3;
     Search s;

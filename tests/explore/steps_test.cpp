@@ -9,8 +9,8 @@ namespace {
 
 using Steps = std::vector<std::vector<uint32_t>>;
 
-Steps steps_of(const std::vector<std::vector<uint32_t>>& components, std::vector<uint32_t> enabled, StepRule rule,
-               std::vector<uint32_t> observed = {}) {
+Steps steps_of(const std::vector<std::vector<uint32_t>>& components, std::vector<uint32_t> enabled,
+               StepRule rule, std::vector<uint32_t> observed = {}) {
   uint32_t n = 0;
   for (const auto& c : components) n += static_cast<uint32_t>(c.size());
   const TransitionComponents table = TransitionComponents::from_lists(n, components);
@@ -49,11 +49,24 @@ TEST(CoveringSteps, RulesTable) {
       {"-Qz", three, {0, 1, 2, 3}, StepRule::Qz, {}, {{3, 2, 1}, {3, 2, 0}}},
       {"-V with solo transitions", {{2, 1, 0}, {3}}, {0, 1, 3}, StepRule::V, {}, {{1}, {0}, {3}}},
       {"-Qp drops solo transitions", {{2, 1, 0}, {3}}, {0, 1, 3}, StepRule::Qp, {}, {{3}}},
-      {"-Vl without observables", five, {0, 1, 2, 3, 4}, StepRule::Vl, {},
+      {"-Vl without observables",
+       five,
+       {0, 1, 2, 3, 4},
+       StepRule::Vl,
+       {},
        {{1, 2, 4}, {1, 2, 3}, {0, 2, 4}, {0, 2, 3}}},
-      {"-Vf without observables", five, {0, 1, 2, 3, 4}, StepRule::Vf, {},
+      {"-Vf without observables",
+       five,
+       {0, 1, 2, 3, 4},
+       StepRule::Vf,
+       {},
        {{1, 2, 4}, {1, 2, 3}, {0, 2, 4}, {0, 2, 3}}},
-      {"-Vo without observables", five, {0, 1, 2, 3, 4}, StepRule::Vo, {}, {{2}, {1, 2}, {0, 2}, {4, 2}, {3, 2}}},
+      {"-Vo without observables",
+       five,
+       {0, 1, 2, 3, 4},
+       StepRule::Vo,
+       {},
+       {{2}, {1, 2}, {0, 2}, {4, 2}, {3, 2}}},
       {"-Vl", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vl, {2}, {{2}}},
       {"-Vf", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vf, {2}, {{2}, {1}, {0}}},
       {"-Vo", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vo, {0}, {{2}, {1, 2}, {0, 2}}},
@@ -61,9 +74,17 @@ TEST(CoveringSteps, RulesTable) {
       {"-Vo empty rest", {{1, 0}, {2}}, {0, 1, 2}, StepRule::Vo, {2}, {{2}, {1}, {0}}},
       {"-Qz without big clusters", {{0}, {1}}, {0, 1}, StepRule::Qz, {}, {{0, 1}}},
       {"-Qc without big clusters", {{0}, {1}}, {0, 1}, StepRule::Qc, {}, {{0, 1}}},
-      {"-Q without small clusters", {{1, 0}, {3, 2}}, {0, 1, 2, 3}, StepRule::Q, {},
+      {"-Q without small clusters",
+       {{1, 0}, {3, 2}},
+       {0, 1, 2, 3},
+       StepRule::Q,
+       {},
        {{3, 1}, {3, 0}, {2, 1}, {2, 0}}},
-      {"-Qb picks the last smallest", {{1, 0}, {3, 2}, {6, 5, 4}}, {0, 1, 2, 3, 4, 5, 6}, StepRule::Qb, {},
+      {"-Qb picks the last smallest",
+       {{1, 0}, {3, 2}, {6, 5, 4}},
+       {0, 1, 2, 3, 4, 5, 6},
+       StepRule::Qb,
+       {},
        {{1}, {0}}},
   };
   for (const Case& c : cases) {
@@ -84,9 +105,9 @@ TEST(CoveringSteps, VariantNumbers) {
 namespace {
 
 using vesk::MarkingCell;
+using vesk::OutcomeKind;
 using vesk::SparseMarking;
 using vesk::SparseMarkingView;
-using vesk::OutcomeKind;
 
 // A little place/transition net: per transition its input and output weights.
 struct ToyNet {
@@ -103,7 +124,8 @@ struct ToyNet {
       for (uint32_t t = 0; t < pre.size(); ++t) {
         bool ok = true;
         for (const MarkingCell& c : pre[t]) {
-          auto it = std::find_if(m.begin(), m.end(), [&](const MarkingCell& x) { return x.place == c.place; });
+          auto it =
+              std::find_if(m.begin(), m.end(), [&](const MarkingCell& x) { return x.place == c.place; });
           if (it == m.end() || it->count < c.count) ok = false;
         }
         if (ok) out.push_back(static_cast<vesk::TransitionIndex>(t));

@@ -25,8 +25,9 @@ TestGraph diamond() {
 
 std::vector<std::uint32_t> visit(TestGraph& g, WalkOrder order, std::vector<std::uint32_t>* hooked) {
   std::vector<std::uint32_t> seen;
-  emit_stored_graph(g, 0u, order, [&](std::uint32_t s) { seen.push_back(s); },
-                    [&](std::uint32_t s) { hooked->push_back(s); });
+  emit_stored_graph(
+      g, 0u, order, [&](std::uint32_t s) { seen.push_back(s); },
+      [&](std::uint32_t s) { hooked->push_back(s); });
   return seen;
 }
 
@@ -50,8 +51,9 @@ TEST(StoredGraphWalk, HookMayReuseLinkCells) {
   for (WalkOrder order : {WalkOrder::breadth_first, WalkOrder::depth_first}) {
     TestGraph g = diamond();
     std::vector<std::uint32_t> seen;
-    emit_stored_graph(g, 0u, order, [&](std::uint32_t s) { seen.push_back(s); },
-                      [&](std::uint32_t s) { g.set_link(s, 4); });
+    emit_stored_graph(
+        g, 0u, order, [&](std::uint32_t s) { seen.push_back(s); },
+        [&](std::uint32_t s) { g.set_link(s, 4); });
     EXPECT_EQ(seen.size(), 4u);
   }
 }
@@ -61,8 +63,8 @@ TEST(StoredGraphWalk, EmptyRootAndSingleState) {
   int calls = 0;
   emit_stored_graph(g, TestGraph::no, WalkOrder::breadth_first, [&](std::uint32_t) { ++calls; });
   EXPECT_EQ(calls, 0);
-  emit_stored_graph(g, 0u, WalkOrder::depth_first, [&](std::uint32_t) { ++calls; },
-                    [&](std::uint32_t) { ++calls; });
+  emit_stored_graph(
+      g, 0u, WalkOrder::depth_first, [&](std::uint32_t) { ++calls; }, [&](std::uint32_t) { ++calls; });
   EXPECT_EQ(calls, 2);
 }
 

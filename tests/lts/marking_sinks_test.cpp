@@ -34,7 +34,8 @@ TEST(MarkingSinks, CountsObservedStatesOfReachableStates) {
   EXPECT_EQ(observed, 2);
   EXPECT_EQ(all, 3);
   observed = 0;
-  emit_stored_graph(g, 0u, WalkOrder::depth_first, CountObservedStates<MarkedGraph>{&net, &g, true, &observed});
+  emit_stored_graph(g, 0u, WalkOrder::depth_first,
+                    CountObservedStates<MarkedGraph>{&net, &g, true, &observed});
   EXPECT_EQ(observed, 1);  // only q carries a label
   std::int32_t divergent = 0;
   emit_stored_graph(g, 0u, WalkOrder::breadth_first, CountDivergentStates{&divergent});

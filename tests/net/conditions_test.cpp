@@ -17,19 +17,19 @@ TEST(EnablingDegree, CountsSimultaneousEnablings) {
   const DegreeCase cases[] = {
       {{{0, 2, 2, 0}}, {7}, 3},
       {{{0, 2, 2, 0}}, {1}, 0},
-      {{{0, 0, 3, 0}}, {5}, -1},       // test arc alone: no limit
-      {{{0, 1, 3, 0}}, {5}, 5},        // ordinary 1 and test 3
-      {{{0, 0, 0, 2}}, {0}, -1},       // inhibitor alone
+      {{{0, 0, 3, 0}}, {5}, -1},  // test arc alone: no limit
+      {{{0, 1, 3, 0}}, {5}, 5},   // ordinary 1 and test 3
+      {{{0, 0, 0, 2}}, {0}, -1},  // inhibitor alone
       {{{0, 0, 0, 2}}, {1}, -1},
       {{{0, 0, 0, 2}}, {2}, 0},
       {{{0, 2, 2, 9}}, {7}, 3},
       {{{0, 2, 2, 9}}, {9}, 0},
-      {{{0, 1, 3, 9}}, {7}, 2},        // the divisor is need with an inhibitor
+      {{{0, 1, 3, 9}}, {7}, 2},  // the divisor is need with an inhibitor
       {{{0, 1, 3, 0}}, {7}, 7},
       {{}, {}, -1},
       {{{0, 1, 1, 0}, {1, 0, 1, 0}}, {4, 1}, 4},
       {{{0, 1, 1, 0}, {1, 2, 2, 0}}, {4, 5}, 2},
-      {{{0, 1, 1, 0}}, {-1}, 0},       // omega satisfies nothing
+      {{{0, 1, 1, 0}}, {-1}, 0},  // omega satisfies nothing
   };
   for (const DegreeCase& c : cases) {
     EXPECT_EQ(enabling_degree(c.conditions, c.marking), c.degree);

@@ -23,10 +23,8 @@ TEST(MapIndexPairsToNames, LevelDecidesTheCounts) {
   const Net net = two_place_net();
   const std::vector<CountedIndex> entries{{3, 0}, {1, 1}};
   const PlaceDisplayName places{net, false};
-  EXPECT_EQ(map_index_pairs_to_names(entries, places, 1),
-            (std::vector<CountedName>{{1, "p"}, {1, "a b"}}));
-  EXPECT_EQ(map_index_pairs_to_names(entries, places, 2),
-            (std::vector<CountedName>{{3, "p"}, {1, "a b"}}));
+  EXPECT_EQ(map_index_pairs_to_names(entries, places, 1), (std::vector<CountedName>{{1, "p"}, {1, "a b"}}));
+  EXPECT_EQ(map_index_pairs_to_names(entries, places, 2), (std::vector<CountedName>{{3, "p"}, {1, "a b"}}));
   EXPECT_EQ(map_index_pairs_to_names(entries, places, 3),
             (std::vector<CountedName>{{3, "p"}, {2, "p"}, {1, "p"}, {1, "a b"}}));
   const std::vector<CountedIndex> omega{{-1, 0}};
@@ -52,23 +50,25 @@ TEST(MapIndexPairsToNames, DisplayNamesOfLabelsAndObservables) {
 
 TEST(TabulateStringArray, ElementFunctions) {
   int calls = 0;
-  const auto none = tabulate_string_array([&](std::size_t) { ++calls; return std::string(); }, 0);
+  const auto none = tabulate_string_array(
+      [&](std::size_t) {
+        ++calls;
+        return std::string();
+      },
+      0);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(tabulate_string_array(EmptyTextAt{}, 4), std::vector<std::string>(4));
 
   const std::vector<std::string> written{"{a b}", "{}", "p"};
-  EXPECT_EQ(tabulate_string_array(UnquotedNameAt{written}, 3),
-            (std::vector<std::string>{"a b", "", "p"}));
+  EXPECT_EQ(tabulate_string_array(UnquotedNameAt{written}, 3), (std::vector<std::string>{"a b", "", "p"}));
 
   const std::vector<std::vector<std::uint8_t>> rows{{0, 5, 0}, {1, 0, 0}};
-  EXPECT_EQ(tabulate_string_array(BooleanRowAt{rows, 2}, 2),
-            (std::vector<RelationRow>{{0, 1}, {1, 0}}));
+  EXPECT_EQ(tabulate_string_array(BooleanRowAt{rows, 2}, 2), (std::vector<RelationRow>{{0, 1}, {1, 0}}));
 
   std::ostringstream err;
   const char* strings[] = {"", "ab", "c"};
-  EXPECT_EQ(tabulate_string_array(CStringAt{strings, 3, err}, 3),
-            (std::vector<std::string>{"", "ab", "c"}));
+  EXPECT_EQ(tabulate_string_array(CStringAt{strings, 3, err}, 3), (std::vector<std::string>{"", "ab", "c"}));
   const char* broken[] = {"a", nullptr};
   EXPECT_THROW(tabulate_string_array(CStringAt{broken, 2, err}, 2), Bye);
   EXPECT_EQ(err.str(), "bad string table in data module\n");
@@ -82,15 +82,13 @@ TEST(TabulateArray, Rules) {
   EXPECT_EQ(tabulate_array(3, LabelIndexRule{labels}), (std::vector<std::int32_t>{-1, 1, -1}));
   const std::vector<std::string> names{"x", "y"};
   const std::vector<std::string> wanted{"y", "z", "x"};
-  EXPECT_EQ(tabulate_array(3, NamePositionRule{-7, names, wanted}),
-            (std::vector<std::int32_t>{1, -7, 0}));
+  EXPECT_EQ(tabulate_array(3, NamePositionRule{-7, names, wanted}), (std::vector<std::int32_t>{1, -7, 0}));
   const std::vector<std::int32_t> b{6, 4};
   EXPECT_EQ(tabulate_array(2, PositionRule{a, b}), (std::vector<std::int32_t>{2, 0}));
   const std::vector<std::int32_t> missing{9};
   EXPECT_THROW(tabulate_array(1, PositionRule{a, missing}), InternalError);
   const std::vector<std::int32_t> y{1}, x{2, 3}, r{4};
-  EXPECT_EQ(tabulate_array(4, ConcatenationRule{1, 3, y, x, r}),
-            (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(tabulate_array(4, ConcatenationRule{1, 3, y, x, r}), (std::vector<std::int32_t>{1, 2, 3, 4}));
   EXPECT_THROW(tabulate_array(5, ConcatenationRule{1, 3, y, x, r}), InternalError);
   const std::vector<std::optional<std::int32_t>> v{2, std::nullopt};
   EXPECT_EQ(tabulate_array(2, OptionalSelectionRule{a, v}), (std::vector<std::int32_t>{6, 0}));

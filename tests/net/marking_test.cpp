@@ -10,20 +10,20 @@ namespace {
 
 using M = SparseMarking;
 
-TEST(ExpandMarking, FillsEveryPlaceAndOverwritesTheLastExpansion) {
+TEST(LoadDenseMarking, FillsEveryPlaceAndOverwritesTheLastExpansion) {
   MarkingWorkspace ws = make_marking_workspace(6);
-  expand_marking(ws, M{{1, 2}, {4, 1}});
+  load_dense_marking(ws, M{{1, 2}, {4, 1}});
   EXPECT_EQ(ws.dense, (DenseMarking{0, 2, 0, 0, 1, 0}));
-  expand_marking(ws, M{{5, -1}});
+  load_dense_marking(ws, M{{5, -1}});
   EXPECT_EQ(ws.dense, (DenseMarking{0, 0, 0, 0, 0, -1}));
-  expand_marking(ws, M{});
+  load_dense_marking(ws, M{});
   EXPECT_EQ(ws.dense, (DenseMarking(6, 0)));
 }
 
-TEST(ExpandMarking, RefusesCellsOutsideThePlaces) {
+TEST(LoadDenseMarking, RefusesCellsOutsideThePlaces) {
   MarkingWorkspace ws = make_marking_workspace(3);
-  EXPECT_THROW(expand_marking(ws, M{{3, 1}}), InternalError);
-  EXPECT_THROW(expand_marking(ws, M{{2, 1}, {1, 1}}), InternalError);
+  EXPECT_THROW(load_dense_marking(ws, M{{3, 1}}), InternalError);
+  EXPECT_THROW(load_dense_marking(ws, M{{2, 1}, {1, 1}}), InternalError);
 }
 
 TEST(SparseSums, MergeAndDifference) {
@@ -60,7 +60,7 @@ TEST(AddMarkingDeltaBounded, ChecksOnlyChangedCounts) {
       {{{0, 1}}, {{0, 2}}, std::nullopt, {{0, 3}}},
       {{{1, 1}}, {{5, 7}}, std::nullopt, {{1, 1}, {5, 7}}},  // place 5 unchanged
       {{{0, 4}, {2, 5}}, {}, 0, {}},                         // lowest failing place
-      {{{0, -3}, {2, 1}}, {{0, 3}, {2, 9}}, 2, {}},           // 0 drops unchecked, then 2
+      {{{0, -3}, {2, 1}}, {{0, 3}, {2, 9}}, 2, {}},          // 0 drops unchecked, then 2
       {{{0, -3}, {4, 2}}, {{0, 3}, {1, 8}}, std::nullopt, {{1, 8}, {4, 2}}},
       {{{3, 2147483647}}, {{3, 5}}, 3, {}},  // past int32: above every bound
   };
@@ -132,8 +132,7 @@ TEST(CompareMarkings, AgreesWithTheDenseOrderAndCoveringOnRandomMarkings) {
     for (auto& v : xo) v = v < 0 ? 0 : v;
     for (auto& v : yo) v = v < 0 ? 0 : v;
     const auto order = compare_markings(dense_to_sparse(xo), dense_to_sparse(yo)).order;
-    const auto want = xo < yo ? MarkingOrder::less : xo == yo ? MarkingOrder::equal
-                                                               : MarkingOrder::greater;
+    const auto want = xo < yo ? MarkingOrder::less : xo == yo ? MarkingOrder::equal : MarkingOrder::greater;
     EXPECT_EQ(order, want);
 
     bool covers = true;

@@ -37,14 +37,13 @@ std::string node_name(const NameDictionary& d, NameDictionary::Ref r) {
 
 TEST(NameDictionary, WalksInUnsignedByteOrder) {
   ParsedNet net = places_named({"b", "a", "ab", "B", "\xff", "", "a\x80"});
-  EXPECT_EQ(walked_names(net),
-            (std::vector<std::string>{"", "B", "a", "ab", "a\x80", "b", "\xff"}));
+  EXPECT_EQ(walked_names(net), (std::vector<std::string>{"", "B", "a", "ab", "a\x80", "b", "\xff"}));
   EXPECT_TRUE(net.names.is_balanced());
 }
 
 TEST(NameDictionary, RotatesLikeAnAvlTree) {
-  for (const auto& order : {std::vector<std::string_view>{"1", "2", "3"},
-                            std::vector<std::string_view>{"3", "1", "2"}}) {
+  for (const auto& order :
+       {std::vector<std::string_view>{"1", "2", "3"}, std::vector<std::string_view>{"3", "1", "2"}}) {
     ParsedNet net;
     std::ostringstream err;
     for (std::string_view name : order) declare_place(name, net, err);

@@ -45,7 +45,7 @@ TEST(ReadName, ReadsPlainAndBracedNames) {
 
 TEST(QuoteName, BracesWhatIsNotAPlainName) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"p1", "p1"},       {"", "{}"},           {"a b", "{a b}"},  {"x{y", "{x\\{y}"},
+      {"p1", "p1"},         {"", "{}"},       {"a b", "{a b}"},           {"x{y", "{x\\{y}"},
       {"a\\b", "{a\\\\b}"}, {"t.1", "{t.1}"}, {"\xc3\xa9", "{\xc3\xa9}"}, {"}", "{\\}}"},
   };
   for (const auto& [name, quoted] : cases) EXPECT_EQ(quote_name(name), quoted) << name;

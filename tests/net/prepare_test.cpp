@@ -31,10 +31,8 @@ struct Builder {
     transition_interval(t) = interval;
     return t;
   }
-  void input(std::string_view p, std::string_view t, std::int32_t weight,
-             ArcKind kind = ArcKind::Ordinary) {
-    add_input_arc(declare_transition(t, net, sink), ArcSpec{weight, kind},
-                  declare_place(p, net, sink));
+  void input(std::string_view p, std::string_view t, std::int32_t weight, ArcKind kind = ArcKind::Ordinary) {
+    add_input_arc(declare_transition(t, net, sink), ArcSpec{weight, kind}, declare_place(p, net, sink));
   }
   void output(std::string_view t, std::string_view p, std::int32_t weight) {
     add_output_arc(declare_transition(t, net, sink), weight, declare_place(p, net, sink));
@@ -42,8 +40,7 @@ struct Builder {
   // "pr entry > holder"
   void relation(std::string_view entry, std::string_view holder, RelationKind kind) {
     NetNode& e = declare_transition(entry, net, sink);
-    transition_node(declare_transition(holder, net, sink))
-        .relations.push_back(Relation{kind, &e, {}});
+    transition_node(declare_transition(holder, net, sink)).relations.push_back(Relation{kind, &e, {}});
   }
 };
 
@@ -91,8 +88,7 @@ TEST(PrepareNet, NumbersByNameAndBuildsTheArcTables) {
   EXPECT_EQ(net.delta[0], (SparseMarking{{0, -5}}));  // the self-loop on q cancels
   EXPECT_EQ(net.pre[1], (SparseMarking{{1, 1}}));
   EXPECT_EQ(net.delta[1], (SparseMarking{{1, 2}}));
-  EXPECT_EQ(net.input_conditions[0],
-            (std::vector<InputCondition>{{0, 5, 5, 0}, {1, 1, 1, 0}}));
+  EXPECT_EQ(net.input_conditions[0], (std::vector<InputCondition>{{0, 5, 5, 0}, {1, 1, 1, 0}}));
   EXPECT_EQ(net.input_conditions[1], (std::vector<InputCondition>{{1, 1, 3, 0}}));
   EXPECT_TRUE(net.stopwatch_conditions[0].empty());
   EXPECT_EQ(net.net_name, "{n 1}");
@@ -135,10 +131,8 @@ TEST(PrepareNet, InhibitorAndStopwatchArcs) {
   b.input("q", "t", 1);
   b.input("r", "t", 3, ArcKind::StopwatchInhibitor);
   const Prepared r = prepare(b);
-  EXPECT_EQ(r.net.input_conditions[0],
-            (std::vector<InputCondition>{{0, 0, 0, 2}, {1, 1, 1, 0}}));
-  EXPECT_EQ(r.net.stopwatch_conditions[0],
-            (std::vector<StopwatchCondition>{{1, 1, 2, 0}, {2, 0, 0, 3}}));
+  EXPECT_EQ(r.net.input_conditions[0], (std::vector<InputCondition>{{0, 0, 0, 2}, {1, 1, 1, 0}}));
+  EXPECT_EQ(r.net.stopwatch_conditions[0], (std::vector<StopwatchCondition>{{1, 1, 2, 0}, {2, 0, 0, 3}}));
   EXPECT_EQ(r.net.pre[0], (SparseMarking{{1, 1}}));
   EXPECT_TRUE(r.flags.has_inhibitor);
   EXPECT_TRUE(r.flags.has_stopwatch);
@@ -216,25 +210,46 @@ TEST(PrepareIntervals, ForgettingScalingAndDiscreteTime) {
   const std::string open_warning = "WARNING: dense traces not preserved, some endpoint open\n";
   const IntervalCase cases[] = {
       {"-tc on [0,w[", {w, w}, tc, {w, w}, "", ""},
-      {"-tc on ]0,w[", {{open(0), std::nullopt}, w}, tc, {w, w},
-       "WARNING: time constraints forgotten\n", " -tc"},
-      {"-tc wins over -sc", {{closed(2), closed(3)}}, tc_sc, {w},
-       "WARNING: time constraints forgotten\n", " -tc"},
+      {"-tc on ]0,w[",
+       {{open(0), std::nullopt}, w},
+       tc,
+       {w, w},
+       "WARNING: time constraints forgotten\n",
+       " -tc"},
+      {"-tc wins over -sc",
+       {{closed(2), closed(3)}},
+       tc_sc,
+       {w},
+       "WARNING: time constraints forgotten\n",
+       " -tc"},
       {"-sc 1", {{open(1), closed(4)}}, sc1, {{open(1), closed(4)}}, "", ""},
-      {"-sc 3", {{closed(2), std::nullopt}, {open(1), closed(4)}}, sc3,
-       {{closed(6), std::nullopt}, {open(3), closed(12)}}, "", ""},
-      {"-sc 10", {{closed(1), closed(2)}, {open(1), open(2)}}, sc10,
-       {{closed(10), closed(20)}, {open(10), open(20)}}, "", ""},
-      {"discrete", {{open(2), open(5)}, {open(1), closed(3)}, {open(3), closed(4)}}, discrete,
-       {{closed(3), closed(4)}, {closed(2), closed(3)}, {closed(4), closed(4)}}, open_warning, ""},
-      {"discrete unbounded", {{open(1), std::nullopt}}, discrete, {{closed(2), std::nullopt}},
-       open_warning, ""},
-      {"discrete closed", {w, {closed(2), closed(3)}}, discrete, {w, {closed(2), closed(3)}}, "",
+      {"-sc 3",
+       {{closed(2), std::nullopt}, {open(1), closed(4)}},
+       sc3,
+       {{closed(6), std::nullopt}, {open(3), closed(12)}},
+       "",
        ""},
-      {"discrete -sc 2", {{open(1), open(2)}}, discrete_sc2, {{closed(3), closed(3)}},
-       open_warning, ""},
-      {"discrete -sc 10", {{open(1), open(2)}}, discrete_sc10, {{closed(11), closed(19)}},
-       open_warning, ""},
+      {"-sc 10",
+       {{closed(1), closed(2)}, {open(1), open(2)}},
+       sc10,
+       {{closed(10), closed(20)}, {open(10), open(20)}},
+       "",
+       ""},
+      {"discrete",
+       {{open(2), open(5)}, {open(1), closed(3)}, {open(3), closed(4)}},
+       discrete,
+       {{closed(3), closed(4)}, {closed(2), closed(3)}, {closed(4), closed(4)}},
+       open_warning,
+       ""},
+      {"discrete unbounded",
+       {{open(1), std::nullopt}},
+       discrete,
+       {{closed(2), std::nullopt}},
+       open_warning,
+       ""},
+      {"discrete closed", {w, {closed(2), closed(3)}}, discrete, {w, {closed(2), closed(3)}}, "", ""},
+      {"discrete -sc 2", {{open(1), open(2)}}, discrete_sc2, {{closed(3), closed(3)}}, open_warning, ""},
+      {"discrete -sc 10", {{open(1), open(2)}}, discrete_sc10, {{closed(11), closed(19)}}, open_warning, ""},
       {"dense keeps open ends", {{open(1), open(2)}}, {}, {{open(1), open(2)}}, "", ""},
   };
   for (const IntervalCase& c : cases) {
@@ -280,8 +295,7 @@ TEST(Relations, PriorityRelationIsClosed) {
   b.relation("a", "b", RelationKind::Priority);  // pr a > b
   b.relation("b", "c", RelationKind::Priority);  // pr b > c
   const Prepared r = prepare(b);
-  EXPECT_EQ(r.net.priority_relation,
-            (TransitionRelation{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+  EXPECT_EQ(r.net.priority_relation, (TransitionRelation{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
   EXPECT_EQ(r.net.disabling_relation, TransitionRelation(3, RelationRow(3, 0)));
   EXPECT_EQ(r.net.enabling_relation, TransitionRelation(3, RelationRow(3, 0)));
   EXPECT_TRUE(r.flags.has_relations);
@@ -358,8 +372,7 @@ TEST(Relations, ClosureMatchesPathsOnALongChain) {
 
 TEST(Forgetting, StripInhibitorConditions) {
   const std::vector<InputCondition> input{{0, 1, 1, 2}, {1, 0, 0, 3}, {2, 2, 2, 0}};
-  EXPECT_EQ(strip_inhibitor_conditions(input),
-            (std::vector<InputCondition>{{0, 1, 1, 0}, {2, 2, 2, 0}}));
+  EXPECT_EQ(strip_inhibitor_conditions(input), (std::vector<InputCondition>{{0, 1, 1, 0}, {2, 2, 2, 0}}));
   const std::vector<StopwatchCondition> stopwatch{{0, 0, 0, 2}, {1, 1, 2, 4}};
   EXPECT_EQ(strip_inhibitor_conditions(stopwatch), (std::vector<StopwatchCondition>{{1, 1, 2, 0}}));
 }

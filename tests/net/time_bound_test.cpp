@@ -52,10 +52,10 @@ struct IntervalCase {
 
 TEST(MakeTimeInterval, DecodesTheReaderEncoding) {
   const std::vector<IntervalCase> cases = {
-      {-1, 0, closed(0), std::nullopt},   // [0,w[
-      {-1, -4, open(3), std::nullopt},    // ]3,w[: upper -1 is never "open at 0"
-      {5, 5, closed(5), closed(5)},       // [5,5]
-      {-8, 2, closed(2), open(7)},        // [2,7[
+      {-1, 0, closed(0), std::nullopt},  // [0,w[
+      {-1, -4, open(3), std::nullopt},   // ]3,w[: upper -1 is never "open at 0"
+      {5, 5, closed(5), closed(5)},      // [5,5]
+      {-8, 2, closed(2), open(7)},       // [2,7[
       {0, 0, closed(0), closed(0)},
       {1073741822, -1073741822, open(1073741821), closed(1073741822)},
       {-1, 1073741822, closed(1073741822), std::nullopt},
@@ -142,9 +142,9 @@ TEST(IntersectTimeIntervals, EmptyResultIsReportedWithTheTransitionName) {
   };
   for (const auto& [current, added] : cases) {
     std::ostringstream err;
-    EXPECT_THROW(intersect_time_intervals({current.lower, current.upper},
-                                          {added.lower, added.upper}, "{a b}", err),
-                 Bye);
+    EXPECT_THROW(
+        intersect_time_intervals({current.lower, current.upper}, {added.lower, added.upper}, "{a b}", err),
+        Bye);
     EXPECT_EQ(err.str(), "empty time interval for transition {a b}\n");
   }
 }
@@ -154,12 +154,9 @@ TEST(TimeBoundArithmetic, SumsAndDifferences) {
     TimeBound x, y, sum, difference;  // difference is y - x
   };
   const std::vector<Case> cases = {
-      {closed(3), open(4), open(7), open(1)},
-      {closed(3), closed(-5), closed(-2), closed(-8)},
-      {closed(2), closed(-2), closed(0), closed(-4)},
-      {closed(5), closed(3), closed(8), closed(-2)},
-      {closed(3), open(5), open(8), open(2)},
-      {closed(4), closed(4), closed(8), closed(0)},
+      {closed(3), open(4), open(7), open(1)},         {closed(3), closed(-5), closed(-2), closed(-8)},
+      {closed(2), closed(-2), closed(0), closed(-4)}, {closed(5), closed(3), closed(8), closed(-2)},
+      {closed(3), open(5), open(8), open(2)},         {closed(4), closed(4), closed(8), closed(0)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(add_time_bounds(c.x, c.y), c.sum) << std::hex << c.x << " " << c.y;

@@ -170,13 +170,20 @@ TEST(NdrArcKind, MarksCountsAndLoneLetters) {
     std::string rest;
   };
   const KindCase cases[] = {
-      {"12 n", true, {12, ArcKind::Ordinary}, "n"},   {"3K", true, {3000, ArcKind::Ordinary}, ""},
-      {"?2", true, {2, ArcKind::Test}, ""},           {"?-1 n", true, {1, ArcKind::Inhibitor}, "n"},
-      {"!3", true, {3, ArcKind::Stopwatch}, ""},      {"!-1", true, {1, ArcKind::StopwatchInhibitor}, ""},
-      {"o", true, {1, ArcKind::Disabling}, ""},       {"*5", true, {1, ArcKind::Enabling}, "5"},
-      {"?", false, {}, ""},                           {"?- 1", false, {}, ""},
-      {"!", false, {}, ""},                           {"-3", false, {}, ""},
-      {"", false, {}, ""},                            {"? 2", false, {}, ""},
+      {"12 n", true, {12, ArcKind::Ordinary}, "n"},
+      {"3K", true, {3000, ArcKind::Ordinary}, ""},
+      {"?2", true, {2, ArcKind::Test}, ""},
+      {"?-1 n", true, {1, ArcKind::Inhibitor}, "n"},
+      {"!3", true, {3, ArcKind::Stopwatch}, ""},
+      {"!-1", true, {1, ArcKind::StopwatchInhibitor}, ""},
+      {"o", true, {1, ArcKind::Disabling}, ""},
+      {"*5", true, {1, ArcKind::Enabling}, "5"},
+      {"?", false, {}, ""},
+      {"?- 1", false, {}, ""},
+      {"!", false, {}, ""},
+      {"-3", false, {}, ""},
+      {"", false, {}, ""},
+      {"? 2", false, {}, ""},
   };
   for (const KindCase& c : cases) {
     const auto token = read_arc_kind(c.text);

@@ -15,7 +15,8 @@
 namespace vesk::readers {
 namespace {
 
-const std::filesystem::path corpus = std::filesystem::path(__FILE__).parent_path() / "../../../shared/corpus/mcc";
+const std::filesystem::path corpus =
+    std::filesystem::path(__FILE__).parent_path() / "../../../shared/corpus/mcc";
 
 std::string gunzip(const std::filesystem::path& file) {
   gzFile in = gzopen(file.c_str(), "rb");
@@ -73,7 +74,8 @@ TEST(PnmlCorpus, EveryNetReadsWithAllItsNodesAndArcs) {
     std::ostringstream err;
     const ParsedNet net = read_input_net(InputNotation::Pnml, input, path, err);
     EXPECT_EQ(err.str(), "") << file_name;
-    const NetCounts expected{occurrences(text, "<place "), occurrences(text, "<transition "), occurrences(text, "<arc ")};
+    const NetCounts expected{occurrences(text, "<place "), occurrences(text, "<transition "),
+                             occurrences(text, "<arc ")};
     EXPECT_EQ(count_nodes(net), expected) << file_name;
     ++models;
   }

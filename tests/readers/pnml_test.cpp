@@ -13,7 +13,8 @@ using test::read_text;
 
 std::string document(const std::string& page, const std::string& net_name = "<name><text>N</text></name>") {
   return "<?xml version=\"1.0\"?>\n<pnml xmlns=\"http://www.pnml.org/version-2009/grammar/pnml\">\n"
-         "<net id=\"net0\" type=\"ptnet\">" + net_name + "<page id=\"pg\">\n" + page + "</page></net></pnml>\n";
+         "<net id=\"net0\" type=\"ptnet\">" +
+         net_name + "<page id=\"pg\">\n" + page + "</page></net></pnml>\n";
 }
 
 std::string place(const std::string& id, const std::string& inner = "") {
@@ -24,8 +25,8 @@ std::string transition(const std::string& id, const std::string& inner = "") {
 }
 std::string arc(const std::string& source, const std::string& target, const std::string& inner = "") {
   static int counter = 0;
-  return "<arc id=\"a" + std::to_string(++counter) + "\" source=\"" + source + "\" target=\"" + target + "\">" +
-         inner + "</arc>\n";
+  return "<arc id=\"a" + std::to_string(++counter) + "\" source=\"" + source + "\" target=\"" + target +
+         "\">" + inner + "</arc>\n";
 }
 std::string text(const std::string& element, const std::string& value) {
   return "<" + element + "><text>" + value + "</text></" + element + ">";
@@ -70,11 +71,24 @@ TEST(PnmlValues, Conversions) {
     std::optional<std::int32_t> value;
   };
   const std::vector<ValueCase> cases = {
-      {"12", false, 12},         {" 12", false, 12},       {"12 ", false, 12},  {"12ab", false, 12},
-      {"+12", false, 12},        {"\t\n9", false, 9},      {"w", true, -1},     {"w", false, std::nullopt},
-      {" w", true, std::nullopt}, {"+", false, std::nullopt}, {"", false, std::nullopt}, {"abc", false, std::nullopt},
-      {"-3", true, std::nullopt}, {"~3", true, std::nullopt}, {"-0", false, 0},    {"2147483647", false, 2147483647},
-      {"2147483648", false, std::nullopt}, {"99999999999999999999", false, std::nullopt},
+      {"12", false, 12},
+      {" 12", false, 12},
+      {"12 ", false, 12},
+      {"12ab", false, 12},
+      {"+12", false, 12},
+      {"\t\n9", false, 9},
+      {"w", true, -1},
+      {"w", false, std::nullopt},
+      {" w", true, std::nullopt},
+      {"+", false, std::nullopt},
+      {"", false, std::nullopt},
+      {"abc", false, std::nullopt},
+      {"-3", true, std::nullopt},
+      {"~3", true, std::nullopt},
+      {"-0", false, 0},
+      {"2147483647", false, 2147483647},
+      {"2147483648", false, std::nullopt},
+      {"99999999999999999999", false, std::nullopt},
   };
   for (const ValueCase& c : cases) EXPECT_EQ(pnml_int_value(c.text, c.omega_allowed), c.value) << c.text;
 }
@@ -82,11 +96,13 @@ TEST(PnmlValues, Conversions) {
 TEST(PnmlDocument, NodesLabelsAndMarkings) {
   const std::string t = " [0,w[ in[] out[] rel[]\n";
   check_accepted({
-      {document(place("p1", text("name", "P") + text("initialMarking", "3")) + place("p2") + transition("t1")),
+      {document(place("p1", text("name", "P") + text("initialMarking", "3")) + place("p2") +
+                transition("t1")),
        "net N\npl P (3)\npl p2 (0)\ntr t1" + t},
       // Tabs and line feeds of a text are dropped, spaces kept; an empty name
       // falls back to the id.
-      {document(place("p1", text("name", "p\n\t1")) + place("p2", text("name", "p 2")) + place("p3", text("name", ""))),
+      {document(place("p1", text("name", "p\n\t1")) + place("p2", text("name", "p 2")) +
+                place("p3", text("name", ""))),
        "net N\npl p 2 (0)\npl p1 (0)\npl p3 (0)\n"},
       // Equal names are one node; markings add up, omega absorbs.
       {document(place("a", text("name", "p") + text("initialMarking", "2")) +
@@ -110,7 +126,9 @@ TEST(PnmlDocument, NodesLabelsAndMarkings) {
 
 TEST(PnmlDocument, Intervals) {
   const auto net_with = [](const std::string& inner) { return document(transition("t", inner)); };
-  const auto shown = [](const std::string& interval) { return "net N\ntr t " + interval + " in[] out[] rel[]\n"; };
+  const auto shown = [](const std::string& interval) {
+    return "net N\ntr t " + interval + " in[] out[] rel[]\n";
+  };
   check_accepted({
       {net_with(delay("closed", {"2", "5"})), shown("[2,5]")},
       {net_with(delay("open", {"2", "5"})), shown("]2,5[")},
@@ -124,7 +142,8 @@ TEST(PnmlDocument, Intervals) {
       {net_with(delay("closed", {"\n   1\n  ", " 2 "})), shown("[1,2]")},
       {net_with(delay("closed", {"0", "1073741822"})), shown("[0,1073741822]")},
       {net_with(delay("", {"2", "5"})), shown("[0,w[")},
-      {document(transition("t", delay("closed", {"1", "5"})) + transition("u", text("name", "t") + delay("closed", {"3", "9"}))),
+      {document(transition("t", delay("closed", {"1", "5"})) +
+                transition("u", text("name", "t") + delay("closed", {"3", "9"}))),
        shown("[3,5]")},
   });
   check_refused({
@@ -140,7 +159,8 @@ TEST(PnmlDocument, Intervals) {
       {net_with(delay("closed", {"1", " w"})), internal("bad int conversion ( w)")},
       {net_with(delay("Closed", {"1", "2"})), internal("unknown interval closure Closed")},
       {net_with(delay("Closed", {"x", "2"})), internal("bad int conversion (x)")},
-      {document(transition("t", delay("closed", {"1", "2"})) + transition("u", text("name", "t") + delay("odd", {"1"}))),
+      {document(transition("t", delay("closed", {"1", "2"})) +
+                transition("u", text("name", "t") + delay("odd", {"1"}))),
        "empty time interval for transition t\n" + internal("unknown interval closure odd")},
   });
 }
@@ -150,13 +170,15 @@ TEST(PnmlDocument, ArcKindsAndOrder) {
       {document(arc("p", "t") + place("p") + transition("t") + arc("p", "t", type("read")) +
                 arc("p", "t", type("test") + text("inscription", "2")) + arc("p", "t", type("inhibitor")) +
                 arc("p", "t", type("stopwatch")) + arc("p", "t", type("stopwatchinhibitor")) +
-                arc("p", "t", type("normal") + text("inscription", "w")) + arc("t", "p", type("bogus") + text("inscription", "4"))),
+                arc("p", "t", type("normal") + text("inscription", "w")) +
+                arc("t", "p", type("bogus") + text("inscription", "4"))),
        "net N\npl p (0)\ntr t [0,w[ in[p*1 p?1 p?2 p?-1 p!1 p!-1 p*-1] out[p*4] rel[]\n"},
       {document(transition("t") + transition("u") + arc("t", "u") + arc("t", "u", type("enabling")) +
                 arc("u", "u", type("disabling")) + arc("t", "u")),
        "net N\ntr t [0,w[ in[] out[] rel[]\ntr u [0,w[ in[] out[] rel[6:t 0:t 1:u 6:t]\n"},
       // An arc's ends are ids: a place whose name differs from its id.
-      {document(place("pid", text("name", "P")) + transition("tid", text("name", "T")) + arc("tid", "pid", text("name", "x"))),
+      {document(place("pid", text("name", "P")) + transition("tid", text("name", "T")) +
+                arc("tid", "pid", text("name", "x"))),
        "net N\npl P (0)\ntr T [0,w[ in[] out[P*1] rel[]\n"},
   });
 }
@@ -179,9 +201,11 @@ TEST(PnmlDocument, Errors) {
        "marking too large for place p\n"},
       // A name clash is written at once; the rest is still parsed, and a
       // later XML error is not reported.
-      {document(place("x") + transition("y", text("name", "x")) + transition("z", text("name", "x"))) + "<bad",
+      {document(place("x") + transition("y", text("name", "x")) + transition("z", text("name", "x"))) +
+           "<bad",
        "a transition and a place share the same name: x\na transition and a place share the same name: x\n"},
-      {document("<place><name><text>p</text></name></place>"), "missing attribute \"id\" in pnml element place\n"},
+      {document("<place><name><text>p</text></name></place>"),
+       "missing attribute \"id\" in pnml element place\n"},
       {document("<arc id=\"a\" source=\"p\"/>"), "missing attribute \"target\" in pnml element arc\n"},
   });
   const test::ReadOutcome truncated = read_text(InputNotation::Pnml, document(nodes).substr(0, 120));

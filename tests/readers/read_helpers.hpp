@@ -59,8 +59,7 @@ inline std::string show_net(const ParsedNet& net) {
     }
     out << "] rel[";
     for (auto it = t.relations.rbegin(); it != t.relations.rend(); ++it) {
-      out << (it == t.relations.rbegin() ? "" : " ") << static_cast<int>(it->kind) << ':'
-          << it->target->name;
+      out << (it == t.relations.rbegin() ? "" : " ") << static_cast<int>(it->kind) << ':' << it->target->name;
     }
     out << "]\n";
   });

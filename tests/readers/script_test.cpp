@@ -44,7 +44,8 @@ TEST(ScriptLines, NotationLinesBuildTheTopNet) {
       {"", ""},
       {"new\n", ""},
       {"net first\n  # comment\n#x\n \t\npl p (2)\nnet second\n", "net second\npl p (2)\n"},
-      {"tr t [1,2] p -> q\nlb t l\n{net} n", "net n\npl p (0)\npl q (0)\ntr t : l [1,2] in[p*1] out[q*1] rel[]\n"},
+      {"tr t [1,2] p -> q\nlb t l\n{net} n",
+       "net n\npl p (0)\npl q (0)\ntr t : l [1,2] in[p*1] out[q*1] rel[]\n"},
       // The start-up net stays below the pushed one and is never read.
       {"pl p\nnew\npl q\n", "pl q (0)\n"},
   });
@@ -84,7 +85,8 @@ TEST(ScriptCompositions, MergeAndChain) {
        "tr u.2 [0,w[ in[] out[p.1|q.2*1] rel[]\n"},
       {"pl p : l (1)\npl r : l (5)\nnew\npl q : l (2)\nchain 2\n",
        "net (.1 ; .2)\npl p.1|q.2 : l (3)\npl r.1|q.2 : l (7)\n"},
-      {"pl p : l (1)\nnew\npl q : l (2)\nnew\npl s : l (4)\nchain 3\n", "net (.1 ; .2 ; .3)\npl p.1|q.2|s.3 : l (7)\n"},
+      {"pl p : l (1)\nnew\npl q : l (2)\nnew\npl s : l (4)\nchain 3\n",
+       "net (.1 ; .2 ; .3)\npl p.1|q.2|s.3 : l (7)\n"},
       // Unlabelled places and a label without partner are only renamed.
       {"pl p (1) -> t\nnew\npl q : m\nchain 2\n",
        "net (.1 ; .2)\npl p.1 (1)\npl q.2 : m (0)\ntr t.1 [0,w[ in[p.1*1] out[] rel[]\n"},
@@ -106,7 +108,8 @@ TEST(ScriptCompositions, RelationsFollowTheFusedTransitions) {
        "tr c.2 [0,w[ in[] out[] rel[6:c.2]\n"},
       // Rebinding by name turns a relation list around.
       {"tr a\ntr b\ntr c\npr a > c\npr b > c\nmerge\n",
-       "net (.1)\ntr a.1 [0,w[ in[] out[] rel[]\ntr b.1 [0,w[ in[] out[] rel[]\ntr c.1 [0,w[ in[] out[] rel[6:a.1 6:b.1]\n"},
+       "net (.1)\ntr a.1 [0,w[ in[] out[] rel[]\ntr b.1 [0,w[ in[] out[] rel[]\ntr c.1 [0,w[ in[] out[] "
+       "rel[6:a.1 6:b.1]\n"},
       {"tr a\ntr b\npr a > b\nnew\ntr c\nchain 2\n",
        "net (.1 ; .2)\ntr a.1 [0,w[ in[] out[] rel[]\ntr b.1 [0,w[ in[] out[] rel[6:a.1]\n"
        "tr c.2 [0,w[ in[] out[] rel[]\n"},
@@ -119,7 +122,8 @@ TEST(ScriptStack, RenAndDup) {
        "pl p : b (0)\ntr t1 : b [0,w[ in[] out[] rel[]\ntr t2 : b [0,w[ in[] out[] rel[]\n"},
       {"tr t : a\ntr u\nren /a\n", "tr t [0,w[ in[] out[] rel[]\ntr u [0,w[ in[] out[] rel[]\n"},
       {"tr t : a\nren c/a d/a\n", "tr t : d [0,w[ in[] out[] rel[]\n"},
-      {"tr x : a\ntr y : b\nren c/b b/a\n", "tr x : b [0,w[ in[] out[] rel[]\ntr y : c [0,w[ in[] out[] rel[]\n"},
+      {"tr x : a\ntr y : b\nren c/b b/a\n",
+       "tr x : b [0,w[ in[] out[] rel[]\ntr y : c [0,w[ in[] out[] rel[]\n"},
       {"tr x : a\nren   in / a {o ut}/{}  \nren\nren z/q\n", "tr x : in [0,w[ in[] out[] rel[]\n"},
       // The duplicate is independent of the net below it.
       {"net n\ntr t : a p ->\ndup\nren b/a\npl p (3)\nmerge 2\n",
@@ -172,10 +176,13 @@ TEST(ScriptErrors, InstructionMessagesNameTheLine) {
       {"Net x", "ill formed line 1 skipping Net x\n\n"},
       {"lb q in\n", "bad line 1, skipping q in\n\n"},
       {"tr t : e [0,1]\nnew\ntr u : e [2,3]\nsync 2\n", "empty time interval for transition t.1|u.2\n"},
-      {"tr t : e\nnew\ntr u : e\npl {t.1|u}\nsync 2\n", "a transition and a place share the same name: t.1|u.2\n"},
+      {"tr t : e\nnew\ntr u : e\npl {t.1|u}\nsync 2\n",
+       "a transition and a place share the same name: t.1|u.2\n"},
       // A fusion may not take over a node that already bears its name.
-      {"tr t : e\nnew\ntr u : e\ntr {t.1|u}\nsync 2\n", "fusion gives a name that is already taken: t.1|u.2\n"},
-      {"pl p : e\nnew\npl q : e\npl {p.1|q}\nchain 2\n", "fusion gives a name that is already taken: p.1|q.2\n"},
+      {"tr t : e\nnew\ntr u : e\ntr {t.1|u}\nsync 2\n",
+       "fusion gives a name that is already taken: t.1|u.2\n"},
+      {"pl p : e\nnew\npl q : e\npl {p.1|q}\nchain 2\n",
+       "fusion gives a name that is already taken: p.1|q.2\n"},
   });
 }
 
@@ -186,18 +193,21 @@ TEST(ScriptFiles, LoadAndSourceResolveAgainstTheIncludingFile) {
   dir.write("dir/sub/b.net", "net b\n\ntr u : e q ->\n");
   dir.write("dir/sub/pair.tpn", "{load} b.net\n");
   dir.write("dir/part.tpn", "pl p (1)\n\n");
-  const auto main_script = dir.write("dir/main.tpn", "load a.net\nsource sub/pair.tpn\nsync 2\nsource part.tpn some words\n");
+  const auto main_script =
+      dir.write("dir/main.tpn", "load a.net\nsource sub/pair.tpn\nsync 2\nsource part.tpn some words\n");
   const test::ScriptOutcome outcome = read_file(InputNotation::Tpn, main_script);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.net,
-            "net (a.1 | b.2)\npl p (1)\npl p.1 (0)\npl q.2 (0)\ntr t.1|u.2 : e [0,w[ in[p.1*1 q.2*1] out[] rel[]\n");
+            "net (a.1 | b.2)\npl p (1)\npl p.1 (0)\npl q.2 (0)\ntr t.1|u.2 : e [0,w[ in[p.1*1 q.2*1] out[] "
+            "rel[]\n");
 
   // Numbering resumes in the including file; errors inside an included file
   // name it.
   dir.write("dir/sub/x.net", "net x\npl p (1)\n\n\n\n\nsource y.tpn\n");
   const auto missing = dir.write("dir/m2.tpn", "load sub/x.net\n");
-  EXPECT_EQ(read_file(InputNotation::Tpn, missing).err,
-            "cannot open sourced file: " + root + "/dir/sub/y.tpn, line 7, in file " + root + "/dir/sub/x.net\n");
+  EXPECT_EQ(
+      read_file(InputNotation::Tpn, missing).err,
+      "cannot open sourced file: " + root + "/dir/sub/y.tpn, line 7, in file " + root + "/dir/sub/x.net\n");
   const auto resumed = dir.write("dir/m3.tpn", "source part.tpn\nnew x\n");
   EXPECT_EQ(read_file(InputNotation::Tpn, resumed).err, "garbage found after new instruction, line 2\n");
   dir.write("dir/bad.net", "pl p\n\ntr t [\n");
@@ -205,10 +215,12 @@ TEST(ScriptFiles, LoadAndSourceResolveAgainstTheIncludingFile) {
   EXPECT_EQ(read_file(InputNotation::Tpn, bad_line).err, "bad line 3, skipping [\n\n");
   const auto in_file = dir.write("dir/m5.tpn", "source sub/s.tpn\n");
   dir.write("dir/sub/s.tpn", "new\nsync 5\n");
-  EXPECT_EQ(read_file(InputNotation::Tpn, in_file).err, "stack too small to sync, line 2, in file " + root + "/dir/sub/s.tpn\n");
+  EXPECT_EQ(read_file(InputNotation::Tpn, in_file).err,
+            "stack too small to sync, line 2, in file " + root + "/dir/sub/s.tpn\n");
   const auto directory = dir.write("dir/m6.tpn", "load sub.net\n");
   std::filesystem::create_directories(dir.path() / "dir/sub.net");
-  EXPECT_EQ(read_file(InputNotation::Tpn, directory).err, "cannot open sourced file: " + root + "/dir/sub.net, line 1\n");
+  EXPECT_EQ(read_file(InputNotation::Tpn, directory).err,
+            "cannot open sourced file: " + root + "/dir/sub.net, line 1\n");
 }
 
 TEST(ScriptFiles, SelfInclusionStopsAtTheDepthLimit) {
@@ -222,7 +234,8 @@ TEST(ScriptFiles, SelfInclusionStopsAtTheDepthLimit) {
 TEST(ScriptPaths, ExtensionsAndResolution) {
   EXPECT_EQ(script_file_extension("nets/a.net"), "net");
   EXPECT_EQ(script_file_extension("a.b.tpn"), "tpn");
-  for (const char* none : {"a", ".net", "a.", "d.x/a", ""}) EXPECT_EQ(script_file_extension(none), "") << none;
+  for (const char* none : {"a", ".net", "a.", "d.x/a", ""})
+    EXPECT_EQ(script_file_extension(none), "") << none;
 
   const std::vector<std::vector<std::string>> cases = {
       {"dir/main.tpn", "sub/x.net", "dir/sub/x.net"},

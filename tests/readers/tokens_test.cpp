@@ -48,18 +48,10 @@ TEST(ReadCount, DigitsMultipliersAndRest) {
 
 TEST(ReadIntegerToken, SignsAndRange) {
   const CountCase cases[] = {
-      {"-12 \t x", true, -12, "x"},
-      {"007", true, 7, ""},
-      {"12abc", true, 12, "abc"},
-      {"3.5", true, 3, ".5"},
-      {"4-1", true, 4, "-1"},
-      {"-2147483648", true, -2147483647 - 1, ""},
-      {"-", false, 0, ""},
-      {"-x", false, 0, ""},
-      {"+3", false, 0, ""},
-      {"", false, 0, ""},
-      {"2147483648", false, 0, ""},
-      {"-2147483649", false, 0, ""},
+      {"-12 \t x", true, -12, "x"}, {"007", true, 7, ""},         {"12abc", true, 12, "abc"},
+      {"3.5", true, 3, ".5"},       {"4-1", true, 4, "-1"},       {"-2147483648", true, -2147483647 - 1, ""},
+      {"-", false, 0, ""},          {"-x", false, 0, ""},         {"+3", false, 0, ""},
+      {"", false, 0, ""},           {"2147483648", false, 0, ""}, {"-2147483649", false, 0, ""},
   };
   for (const CountCase& c : cases) {
     const auto token = read_integer_token(c.text);
@@ -82,24 +74,12 @@ TEST(ReadRealToken, FormOnly) {
     std::string rest;
   };
   const RealCase cases[] = {
-      {"12.5 y", false, true, "y"},
-      {"12.5y", false, true, "y"},
-      {"12.5", false, true, ""},
-      {"1.2.3", false, true, ".3"},
-      {"1e5", false, true, "e5"},
-      {"7.", false, true, ""},
-      {".5 a", false, true, "a"},
-      {"- a", false, true, "a"},
-      {". a", false, true, "a"},
-      {"1-2 a", false, true, "a"},
-      {"--5 a", false, true, "a"},
-      {"+5", false, false, ""},
-      {"abc", false, false, ""},
-      {"", false, false, ""},
-      {"12 y", true, false, ""},
-      {"12.0 y", true, true, "y"},
-      {"12", true, true, ""},
-      {". y", true, true, "y"},
+      {"12.5 y", false, true, "y"}, {"12.5y", false, true, "y"}, {"12.5", false, true, ""},
+      {"1.2.3", false, true, ".3"}, {"1e5", false, true, "e5"},  {"7.", false, true, ""},
+      {".5 a", false, true, "a"},   {"- a", false, true, "a"},   {". a", false, true, "a"},
+      {"1-2 a", false, true, "a"},  {"--5 a", false, true, "a"}, {"+5", false, false, ""},
+      {"abc", false, false, ""},    {"", false, false, ""},      {"12 y", true, false, ""},
+      {"12.0 y", true, true, "y"},  {"12", true, true, ""},      {". y", true, true, "y"},
   };
   for (const RealCase& c : cases) {
     const auto rest = read_real_token(c.text, c.point_required);
@@ -118,13 +98,20 @@ TEST(ParseAnchor, LongestWordWithoutBoundary) {
     std::string rest;
   };
   const AnchorCase cases[] = {
-      {"ne  word", true, Anchor::NE, "word"}, {"n", true, Anchor::N, ""},
-      {"ne2", true, Anchor::NE, "2"},         {"nn", true, Anchor::N, "n"},
-      {"sw\n", true, Anchor::SW, ""},         {"se", true, Anchor::SE, ""},
-      {"s x", true, Anchor::S, "x"},          {"nw", true, Anchor::NW, ""},
-      {"c", true, Anchor::C, ""},             {"e", true, Anchor::E, ""},
-      {"w", true, Anchor::W, ""},             {"x", false, Anchor::C, ""},
-      {"", false, Anchor::C, ""},             {" n", false, Anchor::C, ""},
+      {"ne  word", true, Anchor::NE, "word"},
+      {"n", true, Anchor::N, ""},
+      {"ne2", true, Anchor::NE, "2"},
+      {"nn", true, Anchor::N, "n"},
+      {"sw\n", true, Anchor::SW, ""},
+      {"se", true, Anchor::SE, ""},
+      {"s x", true, Anchor::S, "x"},
+      {"nw", true, Anchor::NW, ""},
+      {"c", true, Anchor::C, ""},
+      {"e", true, Anchor::E, ""},
+      {"w", true, Anchor::W, ""},
+      {"x", false, Anchor::C, ""},
+      {"", false, Anchor::C, ""},
+      {" n", false, Anchor::C, ""},
   };
   for (const AnchorCase& c : cases) {
     const auto token = parse_anchor(c.text);

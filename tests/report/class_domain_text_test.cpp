@@ -29,7 +29,8 @@ constexpr BoundWord open(std::int32_t v) { return static_cast<BoundWord>(encode_
 Net named_net(std::vector<TimeInterval> intervals) {
   Net net;
   net.intervals = std::move(intervals);
-  for (std::size_t t = 0; t < net.intervals.size(); ++t) net.transition_names.push_back("t" + std::to_string(t));
+  for (std::size_t t = 0; t < net.intervals.size(); ++t)
+    net.transition_names.push_back("t" + std::to_string(t));
   return net;
 }
 
@@ -46,7 +47,8 @@ struct IntervalCase {
 };
 
 TEST(EdgeFiringInterval, IntegerForm) {
-  const Net net = named_net({interval(2, 5), interval(0, 2), interval(1, 3), interval(1, -1), interval(2, 3)});
+  const Net net =
+      named_net({interval(2, 5), interval(0, 2), interval(1, 3), interval(1, -1), interval(2, 3)});
   const std::vector<IntervalCase> cases = {
       {"lone transition", {0}, 0, 2, 5},
       {"earliest of two", {1, 2}, 1, 0, 2},

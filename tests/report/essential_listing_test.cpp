@@ -56,8 +56,11 @@ TEST(FiringDomainText, ClockVectorAndRemainingIntervals) {
       {"no upper bound, clock at the lower bound", {1}, {1}, "\tt1 = 1\n", "\t0 <= t1\n"},
       {"clock past the lower bound, at the upper bound", {5}, {0}, "\tt0 = 5\n", "\t0 <= t0 <= 0\n"},
       {"a clock past its upper bound drops it", {4}, {2}, "\tt2 = 4\n", "\t0 <= t2\n"},
-      {"further clocks of one transition", {0, 1, 2}, {0, 0, 0},
-       "\tt0 = 0\n\tt0#1 = 1\n\tt0#2 = 2\n", "\t2 <= t0 <= 5\n\t1 <= t0#1 <= 4\n\t0 <= t0#2 <= 3\n"},
+      {"further clocks of one transition",
+       {0, 1, 2},
+       {0, 0, 0},
+       "\tt0 = 0\n\tt0#1 = 1\n\tt0#2 = 2\n",
+       "\t2 <= t0 <= 5\n\t1 <= t0#1 <= 4\n\t0 <= t0#2 <= 3\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(domain_text(net, c.clocks, c.transitions, true), c.clock_vector) << c.name;
@@ -73,7 +76,7 @@ template <class Move>
 void add_states(EssentialGraph<Move>& g, std::size_t n) {
   const SparseMarking m{{0, 1}, {1, 3}};
   const List enabled{0, 2};
-  const essential::MarkingNode node = g.add_marking(m, enabled);
+  const essential::MarkingNode node = g.payload().add_marking(m, enabled);
   for (std::size_t i = 0; i < n; ++i) g.add_state(essential::no_state, node, List{1, 0});
 }
 
@@ -85,7 +88,7 @@ std::string listing(const G& g, StateIndex s, bool block, bool labels = false) {
     TextBuffer out(stream);
     const EssentialListing<G> l(net, g, false, labels);
     if (block) {
-      l.state_block(out, s);
+      l.state_line(out, s);
     } else {
       l.successor_line(out, s);
     }
@@ -94,19 +97,20 @@ std::string listing(const G& g, StateIndex s, bool block, bool labels = false) {
 }
 
 TEST(EssentialListing, StateBlock) {
-  EssentialGraph<EssentialMove> g;
+  EssentialGraph<EssentialMove> g{3};
   add_states(g, 1);
   EXPECT_EQ(listing(g, 0, true),
             "state 0\n    marking\n\tp0 p1*3\n    clock vector\n\tt0 = 1\n\tt2 = 0\n"
             "    firing domain\n\t1 <= t0 <= 4\n\t0 <= t2 <= 3\n\n");
-  const essential::MarkingNode empty = g.add_marking({}, {});
-  const StateIndex s = g.add_state(essential::no_state, empty, {});
+  const essential::MarkingNode empty = g.payload().add_marking({}, {});
+  const StateIndex s = g.add_state(essential::no_state, empty, std::span<const std::int32_t>{});
   EXPECT_EQ(listing(g, s, true), "state 1\n    marking\n\t\n    clock vector\n    firing domain\n\n");
 }
 
 TEST(EssentialListing, SuccessorLinesOfD) {
-  EssentialGraph<EssentialMove> g;
+  EssentialGraph<EssentialMove> g{3};
   add_states(g, 8);
+  g.expand_state(2, std::vector<EssentialMove>{});
   const std::vector<EssentialMove> moves{{0, 2}, {0, 0}, {1, 1}, {2, 1}};
   g.expand_state(3, moves);
   g.set_edge_target(3, 0, 7);
@@ -114,13 +118,12 @@ TEST(EssentialListing, SuccessorLinesOfD) {
   g.set_edge_target(3, 2, 7);
   EXPECT_EQ(listing(g, 3, false), "3 -> t0@2/7, t0@0/7, t1@1/7, t2@1/?\n");
   EXPECT_EQ(listing(g, 3, false, true), "3 -> ()@2/7, ()@0/7, a@1/7, ()@1/?\n");
-  g.expand_state(2, std::vector<EssentialMove>{});
   EXPECT_EQ(listing(g, 2, false), "2 -> \n") << "no edges";
   EXPECT_EQ(listing(g, 5, false), "5 -> \n") << "never expanded";
 }
 
 TEST(EssentialListing, SuccessorLinesOfF) {
-  EssentialGraph<EssentialStep> g;
+  EssentialGraph<EssentialStep> g{3};
   add_states(g, 6);
   g.expand_state(2, std::vector<EssentialStep>{-3, 0, -1, 1});
   g.set_edge_target(2, 0, 4);

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "options/option_cells.hpp"
 #include "graph/test_graph.hpp"
 #include "net/net.hpp"
+#include "options/option_cells.hpp"
 #include "report/marking_listing.hpp"
 #include "report/reachability_report.hpp"
 
@@ -53,11 +53,13 @@ std::string report(bool label_transitions, std::int32_t verbosity, ReportHeading
   run.construction_time = "0.002s";
   MarkingListing<MarkedGraph> listing(net, g, false, label_transitions);
   std::ostringstream s;
+  const ReportSettings settings = report_settings(o);
   print_reachability_report(
-      net, o, run, g, 0u, s, heading, verbosity,
+      net, settings, run, g, 0u, s, heading, verbosity,
       [&](TextBuffer& out, std::uint32_t st) { listing.state_line(out, st); },
       [&](TextBuffer& out, std::uint32_t st) { listing.successor_line(out, st); });
-  EXPECT_EQ(o.sp_encoding, explore ? 1 : -1);  // the section resolves the encodings
+  // A text run resolves the encodings with the report's defaults when it explores.
+  EXPECT_EQ(settings.encodings.state_encoding, explore ? 1 : -1);
   return s.str();
 }
 

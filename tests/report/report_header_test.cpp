@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "options/option_cells.hpp"
 #include "net/net.hpp"
+#include "options/option_cells.hpp"
 #include "report/marking_text.hpp"
 #include "report/text_buffer.hpp"
 
@@ -26,10 +26,8 @@ Net header_net() {
   // t1 p0 -> p1
   // t2 (no arcs)
   // t3 ]0,w[ self-loop p0*2, an implied test p0?2, an inhibitor p1?-3
-  net.intervals = {{encode_bound(2, false), encode_bound(5, false)},
-                   {},
-                   {},
-                   {encode_bound(0, true), std::nullopt}};
+  net.intervals = {
+      {encode_bound(2, false), encode_bound(5, false)}, {}, {}, {encode_bound(0, true), std::nullopt}};
   net.pre = {{{0, 1}, {1, 3}}, {{0, 1}}, {}, {{0, 2}}};
   net.delta = {{{0, -1}, {1, -3}, {2, 1}}, {{0, -1}, {1, 1}}, {}, {}};
   net.input_conditions = {{{0, 1, 1, 0}, {1, 3, 3, 0}}, {{0, 1, 1, 0}}, {}, {{0, 2, 2, 0}, {1, 0, 0, 3}}};
@@ -49,7 +47,7 @@ std::string header(const Net& net, options::OutputKind kind) {
   o.applied_options_text = " -tc";
   o.reading_time_text = "0.001s";
   std::ostringstream s;
-  print_verbose_header(net, o, s);
+  print_verbose_header(net, header_settings(o), s);
   return s.str();
 }
 
@@ -59,18 +57,17 @@ constexpr const char* opening =
     "parsed net n\n\n4 places, 4 transitions\n\n";
 
 TEST(ReportHeader, FullOutputWritesTheNetBack) {
-  EXPECT_EQ(header(header_net(), options::OutputKind::verbose),
-            std::string(opening) +
-                "net n\n"
-                "tr t0 : a [2,5] p0 p1*3 -> p2 \n"
-                "tr t1 p0 -> p1 \n"
-                "tr t2 -> \n"
-                "tr t3 ]0,w[ p0*2 p1?-3 -> p0*2 \n"
-                "pl p0 (1)\n"
-                "pl p2 : lbl\n"
-                "pl p3\n"
-                "pr t2 t3 > t1\n"
-                "\n0.001s\n");
+  EXPECT_EQ(header(header_net(), options::OutputKind::verbose), std::string(opening) +
+                                                                    "net n\n"
+                                                                    "tr t0 : a [2,5] p0 p1*3 -> p2 \n"
+                                                                    "tr t1 p0 -> p1 \n"
+                                                                    "tr t2 -> \n"
+                                                                    "tr t3 ]0,w[ p0*2 p1?-3 -> p0*2 \n"
+                                                                    "pl p0 (1)\n"
+                                                                    "pl p2 : lbl\n"
+                                                                    "pl p3\n"
+                                                                    "pr t2 t3 > t1\n"
+                                                                    "\n0.001s\n");
 }
 
 TEST(ReportHeader, DigestAndLtsOutputs) {

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "options/option_cells.hpp"
 #include "graph/test_graph.hpp"
 #include "net/net.hpp"
+#include "options/option_cells.hpp"
 #include "report/liveness_report.hpp"
 #include "report/reachability_report.hpp"
 #include "report/report_header.hpp"
@@ -44,7 +44,7 @@ std::string summary(const Net& net, const options::OptionCells& o, ExplorationOu
   run.class_limit_reached = latch;
   {
     TextBuffer out(s);
-    const bool listings = write_reachability_summary(net, o, run, verbosity, 0, 3, out);
+    const bool listings = write_reachability_summary(net, report_settings(o), run, verbosity, 0, 3, out);
     if (listings) out.put("<listings>");
   }
   return s.str();
@@ -63,7 +63,9 @@ TEST(ReachabilitySummary, OutcomeLines) {
     std::string want;
   } cases[] = {
       {v, {}, 1, "bounded\n\n5 marking(s), 7 transition(s)\n<listings>"},
-      {cells(options::OutputKind::verbose, "-P"), {}, 0,
+      {cells(options::OutputKind::verbose, "-P"),
+       {},
+       0,
        "possibly bounded\n\n5 marking(s), 7 transition(s)\n\n0.004s\n"},
       {cells(options::OutputKind::verbose, "-C"), unbounded, 1,
        "unbounded\n\n5 classe(s), 7 transition(s)\n<listings>"},
@@ -72,19 +74,33 @@ TEST(ReachabilitySummary, OutcomeLines) {
        "5 marking(s), 7 transition(s)\n<listings>"},
       {v, unbounded, 0, "net unbounded\n\n0.004s\n"},
       {cells(options::OutputKind::verbose, "-W"), unbounded, 1,
-       "untimed net unbounded\npath from 0 to 3 increases marking\n\n5 classe(s), 7 transition(s)\n<listings>"},
-      {v, {OutcomeKind::limit}, 1, "time limit expired\n\npartial enumeration\n\n5 marking(s), 7 transition(s)\n<listings>"},
+       "untimed net unbounded\npath from 0 to 3 increases marking\n\n5 classe(s), 7 "
+       "transition(s)\n<listings>"},
+      {v,
+       {OutcomeKind::limit},
+       1,
+       "time limit expired\n\npartial enumeration\n\n5 marking(s), 7 transition(s)\n<listings>"},
       {v, {OutcomeKind::limit}, 0, "time limit expired\n\n5 marking(s), 7 transition(s), so far\n\n0.004s\n"},
       {v, {OutcomeKind::quasi_live}, 0, "quasi-live\n\n5 marking(s), 7 transition(s)\n\n0.004s\n"},
-      {v, {OutcomeKind::omega_enabled}, 1,
+      {v,
+       {OutcomeKind::omega_enabled},
+       1,
        "unbounded multienabledness, some transition has no input places\n\n0.004s\n"},
-      {v, {OutcomeKind::fbound_underflow}, 1,
-       "less enabled transitions than required by -en\n\npartial enumeration\n\n5 marking(s), 7 transition(s)\n<listings>"},
+      {v,
+       {OutcomeKind::fbound_underflow},
+       1,
+       "less enabled transitions than required by -en\n\npartial enumeration\n\n5 marking(s), 7 "
+       "transition(s)\n<listings>"},
       {v, mbound, 1,
-       "multienabledness bound overflow for transition t1\n\npartial enumeration\n\n5 marking(s), 7 transition(s)\n<listings>"},
+       "multienabledness bound overflow for transition t1\n\npartial enumeration\n\n5 marking(s), 7 "
+       "transition(s)\n<listings>"},
       {v, pbound, 0,
-       "marking bound overflow for place q\n\npartial enumeration\n\n5 marking(s), 7 transition(s)\n\n0.004s\n"},
-      {v, {OutcomeKind::other}, 1, "unexpected exception in reachability analysis, please report it\n\n0.004s\n"},
+       "marking bound overflow for place q\n\npartial enumeration\n\n5 marking(s), 7 "
+       "transition(s)\n\n0.004s\n"},
+      {v,
+       {OutcomeKind::other},
+       1,
+       "unexpected exception in reachability analysis, please report it\n\n0.004s\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(summary(net, c.o, c.outcome, c.verbosity), c.want);
 
@@ -146,7 +162,8 @@ Written liveness_report(options::OptionCells o, bool with_flags, ExplorationOutc
   run.liveness_time = "0.001s";
   o.sp_encoding = 1;
   o.tp_encoding = 1;
-  print_liveness_report(net, o, run, g, with_flags ? &result : nullptr, with_flags ? &flags : nullptr);
+  print_liveness_report(net, report_settings(o), run, g, with_flags ? &result : nullptr,
+                        with_flags ? &flags : nullptr);
   return {out.str(), digest.str()};
 }
 
@@ -162,7 +179,8 @@ TEST(LivenessReport, FullOutputListsComponentsAndTheirGraph) {
   const Written w = liveness_report(cells(options::OutputKind::verbose), true);
   EXPECT_EQ(w.output, std::string(liveness_title) + verdicts +
                           "\nSTRONG CONNECTED COMPONENTS:\n\n0 : 1\n1 : 0\n\nSCC GRAPH:\n\n"
-                          "0 -> t1/0\n1 -> t0/0\n\n0.001s\n" + completed_title);
+                          "0 -> t1/0\n1 -> t0/0\n\n0.001s\n" +
+                          completed_title);
   EXPECT_EQ(w.digest,
             "# net small, 2 places, 3 transitions                                   #\n"
             "# bounded, not live, not reversible                                    #\n"
@@ -176,7 +194,8 @@ TEST(LivenessReport, DigestOutputEndsWithTheTime) {
   EXPECT_EQ(w.output, std::string(liveness_title) +
                           "not live\npossibly reversible\n\n0 dead marking(s), 1 live marking(s)\n"
                           "1 dead transition(s), 1 live transition(s)\n\ndead transition(s): t2\n"
-                          "\n0.001s\n" + completed_title);
+                          "\n0.001s\n" +
+                          completed_title);
   EXPECT_NE(w.digest.find("# possibly bounded, not live, possibly reversible"), std::string::npos);
 }
 
@@ -194,10 +213,12 @@ TEST(LivenessReport, WithoutFlags) {
 
   const Written cover =
       liveness_report(cells(options::OutputKind::verbose, "-C"), false, {OutcomeKind::unbounded});
-  EXPECT_EQ(cover.output, std::string(liveness_title) + "not applicable, net is unbounded\n" + completed_title);
+  EXPECT_EQ(cover.output,
+            std::string(liveness_title) + "not applicable, net is unbounded\n" + completed_title);
   EXPECT_FALSE(cover.digest.empty());
 
-  const Written quasi = liveness_report(cells(options::OutputKind::verbose), false, {OutcomeKind::quasi_live});
+  const Written quasi =
+      liveness_report(cells(options::OutputKind::verbose), false, {OutcomeKind::quasi_live});
   EXPECT_TRUE(quasi.digest.empty());
 
   auto no_digest = cells(options::OutputKind::aut);

@@ -37,7 +37,8 @@ TEST(ResultStage, LivenessGate) {
     o.digest = c.digest;
     ExplorationOutcome outcome;
     outcome.kind = c.outcome;
-    EXPECT_EQ(liveness_flags_wanted(outcome, o), c.wanted) << static_cast<int>(c.kind);
+    EXPECT_EQ(liveness_flags_wanted(outcome, report::report_settings(o)), c.wanted)
+        << static_cast<int>(c.kind);
   }
 }
 
@@ -56,11 +57,20 @@ TEST(ResultStage, FinishWritesTheLivenessTimeEvenWithoutFlags) {
   summary.state_count = 1;
   summary.component_count = 1;
   std::string liveness_time;
-  finish_analysis(net, o, lts::OutputStreams{&out, &digest, &error}, g, 0u, summary, liveness_time);
+  finish_analysis(net, report::report_settings(o), lts::OutputStreams{&out, &digest, &error}, g, 0u, summary,
+                  liveness_time);
   EXPECT_EQ(liveness_time.size(), 6u);
   EXPECT_EQ(liveness_time.back(), 's');
   EXPECT_EQ(out.str(), "\nANALYSIS COMPLETED ---------------------------------------------- \n\n");
   EXPECT_NE(digest.str().find("possibly live"), std::string::npos);
+}
+
+// A construction that ended on an unexpected failure must not end the run
+// as a success.
+TEST(ResultStage, UnexpectedFailureEndsTheRunFailed) {
+  EXPECT_EQ(run_end(ExplorationOutcome{OutcomeKind::other}), RunEnd::construction_failed);
+  EXPECT_EQ(run_end(ExplorationOutcome{OutcomeKind::limit}), RunEnd::normal);
+  EXPECT_EQ(run_end(ExplorationOutcome{}), RunEnd::normal);
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ struct IntegerBounds {
   static constexpr bool is_infinite(BoundWord w) { return w == infinity || w == -infinity; }
   static constexpr Wide wide(BoundWord w) { return w; }
   // upper - lower.
-  static constexpr Wide difference(BoundWord upper, BoundWord lower) {
-    return Wide{upper} - Wide{lower};
-  }
+  static constexpr Wide difference(BoundWord upper, BoundWord lower) { return Wide{upper} - Wide{lower}; }
   static constexpr Wide sum(BoundWord a, BoundWord b) { return Wide{a} + Wide{b}; }
   // y lies strictly below x as an upper endpoint.
   static constexpr bool upper_below(Wide x, Wide y) { return y < x; }

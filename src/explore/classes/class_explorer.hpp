@@ -70,8 +70,7 @@ class ClassExplorer {
   bool skip(State s) { return c_.graph().status(s) == ClassStatus::subsumed; }
   std::int32_t subsumed_count() { return c_.store().subsumed_counter(); }
 
-  search::Fired fire(State s, std::size_t i, State parent, State& target,
-                     ExplorationOutcome& outcome) {
+  search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
     ClassGraph& g = c_.graph();
     ClassInsertResult r;
     ClassStep step = ClassStep::failed;
@@ -113,7 +112,7 @@ class ClassExplorer {
     if (compact) {
       r.root = renumber_classes(g, r.root, r.states, r.transitions, cells_.initial_state_number);
     }
-    if (r.outcome.is_completed() && settings_.liveness && !settings_.mode_u) {
+    if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
       graph::number_components(g, r.root, cells_.component_counter);
       if (compact) {
         graph::emit_stored_graph(g, r.root, graph::WalkOrder::breadth_first,

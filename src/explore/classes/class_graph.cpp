@@ -1,23 +1,27 @@
 #include "explore/classes/class_graph.hpp"
 
+#include <algorithm>
+
 #include "net/failures.hpp"
 
 namespace vesk::classes {
 
-MarkingNode ClassGraph::add_marking(SparseMarkingView marking,
-                                    std::span<const std::int32_t> transitions,
+MarkingNode ClassGraph::add_marking(SparseMarkingView marking, std::span<const std::int32_t> transitions,
                                     std::span<const std::int32_t> labels) {
   const MarkingId id = markings_.add(marking);
   node_starts_.push_back(node_words_.size());
   node_sizes_.push_back(static_cast<std::uint32_t>(transitions.size()));
-  node_sizes_.push_back(static_cast<std::uint32_t>(labels.size()));
+  const bool same = std::equal(transitions.begin(), transitions.end(), labels.begin(), labels.end());
+  node_sizes_.push_back(same ? same_as_transitions : static_cast<std::uint32_t>(labels.size()));
   for (const std::int32_t t : transitions) node_words_.push_back(t);
-  for (const std::int32_t t : labels) node_words_.push_back(t);
+  if (!same) {
+    for (const std::int32_t t : labels) node_words_.push_back(t);
+  }
   return id;
 }
 
-ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m,
-                                        std::uint32_t hash, std::span<const std::int32_t> bounds,
+ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m, std::uint32_t hash,
+                                        std::span<const std::int32_t> bounds,
                                         std::span<const std::int32_t> keys) {
   if (count_ == no_class - 1) throw InternalError("class arena full, please report it");
   const State s = count_++;
@@ -46,9 +50,9 @@ std::uint64_t ClassGraph::expand_class(State s) {
 
 std::uint64_t ClassGraph::space_size() const {
   return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
-         status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() + edge_begin_.bytes() +
-         domain_words_.bytes() + targets_.bytes() + markings_.bytes() + node_starts_.bytes() +
-         node_sizes_.bytes() + node_words_.bytes();
+         status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() +
+         edge_begin_.bytes() + domain_words_.bytes() + targets_.bytes() + markings_.bytes() +
+         node_starts_.bytes() + node_sizes_.bytes() + node_words_.bytes();
 }
 
 }  // namespace vesk::classes

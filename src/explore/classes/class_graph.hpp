@@ -14,7 +14,7 @@
 #include <span>
 
 #include "explore/classes/firing_domain.hpp"
-#include "explore/marking/mapped_array.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::classes {
@@ -73,9 +73,7 @@ class ClassGraph {
   std::int32_t edge_label(State s, std::size_t i) const { return labels_of(nodes_[s])[i]; }
   State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
   bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
-  bool edge_not_firable(State s, std::size_t i) const {
-    return edge_target(s, i) == not_firable_target;
-  }
+  bool edge_not_firable(State s, std::size_t i) const { return edge_target(s, i) == not_firable_target; }
 
   // ---- classes ----------------------------------------------------------------
   ClassStatus status(State s) const { return status_[s]; }
@@ -116,6 +114,7 @@ class ClassGraph {
     return {node_words_.data() + node_starts_[m], node_words_.data() + node_starts_[m] + node_sizes_[2 * m]};
   }
   std::span<const std::int32_t> labels_of(MarkingNode m) const {
+    if (node_sizes_[2 * m + 1] == same_as_transitions) return transitions_of(m);
     const std::size_t start = node_starts_[m] + node_sizes_[2 * m];
     return {node_words_.data() + start, node_words_.data() + start + node_sizes_[2 * m + 1]};
   }
@@ -131,9 +130,7 @@ class ClassGraph {
   void set_target_at(std::uint64_t position, State target) { targets_[position] = target; }
   // The position of s's first entry (s expanded).
   std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
-  void set_edge_target(State s, std::size_t i, State target) {
-    targets_[edge_begin_[s] + i] = target;
-  }
+  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
 
   std::uint64_t space_size() const;
 
@@ -141,24 +138,27 @@ class ClassGraph {
   static constexpr std::uint64_t no_edges = ~std::uint64_t{0};
 
   std::uint32_t count_ = 0;
-  marking::MappedArray<std::int32_t> ids_;
-  marking::MappedArray<State> links_;
-  marking::MappedArray<std::int32_t> cursors_;
-  marking::MappedArray<ClassStatus> status_;
-  marking::MappedArray<std::int32_t> status_values_;
-  marking::MappedArray<MarkingNode> nodes_;
-  marking::MappedArray<std::uint32_t> hashes_;
-  marking::MappedArray<std::uint64_t> domain_starts_;  // block: m, bounds, keys
-  marking::MappedArray<std::uint64_t> edge_begin_;
+  graph::MappedArray<std::int32_t> ids_;
+  graph::MappedArray<State> links_;
+  graph::MappedArray<std::int32_t> cursors_;
+  graph::MappedArray<ClassStatus> status_;
+  graph::MappedArray<std::int32_t> status_values_;
+  graph::MappedArray<MarkingNode> nodes_;
+  graph::MappedArray<std::uint32_t> hashes_;
+  graph::MappedArray<std::uint64_t> domain_starts_;  // block: m, bounds, keys
+  graph::MappedArray<std::uint64_t> edge_begin_;
   bool number_by_cursor_ = false;
 
-  marking::MappedArray<std::int32_t> domain_words_;
-  marking::MappedArray<State> targets_;
+  graph::MappedArray<std::int32_t> domain_words_;
+  graph::MappedArray<State> targets_;
 
   MarkingArena markings_;
-  marking::MappedArray<std::uint64_t> node_starts_;
-  marking::MappedArray<std::uint32_t> node_sizes_;  // per node: transitions, labels
-  marking::MappedArray<std::int32_t> node_words_;
+  graph::MappedArray<std::uint64_t> node_starts_;
+  // Per node: the transitions' count, then the labels' count, or
+  // same_as_transitions when the labels are the transitions (kept once).
+  static constexpr std::uint32_t same_as_transitions = 0xffffffffu;
+  graph::MappedArray<std::uint32_t> node_sizes_;
+  graph::MappedArray<std::int32_t> node_words_;
 };
 
 }  // namespace vesk::classes

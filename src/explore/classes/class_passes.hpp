@@ -15,8 +15,8 @@ namespace vesk::classes {
 // the counts of the live graph, initial_number the id of the returned class.
 inline ClassIndex renumber_classes(ClassGraph& g, ClassIndex root, std::int32_t& states,
                                    std::int32_t& transitions, std::int32_t& initial_number) {
-  const ClassIndex r = graph::renumber_reachable_states(
-      g, root, states, transitions, initial_number, [&g](ClassIndex c) { return g.live_class(c); });
+  const ClassIndex r = graph::renumber_reachable_states(g, root, states, transitions, initial_number,
+                                                        [&g](ClassIndex c) { return g.live_class(c); });
   g.set_number_by_cursor(true);
   return r;
 }

@@ -102,14 +102,15 @@ template <class Domains>
 class ClassStore {
  public:
   ClassStore(ClassGraph& graph, const ClassStoreSettings& settings)
-      : graph_(&graph), settings_(settings) {}
+      : graph_(&graph), settings_(settings), indexed_(!settings.inclusion) {}
 
   ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent);
 
   // The balanced-tree invariant of both levels.
   bool isavl() const;
   std::uint64_t space_size() const {
-    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + graph_->space_size();
+    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() +
+           index_.capacity() * sizeof(IndexEntry) + graph_->space_size();
   }
   // Drops the trees; the classes stay in the graph.
   void release() {
@@ -118,6 +119,8 @@ class ClassStore {
     class_nodes_.clear();
     class_roots_.clear();
     class_roots_.shrink_to_fit();
+    index_.clear();
+    index_.shrink_to_fit();
     root_ = AvlNodes::nil;
   }
 
@@ -141,8 +144,8 @@ class ClassStore {
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
-  AvlNodes marking_nodes_;  // node i: marking node i
-  ClassTreeNodes class_nodes_;  // node i: class i
+  AvlNodes marking_nodes_;               // node i: marking node i
+  ClassTreeNodes class_nodes_;           // node i: class i
   std::vector<ClassIndex> class_roots_;  // per marking node
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::int32_t creation_counter_ = -1;
@@ -152,6 +155,27 @@ class ClassStore {
   bool released_ = false;
   std::vector<ClassIndex> sweep_stack_;
   std::vector<ClassIndex> included_;
+
+  // Without inclusion the class trees are only searched for an equal class,
+  // which this index finds in a probe or two; the trees are still built
+  // (their roots are what the stopping test looks at), by the insertions of
+  // new classes alone.
+  std::uint64_t index_key(MarkingNode m, std::uint32_t hash, std::span<const std::int32_t> bounds,
+                          std::span<const std::int32_t> keys) const;
+  ClassIndex find_indexed(MarkingNode m, const ClassCandidate& c, std::uint64_t key) const;
+  void add_indexed(ClassIndex s, std::uint64_t key);
+  void grow_index();
+  bool indexed_ = false;
+  // Open addressing with linear probing. An entry keeps the top half of its
+  // key: the slot is the key's top bits, so the table grows without reading
+  // a class, and a mismatch is mostly told apart without reading one.
+  struct IndexEntry {
+    ClassIndex state = no_class;  // no_class: empty
+    std::uint32_t key = 0;
+  };
+  std::vector<IndexEntry> index_;
+  std::uint32_t index_bits_ = 0;
+  std::size_t index_used_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -182,12 +206,12 @@ ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassI
   class_roots_.push_back(AvlNodes::nil);
   const ClassIndex s = new_class(m, c, parent);
   class_roots_[m] = s;
+  if (indexed_) add_indexed(s, index_key(m, c.hash, c.bounds, c.keys));
   return s;
 }
 
 template <class Domains>
-ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
-                                                       const PackedDomain& candidate) {
+ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root, const PackedDomain& candidate) {
   included_.clear();
   sweep_stack_.clear();
   bool may_be_included = true;
@@ -217,8 +241,14 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root,
 template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const ClassCandidate& c,
                                                             ClassIndex parent) {
-  const ClassIndex root = class_roots_[m];
   PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  std::uint64_t key = 0;
+  if (indexed_) {
+    key = index_key(m, c.hash, c.bounds, c.keys);
+    const ClassIndex stored = find_indexed(m, c, key);
+    if (stored != no_class) return {ClassInsertKind::existing, stored};
+  }
+  const ClassIndex root = class_roots_[m];
   ClassIndex found = no_class;
   const auto step = [&](ClassTreeNodes::Ref s) {
     // Hashes order first, as signed words.
@@ -253,6 +283,7 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
   });
   if (!r.inserted) return {ClassInsertKind::existing, graph_->live_class(found)};
   class_roots_[m] = r.root;
+  if (indexed_) add_indexed(created, key);
   for (const ClassIndex s : included_) {
     graph_->set_subsumed(s, created);
     changed_ = true;
@@ -307,6 +338,64 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
     return {ClassInsertKind::witness, w, covered};
   }
   return insert_in_class_tree(found, c, parent);
+}
+
+template <class Domains>
+std::uint64_t ClassStore<Domains>::index_key(MarkingNode m, std::uint32_t hash,
+                                             std::span<const std::int32_t> bounds,
+                                             std::span<const std::int32_t> keys) const {
+  constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+  std::uint64_t h = (std::uint64_t{m} << 32 | hash) * k;
+  for (const std::int32_t w : bounds) h = (h ^ static_cast<std::uint32_t>(w)) * k;
+  for (const std::int32_t w : keys) h = (h ^ static_cast<std::uint32_t>(w)) * k;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+template <class Domains>
+ClassIndex ClassStore<Domains>::find_indexed(MarkingNode m, const ClassCandidate& c,
+                                             std::uint64_t key) const {
+  if (index_.empty()) return no_class;
+  const auto top = static_cast<std::uint32_t>(key >> 32);
+  const std::size_t mask = index_.size() - 1;
+  const PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  for (std::size_t i = top >> (32 - index_bits_);; i = (i + 1) & mask) {
+    const IndexEntry e = index_[i];
+    if (e.state == no_class) return no_class;
+    if (e.key == top && graph_->marking_node(e.state) == m &&
+        Domains::order(graph_->domain(e.state), candidate) == 0) {
+      return e.state;
+    }
+  }
+}
+
+template <class Domains>
+void ClassStore<Domains>::add_indexed(ClassIndex s, std::uint64_t key) {
+  if ((index_used_ + 1) * 2 > index_.size()) grow_index();
+  const auto top = static_cast<std::uint32_t>(key >> 32);
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = top >> (32 - index_bits_);
+  while (index_[i].state != no_class) i = (i + 1) & mask;
+  index_[i] = IndexEntry{s, top};
+  ++index_used_;
+}
+
+template <class Domains>
+void ClassStore<Domains>::grow_index() {
+  index_bits_ = index_.empty() ? 10 : index_bits_ + 1;
+  if (index_bits_ > 31) throw InternalError("class index full, please report it");
+  std::vector<IndexEntry> old(std::size_t{1} << index_bits_);
+  old.swap(index_);
+  const std::size_t mask = index_.size() - 1;
+  for (const IndexEntry e : old) {
+    if (e.state == no_class) continue;
+    std::size_t i = e.key >> (32 - index_bits_);
+    while (index_[i].state != no_class) i = (i + 1) & mask;
+    index_[i] = e;
+  }
 }
 
 template <class Domains>

@@ -1,7 +1,7 @@
 #include "explore/classes/construction_w.hpp"
 
-#include "options/option_cells.hpp"
 #include "net/net.hpp"
+#include "options/option_cells.hpp"
 
 namespace vesk::classes {
 
@@ -15,8 +15,8 @@ WSettings w_settings(const options::OptionCells& options) {
   return s;
 }
 
-WConstruction::WConstruction(const Net& net, const WSettings& settings, ClassGraph& graph,
-                             Store& store, std::ostream& error_stream)
+WConstruction::WConstruction(const Net& net, const WSettings& settings, ClassGraph& graph, Store& store,
+                             std::ostream& error_stream)
     : net_(net), settings_(settings), graph_(graph), store_(store) {
   timing_.err = &error_stream;
 }
@@ -50,8 +50,8 @@ bool WConstruction::initial_class(ClassInsertResult& r, ExplorationOutcome& outc
   return true;
 }
 
-ClassStep WConstruction::successor(ClassIndex c, std::int32_t t, ClassIndex parent,
-                                   ClassInsertResult& r, ExplorationOutcome& outcome) {
+ClassStep WConstruction::successor(ClassIndex c, std::int32_t t, ClassIndex parent, ClassInsertResult& r,
+                                   ExplorationOutcome& outcome) {
   const PackedDomain k = graph_.domain(c);
   const SparseMarkingView m = graph_.marking(c);
   fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
@@ -59,8 +59,8 @@ ClassStep WConstruction::successor(ClassIndex c, std::int32_t t, ClassIndex pare
     outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
     return ClassStep::failed;
   }
-  const std::optional<PackedDomain> d = successor_domain_W(
-      firing_.newly_enabled, k, t, net_, firing_.disabled, timing_, 0, step_);
+  const std::optional<PackedDomain> d =
+      successor_domain_W(firing_.newly_enabled, k, t, net_, firing_.disabled, timing_, 0, step_);
   if (!d) return ClassStep::not_firable;
   ClassCandidate candidate;
   candidate.marking = next_;

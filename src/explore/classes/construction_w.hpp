@@ -13,8 +13,8 @@
 #include "explore/classes/firing_domain.hpp"
 #include "explore/classes/initial_domain.hpp"
 #include "explore/classes/sparse_firing.hpp"
-#include "net/marking.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "net/marking.hpp"
 
 namespace vesk {
 struct Net;

@@ -49,8 +49,7 @@ void successor_entries_W(std::span<const std::int32_t> persistent_positions,
                          std::span<const TransitionIndex> successor_transitions,
                          std::span<const TransitionIndex> persistent_transitions,
                          std::span<const TransitionIndex> newly_enabled, const Net& net,
-                         const DynamicTiming& timing, DataWord data,
-                         std::vector<OriginEntry>& out) {
+                         const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out) {
   out.clear();
   std::size_t kept = 0;
   std::size_t fresh = 0;
@@ -68,8 +67,7 @@ void successor_entries_W(std::span<const std::int32_t> persistent_positions,
 }
 
 std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
-                                               const PackedDomain& parent, TransitionIndex t,
-                                               const Net& net,
+                                               const PackedDomain& parent, TransitionIndex t, const Net& net,
                                                std::span<const TransitionIndex> disabled,
                                                const DynamicTiming& timing, DataWord data,
                                                StepScratch& scratch) {
@@ -97,9 +95,8 @@ std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> 
     }
   }
   merge_sorted_int_lists(newly_enabled, scratch.persistent_transitions, scratch.transitions);
-  successor_entries_W(scratch.persistent_positions, scratch.transitions,
-                      scratch.persistent_transitions, newly_enabled, net, timing, data,
-                      scratch.origins);
+  successor_entries_W(scratch.persistent_positions, scratch.transitions, scratch.persistent_transitions,
+                      newly_enabled, net, timing, data, scratch.origins);
 
   FiringDomain& s = scratch.successor;
   const std::size_t ns = scratch.transitions.size();

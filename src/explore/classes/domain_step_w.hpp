@@ -40,8 +40,7 @@ void successor_entries_W(std::span<const std::int32_t> persistent_positions,
                          std::span<const TransitionIndex> successor_transitions,
                          std::span<const TransitionIndex> persistent_transitions,
                          std::span<const TransitionIndex> newly_enabled, const Net& net,
-                         const DynamicTiming& timing, DataWord data,
-                         std::vector<OriginEntry>& out);
+                         const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out);
 
 // Reused from one successor to the next.
 struct StepScratch {
@@ -67,8 +66,7 @@ struct StepScratch {
 // is infinite, BoundOverflow for a bound leaving the 30-bit range, and as
 // entry_interval does for a newly enabled transition.
 std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
-                                               const PackedDomain& parent, TransitionIndex t,
-                                               const Net& net,
+                                               const PackedDomain& parent, TransitionIndex t, const Net& net,
                                                std::span<const TransitionIndex> disabled,
                                                const DynamicTiming& timing, DataWord data,
                                                StepScratch& scratch);

@@ -51,9 +51,7 @@ constexpr std::uint32_t hash_reduction = 0x10000000u;
 // The running hash is reduced only while it is positive as a signed word and
 // above 2^28; wrapped (negative) values stay as they are.
 constexpr std::uint32_t reduce_hash(std::uint32_t h) {
-  return static_cast<std::int32_t>(h) > static_cast<std::int32_t>(hash_reduction)
-             ? h % hash_reduction
-             : h;
+  return static_cast<std::int32_t>(h) > static_cast<std::int32_t>(hash_reduction) ? h % hash_reduction : h;
 }
 
 }  // namespace
@@ -163,8 +161,7 @@ bool domain_includes(const PackedDomain& outer, const PackedDomain& inner) {
       const auto j = static_cast<std::size_t>(outer_key) % n;
       if (Form::is_plus_infinity(in[n + i])) return false;
       const auto implied = Form::difference(in[n + i], in[j]);
-      if (!Form::same(implied, Form::wide(bound)) &&
-          !Form::upper_below(Form::wide(bound), implied)) {
+      if (!Form::same(implied, Form::wide(bound)) && !Form::upper_below(Form::wide(bound), implied)) {
         return false;
       }
       ++p;

@@ -41,9 +41,9 @@ namespace vesk::classes {
 
 struct FiringDomain {
   std::size_t n = 0;
-  std::vector<BoundWord> table;  // n * n, row-major
-  std::vector<BoundWord> upper;  // n
-  std::vector<BoundWord> lower;  // n
+  std::vector<BoundWord> table;                  // n * n, row-major
+  std::vector<BoundWord> upper;                  // n
+  std::vector<BoundWord> lower;                  // n
   std::span<const TransitionIndex> transitions;  // n, not owned
 
   // Sizes table, upper and lower for dimension n; contents unspecified.
@@ -59,8 +59,8 @@ struct FiringDomain {
 
 struct PackedDomain {
   std::uint32_t hash = 0;
-  std::span<const BoundWord> bounds;       // 2n + m
-  std::span<const std::int32_t> keys;      // m, strictly ascending
+  std::span<const BoundWord> bounds;             // 2n + m
+  std::span<const std::int32_t> keys;            // m, strictly ascending
   std::span<const TransitionIndex> transitions;  // n
 
   std::size_t dimension() const { return transitions.size(); }

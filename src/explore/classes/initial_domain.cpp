@@ -20,8 +20,7 @@ namespace {
 }  // namespace
 
 template <class Form>
-FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataWord data,
-                              TransitionIndex t) {
+FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataWord data, TransitionIndex t) {
   const auto at = static_cast<std::size_t>(t);
   if (timing.is_dynamic(t)) {
     const auto function = at < timing.newly_enabled.size() ? timing.newly_enabled[at] : nullptr;
@@ -37,9 +36,8 @@ FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataW
 }
 
 template <class Form>
-PackedDomain initial_domain(std::span<const TransitionIndex> transitions, DataWord data,
-                            const Net& net, const DynamicTiming& timing, FiringDomain& scratch,
-                            PackedBuffer& out) {
+PackedDomain initial_domain(std::span<const TransitionIndex> transitions, DataWord data, const Net& net,
+                            const DynamicTiming& timing, FiringDomain& scratch, PackedBuffer& out) {
   const std::size_t n = transitions.size();
   scratch.reshape(n);
   scratch.transitions = transitions;
@@ -67,17 +65,15 @@ template FiringInterval entry_interval<IntegerBounds>(const Net&, const DynamicT
                                                       TransitionIndex);
 template FiringInterval entry_interval<TimeBounds>(const Net&, const DynamicTiming&, DataWord,
                                                    TransitionIndex);
-template PackedDomain initial_domain<IntegerBounds>(std::span<const TransitionIndex>, DataWord,
-                                                    const Net&, const DynamicTiming&,
-                                                    FiringDomain&, PackedBuffer&);
-template PackedDomain initial_domain<TimeBounds>(std::span<const TransitionIndex>, DataWord,
-                                                 const Net&, const DynamicTiming&, FiringDomain&,
-                                                 PackedBuffer&);
+template PackedDomain initial_domain<IntegerBounds>(std::span<const TransitionIndex>, DataWord, const Net&,
+                                                    const DynamicTiming&, FiringDomain&, PackedBuffer&);
+template PackedDomain initial_domain<TimeBounds>(std::span<const TransitionIndex>, DataWord, const Net&,
+                                                 const DynamicTiming&, FiringDomain&, PackedBuffer&);
 
 // ---------------------------------------------------------------------------
 
-std::optional<TransitionIndex> transition_without_input_places(
-    const Net& net, bool multienabledness, std::int32_t multienabledness_limit) {
+std::optional<TransitionIndex> transition_without_input_places(const Net& net, bool multienabledness,
+                                                               std::int32_t multienabledness_limit) {
   if (!multienabledness && multienabledness_limit <= 0) return std::nullopt;
   for (std::size_t t = 0; t < net.input_conditions.size(); ++t) {
     bool consumes = false;
@@ -90,8 +86,8 @@ std::optional<TransitionIndex> transition_without_input_places(
 InitialClass initial_class_W(const Net& net, const InitialClassSettings& settings,
                              MarkingWorkspace& workspace, InitialClassScratch& scratch) {
   InitialClass start;
-  if (const auto t = transition_without_input_places(net, settings.multienabledness,
-                                                     settings.limits.multienabledness)) {
+  if (const auto t =
+          transition_without_input_places(net, settings.multienabledness, settings.limits.multienabledness)) {
     start.status = InitialClassStatus::omega_enabled;
     start.index = *t;
     return start;
@@ -110,15 +106,12 @@ InitialClass initial_class_W(const Net& net, const InitialClassSettings& setting
   const EnablingOutcome enabling =
       list_enabled_transitions(net, settings.limits, workspace, start.marking, scratch.transitions);
   switch (enabling.status) {
-    case EnablingStatus::ok:
-      break;
+    case EnablingStatus::ok: break;
     case EnablingStatus::multienabledness_overflow:
       start.status = InitialClassStatus::multienabledness_overflow;
       start.index = enabling.transition;
       return start;
-    case EnablingStatus::too_few_enabled:
-      start.status = InitialClassStatus::too_few_enabled;
-      return start;
+    case EnablingStatus::too_few_enabled: start.status = InitialClassStatus::too_few_enabled; return start;
   }
   start.domain = Is_W(scratch.transitions, 0, net, DynamicTiming{}, scratch.domain, scratch.packed);
   return start;

@@ -30,11 +30,11 @@ struct DynamicTiming {
   // transition, given the bound and the fired transition's key.
   using PersistentFunction = std::int32_t (*)(DataWord, std::int32_t bound, std::int32_t key);
 
-  std::span<const std::uint8_t> dynamic;              // non-zero: dynamic; empty: none
+  std::span<const std::uint8_t> dynamic;                // non-zero: dynamic; empty: none
   std::span<const NewlyEnabledFunction> newly_enabled;  // null entries: absent
   std::span<const PersistentFunction> persistent;       // null entries: absent
-  std::span<const std::int32_t> keys;                 // the module's number of each transition
-  std::ostream* err = nullptr;                        // for the module's internal error
+  std::span<const std::int32_t> keys;                   // the module's number of each transition
+  std::ostream* err = nullptr;                          // for the module's internal error
 
   bool is_dynamic(TransitionIndex t) const {
     return !dynamic.empty() && dynamic[static_cast<std::size_t>(t)] != 0;
@@ -49,8 +49,7 @@ struct DynamicTiming {
 // writes "unexpected case in Is (nwbl returned -1)" and "\n" to timing.err,
 // flushes it and raises Bye. A v beyond the 30-bit range raises BoundOverflow.
 template <class Form>
-FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataWord data,
-                              TransitionIndex t);
+FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataWord data, TransitionIndex t);
 
 // Is: the initial domain over `transitions` (repetitions allowed, one row
 // each), built in `scratch` and packed into `out`. Post: the result's
@@ -58,18 +57,15 @@ FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataW
 // nothing is listed (the integer form's empty domain has hash 0). Raises as
 // entry_interval does.
 template <class Form>
-PackedDomain initial_domain(std::span<const TransitionIndex> transitions, DataWord data,
-                            const Net& net, const DynamicTiming& timing, FiringDomain& scratch,
-                            PackedBuffer& out);
+PackedDomain initial_domain(std::span<const TransitionIndex> transitions, DataWord data, const Net& net,
+                            const DynamicTiming& timing, FiringDomain& scratch, PackedBuffer& out);
 
-inline PackedDomain Is_W(std::span<const TransitionIndex> transitions, DataWord data,
-                         const Net& net, const DynamicTiming& timing, FiringDomain& scratch,
-                         PackedBuffer& out) {
+inline PackedDomain Is_W(std::span<const TransitionIndex> transitions, DataWord data, const Net& net,
+                         const DynamicTiming& timing, FiringDomain& scratch, PackedBuffer& out) {
   return initial_domain<IntegerBounds>(transitions, data, net, timing, scratch, out);
 }
-inline PackedDomain Is_Ws(std::span<const TransitionIndex> transitions, DataWord data,
-                          const Net& net, const DynamicTiming& timing, FiringDomain& scratch,
-                          PackedBuffer& out) {
+inline PackedDomain Is_Ws(std::span<const TransitionIndex> transitions, DataWord data, const Net& net,
+                          const DynamicTiming& timing, FiringDomain& scratch, PackedBuffer& out) {
   return initial_domain<TimeBounds>(transitions, data, net, timing, scratch, out);
 }
 
@@ -81,8 +77,8 @@ inline PackedDomain Is_Ws(std::span<const TransitionIndex> transitions, DataWord
 // none when the guard is off or every transition passes. Such a transition
 // ends the run with the no-input-place outcome ("unbounded
 // multienabledness, some transition has no input places").
-std::optional<TransitionIndex> transition_without_input_places(
-    const Net& net, bool multienabledness, std::int32_t multienabledness_limit);
+std::optional<TransitionIndex> transition_without_input_places(const Net& net, bool multienabledness,
+                                                               std::int32_t multienabledness_limit);
 
 struct InitialClassSettings {
   bool multienabledness = false;  // -Wm, -Mm

@@ -16,24 +16,21 @@ const TimeInterval& interval_of(const Net& net, TransitionIndex t) {
 
 }  // namespace
 
-bool relax_clock_space(const Net& net, const FiringDomain& domain,
-                       const RelaxationSettings& settings, FiringDomain& out) {
+bool relax_clock_space(const Net& net, const FiringDomain& domain, const RelaxationSettings& settings,
+                       FiringDomain& out) {
   if (settings.bounded_intervals || settings.relax_off) return false;
   const std::size_t n = domain.n;
   const auto rows = domain.transitions;
-  const bool any_unbounded = std::any_of(rows.begin(), rows.end(), [&](TransitionIndex t) {
-    return interval_of(net, t).is_unbounded();
-  });
+  const bool any_unbounded = std::any_of(
+      rows.begin(), rows.end(), [&](TransitionIndex t) { return interval_of(net, t).is_unbounded(); });
   if (!any_unbounded) return false;
 
   out.reshape(n);
   out.transitions = domain.transitions;
   std::copy(domain.table.begin(), domain.table.begin() + static_cast<std::ptrdiff_t>(n * n),
             out.table.begin());
-  std::copy(domain.upper.begin(), domain.upper.begin() + static_cast<std::ptrdiff_t>(n),
-            out.upper.begin());
-  std::copy(domain.lower.begin(), domain.lower.begin() + static_cast<std::ptrdiff_t>(n),
-            out.lower.begin());
+  std::copy(domain.upper.begin(), domain.upper.begin() + static_cast<std::ptrdiff_t>(n), out.upper.begin());
+  std::copy(domain.lower.begin(), domain.lower.begin() + static_cast<std::ptrdiff_t>(n), out.lower.begin());
 
   // Clocks that straddle their eft are relaxed as they are met; those past it
   // are set afterwards, from the highest row down, so that their columns win
@@ -65,8 +62,8 @@ bool relax_clock_space(const Net& net, const FiringDomain& domain,
       if (c == k) continue;
       out.at(k, c) = Int::infinity;
       const TimeInterval& other = interval_of(net, rows[c]);
-      out.at(c, k) = other.upper ? Int::narrow(Int::wide(closed_endpoint_value(*other.upper)) - eft)
-                                 : Int::infinity;
+      out.at(c, k) =
+          other.upper ? Int::narrow(Int::wide(closed_endpoint_value(*other.upper)) - eft) : Int::infinity;
     }
   }
   if (changed) scan_transition_bounds<Int>(out);

@@ -30,7 +30,7 @@ struct RelaxationSettings {
 // entry may then hold a value of 0 or more, which packing ignores).
 // Raises Undef for an open or infinite static endpoint, BoundOverflow for a
 // word leaving the 30-bit range.
-bool relax_clock_space(const Net& net, const FiringDomain& domain,
-                       const RelaxationSettings& settings, FiringDomain& out);
+bool relax_clock_space(const Net& net, const FiringDomain& domain, const RelaxationSettings& settings,
+                       FiringDomain& out);
 
 }  // namespace vesk::classes

@@ -10,10 +10,9 @@ namespace {
 
 // Steps common to both entry points: the elements of T enabled in M minus
 // t's consumption, tested on the dense work array.
-void list_staying(const Net& net, SparseMarkingView marking, TransitionIndex t,
-                  MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
-                  std::vector<TransitionIndex>& out) {
-  expand_marking(workspace, marking);
+void list_staying(const Net& net, SparseMarkingView marking, TransitionIndex t, MarkingWorkspace& workspace,
+                  std::span<const TransitionIndex> transitions, std::vector<TransitionIndex>& out) {
+  load_dense_marking(workspace, marking);
   for (const MarkingCell& cell : net.pre[static_cast<std::size_t>(t)]) {
     workspace.dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   }
@@ -53,8 +52,7 @@ void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionInde
   keep_enabled(work.staying, work.enabled_after);
 }
 
-void fire_transition_sparse(const Net& net, const FiringContext& context,
-                            MarkingWorkspace& workspace,
+void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
                             SparseMarkingView marking, SparseFiring& out) {
   list_staying(net, marking, t, workspace, transitions, out.staying);
@@ -70,9 +68,8 @@ void fire_transition_sparse(const Net& net, const FiringContext& context,
   subtract_sorted_int_lists(out.staying, transitions, out.disabled);
 }
 
-std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
-                                            TransitionIndex t, TokenCount bound,
-                                            SparseMarking& out) {
+std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking, TransitionIndex t,
+                                            TokenCount bound, SparseMarking& out) {
   const SparseMarkingView delta = net.delta[static_cast<std::size_t>(t)];
   if (bound > 0) return add_marking_delta_bounded(delta, marking, bound, out);
   merge_sparse_sum(delta, marking, out);

@@ -47,8 +47,7 @@ void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionInde
 // R and N of firing t (an element of T) from M, into out.disabled and
 // out.newly_enabled. No -b test (successor_marking makes it). Raises
 // CountOverflow when a count leaves the int32 range.
-void fire_transition_sparse(const Net& net, const FiringContext& context,
-                            MarkingWorkspace& workspace,
+void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
                             SparseMarkingView marking, SparseFiring& out);
 

@@ -12,8 +12,8 @@ namespace {
 
 using marking::MarkingGraph;
 using marking::MarkingLayout;
-using marking::StateIndex;
 using marking::no_state;
+using marking::StateIndex;
 
 bool is_omega(std::int32_t c) { return c == omega_count; }
 
@@ -55,19 +55,18 @@ marking::InsertResult lookup_and_step(marking::MarkingStore& store, const markin
   for (const MarkingCell& c : net.effect(t)) {
     const auto p = static_cast<std::size_t>(c.place);
     if (!is_omega(d[p])) {
-      d[p] = static_cast<std::int32_t>(static_cast<std::uint32_t>(d[p]) + static_cast<std::uint32_t>(c.count));
+      d[p] =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(d[p]) + static_cast<std::uint32_t>(c.count));
     }
   }
   for (StateIndex a = start; a != no_state; a = g.link(a)) {
     switch (dense_coverage(g, a, d)) {
-      case Coverage::equal:
-        return {marking::InsertKind::old_state, a, no_state};
+      case Coverage::equal: return {marking::InsertKind::old_state, a, no_state};
       case Coverage::strictly_covered:
         cells.bounded = false;
         accelerate(g, a, cells.threshold, d);
         break;
-      case Coverage::not_covered:
-        break;
+      case Coverage::not_covered: break;
     }
   }
   std::uint32_t bits = g.layout().lane_bits();
@@ -114,7 +113,8 @@ class CoverabilityExplorer {
     for (const MarkingCell& c : m0) bits = std::max(bits, MarkingLayout::bits_for(c.count));
     g_.widen(bits);
     std::vector<std::uint32_t> words(g_.layout().words(), 0);
-    for (const MarkingCell& c : m0) g_.layout().set(words.data(), static_cast<std::uint32_t>(c.place), c.count);
+    for (const MarkingCell& c : m0)
+      g_.layout().set(words.data(), static_cast<std::uint32_t>(c.place), c.count);
     const marking::InsertResult first = store_.insert_marking(words.data(), no_state, nullptr);
     if (first.kind != marking::InsertKind::new_state) {
       outcome = {OutcomeKind::other};
@@ -141,7 +141,8 @@ class CoverabilityExplorer {
     return true;
   }
 
-  search::Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target, ExplorationOutcome&) {
+  search::Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target,
+                     ExplorationOutcome&) {
     load(s);
     const auto t = static_cast<std::uint32_t>(g_.edge_label(s, i));
     const marking::InsertResult a = lookup_and_step(store_, net_, dense_, t, parent, ccells_, step_scratch_);

@@ -56,8 +56,7 @@ std::optional<State> step_along_path(SparseMarkingView delta, SparseMarkingView 
   for (std::optional<State> a = start; a.has_value(); a = parent_of(*a)) {
     const SparseMarkingView am = marking_of(*a);
     switch (coverage_of(am, successor)) {
-      case Coverage::equal:
-        return a;
+      case Coverage::equal: return a;
       case Coverage::strictly_covered:
         cells.bounded = false;
         if (cells.threshold == 0) {
@@ -67,8 +66,7 @@ std::optional<State> step_along_path(SparseMarkingView delta, SparseMarkingView 
         }
         successor.swap(scratch);
         break;
-      case Coverage::not_covered:
-        break;
+      case Coverage::not_covered: break;
     }
   }
   return std::nullopt;

@@ -39,11 +39,15 @@ class EssentialExplorer {
  public:
   using State = StateIndex;
 
-  EssentialExplorer(const Net& net, const EssentialSettings& essential,
-                    const ExplorationSettings& settings, ExplorationCells& cells,
-                    EssentialGraph<Move>& graph, EssentialStore& store)
-      : net_(net), essential_(essential), settings_(settings), cells_(cells), graph_(graph),
-        store_(store), workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {}
+  EssentialExplorer(const Net& net, const EssentialSettings& essential, const ExplorationSettings& settings,
+                    ExplorationCells& cells, EssentialGraph<Move>& graph, EssentialStore& store)
+      : net_(net),
+        essential_(essential),
+        settings_(settings),
+        cells_(cells),
+        graph_(graph),
+        store_(store),
+        workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {}
 
   EssentialGraph<Move>& graph() { return graph_; }
 
@@ -98,8 +102,8 @@ class EssentialExplorer {
 
   search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
     const Move move = graph_.edge_move(s, i);
-    if (const auto place = essential_successor(net_, view(s), move, essential_.successor, workspace_,
-                                               successor_)) {
+    if (const auto place =
+            essential_successor(net_, view(s), move, essential_.successor, workspace_, successor_)) {
       outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
       return search::Fired::stopped;
     }
@@ -146,9 +150,8 @@ class EssentialExplorer {
 // components on the way unless -g); -p explores nothing.
 template <class Move>
 ExplorationResult explore_essential_graph(const Net& net, const EssentialSettings& essential,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, EssentialGraph<Move>& graph,
-                                          EssentialStore& store) {
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          EssentialGraph<Move>& graph, EssentialStore& store) {
   if (!settings.explore) {
     ExplorationResult r;
     r.outcome = ExplorationOutcome{OutcomeKind::no_reach};

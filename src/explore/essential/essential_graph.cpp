@@ -11,22 +11,14 @@ MarkingNode EssentialStates::add_marking(SparseMarkingView marking,
   return id;
 }
 
-StateIndex EssentialStates::add_state(StateIndex parent, MarkingNode m,
-                                      std::span<const std::int32_t> clocks) {
-  if (count_ == no_state - 1) throw InternalError("essential state arena full, please report it");
-  const StateIndex s = count_++;
-  links_.push_back(parent);
-  cursors_.push_back(static_cast<std::int32_t>(s));
-  components_.push_back(-1);
+void EssentialStates::add(MarkingNode m, std::span<const std::int32_t> clocks) {
   nodes_.push_back(m);
   clock_starts_.push_back(clock_words_.size());
   for (const std::int32_t c : clocks) clock_words_.push_back(c);
-  return s;
 }
 
 std::uint64_t EssentialStates::space_size() const {
-  return sizeof(*this) + links_.bytes() + cursors_.bytes() + components_.bytes() + nodes_.bytes() +
-         clock_starts_.bytes() + clock_words_.bytes() + markings_.bytes() +
+  return nodes_.bytes() + clock_starts_.bytes() + clock_words_.bytes() + markings_.bytes() +
          enabled_starts_.bytes() + enabled_sizes_.bytes() + enabled_words_.bytes();
 }
 

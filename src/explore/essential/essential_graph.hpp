@@ -1,33 +1,31 @@
 #pragma once
-// The stored essential state graph of one -D or -F construction: every state
-// the store created (the stopping test's witness included), with its cells
-// for the searches and the walks, and the edges of every expanded state.
+// The stored essential state graph of one -D or -F construction: the graph
+// arena (edges and the cells of the searches, passes and walks) with the
+// essential states as its payload.
 //
 // An essential state is a marking, the transitions it enables (ascending)
-// and one integer clock per enabled transition. States live in flat arenas
-// indexed by 32-bit numbers in creation order, so a state's index is its
-// number. The marking and the enabled transitions belong to the state's
-// marking node and are shared by every state of that marking; the clock
-// vector is each state's own.
+// and one integer clock per enabled transition. The marking and the enabled
+// transitions belong to the state's marking node and are shared by every
+// state of that marking; the clock vector is each state's own.
 //
-// EssentialGraph<Move> satisfies graph::StoredGraphView: the walker, the
-// component search, the liveness flags and the listings read it directly.
-// An edge's label is the transition it fires; a -F delay edge carries its
-// negative step, which fires no transition.
+// An edge's label is the transition it fires: a -D edge keeps its delay
+// beside it, a -F delay edge carries its negative step as its label and
+// fires no transition.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
+#include <vector>
 
-#include "explore/marking/mapped_array.hpp"
-#include "net/failures.hpp"
+#include "graph/graph_arena.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::essential {
 
-using StateIndex = std::uint32_t;
-inline constexpr StateIndex no_state = 0xffffffffu;
-// The target of an edge whose successor was never computed.
-inline constexpr StateIndex unexplored_target = 0xffffffffu;
+using StateIndex = graph::StateIndex;
+inline constexpr StateIndex no_state = graph::no_state;
+inline constexpr StateIndex unexplored_target = graph::unexplored_target;
 
 using MarkingNode = std::uint32_t;
 inline constexpr MarkingNode no_marking = 0xffffffffu;
@@ -43,28 +41,16 @@ struct EssentialMove {
 // time units pass and fires nothing.
 using EssentialStep = std::int32_t;
 
-constexpr std::int32_t fired_label(const EssentialMove& m) { return m.transition; }
-constexpr std::int32_t fired_label(EssentialStep s) { return s; }
-
-// The states, their markings and clocks: everything but the edges, which
-// depend on the kind of move. The store works on this part.
+// The payload: per state its marking node and its clocks; per marking node
+// the marking and the transitions it enables.
 class EssentialStates {
  public:
   EssentialStates() = default;
   EssentialStates(const EssentialStates&) = delete;
   EssentialStates& operator=(const EssentialStates&) = delete;
 
-  bool is_state(StateIndex s) const { return s < count_; }
-  std::uint32_t slot_count() const { return count_; }
-  std::int32_t number(StateIndex s) const { return static_cast<std::int32_t>(s); }
-
-  StateIndex link(StateIndex s) const { return links_[s]; }
-  void set_link(StateIndex s, StateIndex t) { links_[s] = t; }
-  std::int32_t cursor(StateIndex s) const { return cursors_[s]; }
-  void set_cursor(StateIndex s, std::int32_t v) { cursors_[s] = v; }
-  // -1 until the component search numbers the state.
-  std::int32_t component(StateIndex s) const { return components_[s]; }
-  void set_component(StateIndex s, std::int32_t c) { components_[s] = c; }
+  // Appends the slot of a new state of marking node m.
+  void add(MarkingNode m, std::span<const std::int32_t> clocks);
 
   MarkingNode marking_node(StateIndex s) const { return nodes_[s]; }
   SparseMarkingView marking(StateIndex s) const { return markings_.get(nodes_[s]); }
@@ -81,70 +67,63 @@ class EssentialStates {
     return {enabled_words_.data() + enabled_starts_[m], enabled_sizes_[m]};
   }
 
-  // Appends a state of marking node m: its number is its index, its cursor
-  // its number, its link the parent; no component, no edges yet.
-  StateIndex add_state(StateIndex parent, MarkingNode m, std::span<const std::int32_t> clocks);
-
   std::uint64_t space_size() const;
 
- protected:
-  std::uint32_t count_ = 0;
-  marking::MappedArray<StateIndex> links_;
-  marking::MappedArray<std::int32_t> cursors_;
-  marking::MappedArray<std::int32_t> components_;
-  marking::MappedArray<MarkingNode> nodes_;
-  marking::MappedArray<std::uint64_t> clock_starts_;
-  marking::MappedArray<std::int32_t> clock_words_;
+ private:
+  graph::MappedArray<MarkingNode> nodes_;
+  graph::MappedArray<std::uint64_t> clock_starts_;
+  graph::MappedArray<std::int32_t> clock_words_;
 
   MarkingArena markings_;
-  marking::MappedArray<std::uint64_t> enabled_starts_;
-  marking::MappedArray<std::uint32_t> enabled_sizes_;
-  marking::MappedArray<TransitionIndex> enabled_words_;
+  graph::MappedArray<std::uint64_t> enabled_starts_;
+  graph::MappedArray<std::uint32_t> enabled_sizes_;
+  graph::MappedArray<TransitionIndex> enabled_words_;
 };
 
+// The graph that the essential store fills, whatever its edges carry.
+using EssentialStateGraph = graph::StateGraph<EssentialStates>;
+
 template <class Move>
-class EssentialGraph : public EssentialStates {
+class EssentialGraph : public EssentialStateGraph {
+  static_assert(std::is_same_v<Move, EssentialMove> || std::is_same_v<Move, EssentialStep>);
+  static constexpr bool with_delays = std::is_same_v<Move, EssentialMove>;
+
  public:
-  using State = StateIndex;
+  explicit EssentialGraph(std::uint32_t transition_count)
+      : EssentialStateGraph(with_delays ? graph::EdgeLabels::transitions : graph::EdgeLabels::signed_steps,
+                            transition_count) {}
 
-  // ---- the stored-graph view ------------------------------------------------
-  State none() const { return no_state; }
-  std::uint32_t index(State s) const { return s; }
-  std::int32_t state_number(State s) const { return number(s); }
+  SparseMarkingView marking(State s) const { return payload().marking(s); }
+  std::span<const TransitionIndex> enabled(State s) const { return payload().enabled(s); }
+  std::span<const std::int32_t> clocks(State s) const { return payload().clocks(s); }
 
-  // A state never expanded has no edges.
-  std::size_t edge_count(State s) const { return s < edge_counts_.size() ? edge_counts_[s] : 0; }
-  std::int32_t edge_label(State s, std::size_t i) const { return fired_label(edge_move(s, i)); }
-  const Move& edge_move(State s, std::size_t i) const { return moves_[edge_begin_[s] + i]; }
-  State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
-  bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
-  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
+  Move edge_move(State s, std::size_t i) const {
+    if constexpr (with_delays) {
+      return EssentialMove{edge_label(s, i), delays_[edge_position(s) + i]};
+    } else {
+      return edge_label(s, i);
+    }
+  }
 
   // Gives s one edge per move, in order, every target unexplored.
   void expand_state(State s, std::span<const Move> moves) {
-    if (edge_counts_.size() <= s) {
-      edge_begin_.resize(count_, 0);
-      edge_counts_.resize(count_, 0);
-    }
-    edge_begin_[s] = targets_.size();
-    edge_counts_[s] = static_cast<std::uint32_t>(moves.size());
-    for (const Move& m : moves) {
-      moves_.push_back(m);
-      targets_.push_back(unexplored_target);
+    if constexpr (with_delays) {
+      labels_.clear();
+      for (const EssentialMove& m : moves) {
+        labels_.push_back(m.transition);
+        delays_.push_back(m.delay);
+      }
+      GraphArena::expand_state(s, labels_);
+    } else {
+      GraphArena::expand_state(s, moves);
     }
   }
 
-  std::uint64_t space_size() const {
-    return EssentialStates::space_size() + edge_begin_.bytes() + edge_counts_.bytes() +
-           moves_.bytes() + targets_.bytes();
-  }
+  std::uint64_t space_size() const { return EssentialStateGraph::space_size() + delays_.bytes(); }
 
  private:
-  // Per state, grown to the states' count when a state is expanded.
-  marking::MappedArray<std::uint64_t> edge_begin_;
-  marking::MappedArray<std::uint32_t> edge_counts_;
-  marking::MappedArray<Move> moves_;
-  marking::MappedArray<State> targets_;
+  graph::MappedArray<std::int32_t> delays_;  // -D: one per stored edge, in edge order
+  std::vector<std::int32_t> labels_;         // reused by expand_state
 };
 
 }  // namespace vesk::essential

@@ -143,8 +143,7 @@ void essential_moves(const Net& net, const TimedView& state, const MoveSettings&
   }
 }
 
-void clock_origins(std::span<const TransitionIndex> successor,
-                   std::span<const TransitionIndex> persistent,
+void clock_origins(std::span<const TransitionIndex> successor, std::span<const TransitionIndex> persistent,
                    std::span<const std::int32_t> persistent_positions,
                    std::vector<std::optional<std::int32_t>>& out) {
   out.clear();
@@ -161,9 +160,8 @@ void clock_origins(std::span<const TransitionIndex> successor,
   }
 }
 
-std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& state,
-                                           TransitionIndex t, std::int32_t d,
-                                           const SuccessorSettings& settings,
+std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& state, TransitionIndex t,
+                                           std::int32_t d, const SuccessorSettings& settings,
                                            MarkingWorkspace& workspace, SuccessorScratch& scratch) {
   if (state.state != no_state && state.state == scratch.fired_state && t == scratch.fired_transition) {
     write_clocks(net, state, d, scratch);
@@ -171,10 +169,9 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
   }
   scratch.fired_state = no_state;
   const std::span<const TransitionIndex> enabled = state.enabled;
-  classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking,
-                                  scratch.firing);
-  if (const auto place = classes::successor_marking(net, state.marking, t, settings.marking_bound,
-                                                    scratch.marking)) {
+  classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking, scratch.firing);
+  if (const auto place =
+          classes::successor_marking(net, state.marking, t, settings.marking_bound, scratch.marking)) {
     return place;
   }
   const std::size_t k = position_of(enabled, t);
@@ -212,15 +209,14 @@ void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, Succe
 }
 
 std::optional<PlaceIndex> essential_successor(const Net& net, const TimedView& state,
-                                              const EssentialMove& move,
-                                              const SuccessorSettings& settings,
+                                              const EssentialMove& move, const SuccessorSettings& settings,
                                               MarkingWorkspace& workspace, SuccessorScratch& scratch) {
   return fire_after_delay(net, state, move.transition, move.delay, settings, workspace, scratch);
 }
 
-std::optional<PlaceIndex> essential_successor(const Net& net, const TimedView& state,
-                                              EssentialStep step, const SuccessorSettings& settings,
-                                              MarkingWorkspace& workspace, SuccessorScratch& scratch) {
+std::optional<PlaceIndex> essential_successor(const Net& net, const TimedView& state, EssentialStep step,
+                                              const SuccessorSettings& settings, MarkingWorkspace& workspace,
+                                              SuccessorScratch& scratch) {
   if (step >= 0) return fire_after_delay(net, state, step, 0, settings, workspace, scratch);
   let_time_pass(net, state, -step, scratch);
   return std::nullopt;

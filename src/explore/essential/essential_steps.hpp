@@ -115,8 +115,7 @@ struct SuccessorScratch {
 // For each transition of `successor` (the ascending merge of the persistent
 // transitions and the newly enabled ones): its position in the old enabled
 // list when it is persistent, none when it is newly enabled.
-void clock_origins(std::span<const TransitionIndex> successor,
-                   std::span<const TransitionIndex> persistent,
+void clock_origins(std::span<const TransitionIndex> successor, std::span<const TransitionIndex> persistent,
                    std::span<const std::int32_t> persistent_positions,
                    std::vector<std::optional<std::int32_t>>& out);
 

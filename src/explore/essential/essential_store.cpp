@@ -4,6 +4,7 @@
 #include <compare>
 
 #include "explore/classes/class_store.hpp"
+#include "explore/store/marking_tree.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::essential {
@@ -33,24 +34,22 @@ void EssentialStore::release() {
 }
 
 bool EssentialStore::on_current_path(MarkingNode m, StateIndex parent) {
-  const EssentialStates& g = *states_;
+  const EssentialStateGraph& g = *graph_;
   if (!settings_.depth_first) {
-    // The chain of first discovery from the parent up to the initial state:
-    // a state of m on it is an ancestor of the candidate.
-    for (StateIndex x = parent; x != no_state; x = g.link(x)) {
-      if (g.marking_node(x) == m) return true;
+    // The witness rule, for every state of m at once: one of them is on the
+    // chain of parents when the chain meets the marking.
+    for (StateIndex x = parent; g.is_state(x); x = g.link(x)) {
+      if (g.payload().marking_node(x) == m) return true;
       if (g.number(x) <= 0) break;
     }
     return false;
   }
-  // Depth-first, a state is on the path while its link is set; the initial
-  // state always is.
   pending_.clear();
   pending_.push_back(state_roots_[m]);
   while (!pending_.empty()) {
     const StateIndex s = pending_.back();
     pending_.pop_back();
-    if (g.link(s) != no_state || g.number(s) == 0) return true;
+    if (store::counts_for_stopping(g, s, parent, true)) return true;
     if (state_nodes_.right(s) != AvlNodes::nil) pending_.push_back(state_nodes_.right(s));
     if (state_nodes_.left(s) != AvlNodes::nil) pending_.push_back(state_nodes_.left(s));
   }
@@ -58,13 +57,13 @@ bool EssentialStore::on_current_path(MarkingNode m, StateIndex parent) {
 }
 
 StateIndex EssentialStore::new_state(MarkingNode m, const EssentialCandidate& c, StateIndex parent) {
-  const StateIndex s = states_->add_state(parent, m, c.clocks);
+  const StateIndex s = graph_->add_state(parent, m, c.clocks);
   if (state_nodes_.add_leaf() != s) throw InternalError("state tree out of step, please report it");
   return s;
 }
 
 MarkingNode EssentialStore::new_marking_node(const EssentialCandidate& c) {
-  const MarkingNode m = states_->add_marking(c.marking, c.enabled);
+  const MarkingNode m = graph_->payload().add_marking(c.marking, c.enabled);
   if (marking_nodes_.add_leaf() != m) throw InternalError("marking tree out of step, please report it");
   state_roots_.push_back(AvlNodes::nil);
   return m;
@@ -74,7 +73,7 @@ InsertOutcome EssentialStore::insert_in_state_tree(MarkingNode m, const Essentia
                                                    StateIndex parent) {
   StateIndex found = no_state;
   const auto step = [&](AvlNodes::Ref s) {
-    const std::strong_ordering o = compare_clocks(states_->clocks(s), c.clocks);
+    const std::strong_ordering o = compare_clocks(graph_->payload().clocks(s), c.clocks);
     if (o == 0) {
       found = s;
       return AvlStep::stop;
@@ -110,8 +109,8 @@ std::size_t EssentialStore::find_slot(const EssentialCandidate& c, std::uint32_t
     if (slot.state == no_state) return i;
     if (slot.hash != hash) continue;
     const StateIndex s = slot.state;
-    const SparseMarkingView m = states_->marking(s);
-    const std::span<const std::int32_t> clocks = states_->clocks(s);
+    const SparseMarkingView m = graph_->payload().marking(s);
+    const std::span<const std::int32_t> clocks = graph_->payload().clocks(s);
     if (std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end()) &&
         std::equal(clocks.begin(), clocks.end(), c.clocks.begin(), c.clocks.end())) {
       return i;
@@ -123,8 +122,8 @@ void EssentialStore::add_to_index(std::size_t slot, StateIndex s, std::uint32_t 
   index_[slot] = IndexSlot{s, hash};
   if (++indexed_ * 2 <= index_.size()) return;
   // Twice the size, every entry placed again by its hash.
-  marking::MappedArray<IndexSlot> old(std::move(index_));
-  index_ = marking::MappedArray<IndexSlot>(true);
+  graph::MappedArray<IndexSlot> old(std::move(index_));
+  index_ = graph::MappedArray<IndexSlot>(true);
   index_.resize(old.size() * 2, IndexSlot{});
   const std::size_t mask = index_.size() - 1;
   for (std::size_t i = 0; i < old.size(); ++i) {
@@ -147,48 +146,41 @@ InsertOutcome EssentialStore::insert_essential_state(const EssentialCandidate& c
 }
 
 InsertOutcome EssentialStore::insert_in_trees(const EssentialCandidate& c, StateIndex parent) {
-  MarkingNode found = no_marking;
-  MarkingNode covered = no_marking;
-  const auto step = [&](AvlNodes::Ref node) {
-    const SparseMarkingView stored = states_->marking_of(node);
-    if (!settings_.stopping_test) {
-      const MarkingOrder o = classes::compare_pair_order(stored, c.marking);
-      if (o == MarkingOrder::equal) {
-        found = node;
-        return AvlStep::stop;
-      }
-      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
-    }
-    const MarkingComparison mc = compare_markings(stored, c.marking);
-    if (mc.order == MarkingOrder::equal) {
-      found = node;
-      return AvlStep::stop;
-    }
-    if (mc.order == MarkingOrder::greater) return AvlStep::left;
-    if (mc.covered && on_current_path(node, parent)) {
-      covered = node;
-      return AvlStep::stop;
-    }
-    return AvlStep::right;
+  // The candidate against a stored marking; under the stopping test in the
+  // covering order, whose covered flag the witness rule then reads.
+  bool covered = false;
+  const auto order_of = [&](AvlNodes::Ref node) {
+    const SparseMarkingView stored = graph_->payload().marking_of(node);
+    const MarkingOrder o = [&] {
+      if (!settings_.stopping_test) return classes::compare_pair_order(stored, c.marking);
+      const MarkingComparison mc = compare_markings(stored, c.marking);
+      covered = mc.covered;
+      return mc.order;
+    }();
+    if (o == MarkingOrder::equal) return store::Order::equal;
+    return o == MarkingOrder::greater ? store::Order::less : store::Order::greater;
+  };
+  const auto witness = [&](AvlNodes::Ref node) {
+    return settings_.stopping_test && covered && on_current_path(node, parent);
   };
   StateIndex created = no_state;
-  const AvlInsertResult<AvlNodes::Ref> r = avl_insert(marking_nodes_, root_, step, [&] {
-    const MarkingNode m = new_marking_node(c);
-    created = new_state(m, c, parent);
-    state_roots_[m] = created;
-    return m;
-  });
-  if (r.inserted) {
-    root_ = r.root;
-    ++marking_counter_;
-    return {InsertKind::new_state, created};
+  const store::TreeResult<AvlNodes::Ref> r =
+      store::find_or_insert(marking_nodes_, root_, order_of, witness, [&] {
+        const MarkingNode m = new_marking_node(c);
+        created = new_state(m, c, parent);
+        state_roots_[m] = created;
+        return m;
+      });
+  switch (r.answer) {
+    case store::TreeAnswer::inserted: ++marking_counter_; return {InsertKind::new_state, created};
+    case store::TreeAnswer::witness: {
+      // The covering candidate is numbered and kept, outside the trees.
+      const MarkingNode m = new_marking_node(c);
+      return {InsertKind::witness, new_state(m, c, parent), state_roots_[r.node]};
+    }
+    case store::TreeAnswer::found: break;
   }
-  if (covered != no_marking) {
-    // The covering candidate is numbered and kept, outside the trees.
-    const MarkingNode m = new_marking_node(c);
-    return {InsertKind::witness, new_state(m, c, parent), state_roots_[covered]};
-  }
-  return insert_in_state_tree(found, c, parent);
+  return insert_in_state_tree(r.node, c, parent);
 }
 
 }  // namespace vesk::essential

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "explore/essential/essential_graph.hpp"
-#include "explore/marking/mapped_array.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -50,8 +50,8 @@ struct EssentialCandidate {
 
 class EssentialStore {
  public:
-  EssentialStore(EssentialStates& states, const EssentialStoreSettings& settings)
-      : states_(&states), settings_(settings) {}
+  EssentialStore(EssentialStateGraph& graph, const EssentialStoreSettings& settings)
+      : graph_(&graph), settings_(settings) {}
 
   // parent: the state the new state's link names (none for the initial state
   // and in a breadth-first search without the stopping test).
@@ -61,13 +61,13 @@ class EssentialStore {
   bool isavl() const { return released_ || is_avl(marking_nodes_, root_); }
   std::uint64_t space_size() const {
     return sizeof(*this) + marking_nodes_.bytes() + state_nodes_.bytes() +
-           state_roots_.capacity() * sizeof(StateIndex) + index_.bytes() + states_->space_size();
+           state_roots_.capacity() * sizeof(StateIndex) + index_.bytes() + graph_->space_size();
   }
   // Drops the trees; the states stay.
   void release();
 
   // The number of the last state created (-1 before the first).
-  std::int32_t creation_counter() const { return static_cast<std::int32_t>(states_->slot_count()) - 1; }
+  std::int32_t creation_counter() const { return static_cast<std::int32_t>(graph_->slot_count()) - 1; }
   // Markings stored for the first time.
   std::uint64_t marking_counter() const { return marking_counter_; }
 
@@ -89,16 +89,16 @@ class EssentialStore {
   std::size_t find_slot(const EssentialCandidate& c, std::uint32_t hash) const;
   void add_to_index(std::size_t slot, StateIndex s, std::uint32_t hash);
 
-  EssentialStates* states_;
+  EssentialStateGraph* graph_;
   EssentialStoreSettings settings_;
-  AvlNodes marking_nodes_;  // node i: marking node i
-  AvlNodes state_nodes_;    // node i: state i
+  AvlNodes marking_nodes_;               // node i: marking node i
+  AvlNodes state_nodes_;                 // node i: state i
   std::vector<StateIndex> state_roots_;  // per marking node: its state tree
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::uint64_t marking_counter_ = 0;
   bool released_ = false;
   std::vector<StateIndex> pending_;  // the walk of a state tree
-  marking::MappedArray<IndexSlot> index_{true};
+  graph::MappedArray<IndexSlot> index_{true};
   std::size_t indexed_ = 0;
 };
 

@@ -80,7 +80,8 @@ class Explorer {
     graph_.widen(bits);
     const MarkingLayout& layout = graph_.layout();
     successor_.assign(layout.words(), 0);
-    for (const MarkingCell& c : m0) layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
+    for (const MarkingCell& c : m0)
+      layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
     const InsertResult r = insert(no_state, successor_.data());
     if (r.kind != InsertKind::new_state) {
       outcome = ExplorationOutcome{OutcomeKind::other};
@@ -190,17 +191,17 @@ class Explorer {
       if (r.root != no_state && compact) {
         renumber_reachable_states(graph_, r.root, r.states, r.transitions, cells_.initial_state_number);
       }
-      if (r.outcome.is_completed() && settings_.liveness && !settings_.mode_u) {
+      if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
         graph::number_components(graph_, r.root, cells_.component_counter);
         if (compact) {
-          graph::emit_stored_graph(graph_, r.root,
-                                   settings_.depth_first ? graph::WalkOrder::depth_first
-                                                         : graph::WalkOrder::breadth_first,
-                                   graph::NumberStates<MarkingGraph>{&graph_});
+          graph::emit_stored_graph(
+              graph_, r.root,
+              settings_.depth_first ? graph::WalkOrder::depth_first : graph::WalkOrder::breadth_first,
+              graph::NumberStates<MarkingGraph>{&graph_});
         }
       }
     }
-    graph_.set_number_by_cursor(settings_.mode_u || compact);
+    graph_.set_number_by_cursor(settings_.refined || compact);
   }
 
  private:
@@ -563,7 +564,7 @@ ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule
     x.reset();
   }
   if (!x) {
-    store.graph().set_number_by_cursor(settings.mode_u ||
+    store.graph().set_number_by_cursor(settings.refined ||
                                        (settings.class_inclusion && settings.compact_numbering));
     if (settings.stats) graph::erase_progress_line(*cells.error_stream);
     return r;
@@ -575,8 +576,8 @@ ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule
 }  // namespace
 
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store) {
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store) {
   return explore_guarded(net, rule, settings, cells, store, true,
                          [](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
                            return search::breadth_first_search(x, s, c);
@@ -584,8 +585,8 @@ ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const Expan
 }
 
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store) {
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store) {
   return explore_guarded(net, rule, settings, cells, store, false,
                          [&](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
                            return search::depth_first_search(x, s, c, settings.liveness);

@@ -30,8 +30,10 @@ struct ExplorationSettings {
   std::int32_t time_limit = 0;     // -t, seconds
   bool class_inclusion = false;
   bool compact_numbering = false;
-  bool coverability_mode = false;  // mode family "-C"
-  bool mode_u = false;             // mode family "-U"
+  bool coverability_mode = false;  // the coverability construction (parents kept)
+  // The graph is refined after its construction (-U): numbers from the
+  // numbering walk, components left to the refinement.
+  bool refined = false;
 };
 
 // Cells that outlive one exploration: made once per process.
@@ -47,11 +49,11 @@ struct ExplorationCells {
 using ExplorationResult = search::ExplorationResult;
 
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store);
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store);
 
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
-                                          const ExplorationSettings& settings,
-                                          ExplorationCells& cells, MarkingStore& store);
+                                          const ExplorationSettings& settings, ExplorationCells& cells,
+                                          MarkingStore& store);
 
 }  // namespace vesk::marking

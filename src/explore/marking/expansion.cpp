@@ -27,8 +27,7 @@ std::int32_t enabling_degree(std::span<const PlaceCondition> conditions,
 }
 
 // Coverability: omega meets every lower bound; upper bounds are not read.
-bool enabled_with_omega(std::span<const PlaceCondition> conditions,
-                        std::span<const std::int32_t> dense) {
+bool enabled_with_omega(std::span<const PlaceCondition> conditions, std::span<const std::int32_t> dense) {
   for (const PlaceCondition& c : conditions) {
     const std::int32_t count = dense[c.place];
     if (count == omega_count) continue;
@@ -55,9 +54,8 @@ bool stopwatch_conditions_hold(const ExplorationNet& net, std::span<const std::i
   return true;
 }
 
-ExpansionOutcome list_enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
-                                          std::span<const std::int32_t> dense,
-                                          std::vector<std::int32_t>& out) {
+ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
+                                     std::span<const std::int32_t> dense, std::vector<std::int32_t>& out) {
   out.clear();
   const std::uint32_t n = net.transition_count();
   const bool limits = rule.multienabledness_limit > 0 || rule.enabled_lower_bound > 0;
@@ -83,8 +81,7 @@ ExpansionOutcome list_enabled_transitions(const ExplorationNet& net, const Expan
     out.push_back(static_cast<std::int32_t>(k));
   }
   std::reverse(out.begin(), out.end());
-  if (rule.enabled_lower_bound > 0 &&
-      out.size() < static_cast<std::size_t>(rule.enabled_lower_bound)) {
+  if (rule.enabled_lower_bound > 0 && out.size() < static_cast<std::size_t>(rule.enabled_lower_bound)) {
     return {ExpansionStatus::too_few_enabled, 0};
   }
   return {};
@@ -104,7 +101,7 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
       return {};
     }
     case ExpansionForm::reachability: {
-      const ExpansionOutcome o = list_enabled_transitions(net, rule, dense, out);
+      const ExpansionOutcome o = enabled_transitions(net, rule, dense, out);
       if (o.status != ExpansionStatus::ok) return o;
       if (rule.priorities && out.size() > 1) {
         scratch.assign(out.begin(), out.end());
@@ -125,7 +122,7 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
       return {};
     }
     case ExpansionForm::persistent_set: {
-      const ExpansionOutcome o = list_enabled_transitions(net, rule, dense, out);
+      const ExpansionOutcome o = enabled_transitions(net, rule, dense, out);
       if (o.status != ExpansionStatus::ok || out.size() <= 1) return o;
       // Each cluster with an enabled member is examined once, through its
       // lowest enabled member; the smallest complete one wins if it is
@@ -138,9 +135,9 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
       while (!candidates.empty()) {
         const auto t = static_cast<std::uint32_t>(candidates.front());
         const std::span<const std::int32_t> rest(candidates.data() + 1, candidates.size() - 1);
-        const std::span<const std::uint32_t> cluster =
-            t < rule.clusters.size() ? std::span<const std::uint32_t>(rule.clusters[t])
-                                     : std::span<const std::uint32_t>();
+        const std::span<const std::uint32_t> cluster = t < rule.clusters.size()
+                                                           ? std::span<const std::uint32_t>(rule.clusters[t])
+                                                           : std::span<const std::uint32_t>();
         const auto in_rest = [&](std::uint32_t u) {
           return std::find(rest.begin(), rest.end(), static_cast<std::int32_t>(u)) != rest.end();
         };

@@ -30,16 +30,15 @@ struct ExpansionRule {
   ExpansionForm form = ExpansionForm::reachability;
   std::int32_t multienabledness_limit = 0;  // -m; 0 or less: none
   std::int32_t enabled_lower_bound = 0;     // -en; 0 or less: none
-  bool priorities = false;        // priorities in force
-  bool disabling_blocks = false;  // "IPTPN" set: the "-o " relation withholds too
+  bool priorities = false;                  // priorities in force
+  bool disabling_blocks = false;            // "IPTPN" set: the "-o " relation withholds too
   // persistent_set: entry t lists the members of t's cluster.
   std::vector<std::vector<std::uint32_t>> clusters;
 };
 
 // The transitions enabled in `dense`, subject to -m and -en.
-ExpansionOutcome list_enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
-                                          std::span<const std::int32_t> dense,
-                                          std::vector<std::int32_t>& out);
+ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
+                                     std::span<const std::int32_t> dense, std::vector<std::int32_t>& out);
 
 // Whether every stopwatch condition of t holds in `dense`.
 bool stopwatch_conditions_hold(const ExplorationNet& net, std::span<const std::int32_t> dense,

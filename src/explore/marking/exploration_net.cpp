@@ -13,7 +13,8 @@ std::vector<std::uint8_t> flatten(const std::vector<std::vector<std::uint8_t>>& 
   if (!any) return flat;
   flat.assign(static_cast<std::size_t>(n) * n, 0);
   for (std::uint32_t t = 0; t < n && t < rows.size(); ++t) {
-    for (std::uint32_t u = 0; u < n && u < rows[t].size(); ++u) flat[static_cast<std::size_t>(t) * n + u] = rows[t][u];
+    for (std::uint32_t u = 0; u < n && u < rows[t].size(); ++u)
+      flat[static_cast<std::size_t>(t) * n + u] = rows[t][u];
   }
   return flat;
 }

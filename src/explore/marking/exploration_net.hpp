@@ -25,9 +25,9 @@ struct PlaceCondition {
 };
 
 struct TransitionTables {
-  SparseMarking effect;                      // change of marking, ascending places
-  std::vector<PlaceCondition> enabling;      // ascending places
-  std::vector<PlaceCondition> stopwatch;     // ascending places
+  SparseMarking effect;                   // change of marking, ascending places
+  std::vector<PlaceCondition> enabling;   // ascending places
+  std::vector<PlaceCondition> stopwatch;  // ascending places
 };
 
 class ExplorationNet {

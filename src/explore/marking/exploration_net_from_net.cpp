@@ -6,8 +6,7 @@ namespace vesk::marking {
 
 namespace {
 
-PlaceCondition condition(std::int32_t place, std::int32_t consumed, std::int32_t lower,
-                         std::int32_t upper) {
+PlaceCondition condition(std::int32_t place, std::int32_t consumed, std::int32_t lower, std::int32_t upper) {
   return PlaceCondition{static_cast<std::uint32_t>(place), consumed, lower, upper, upper > 0};
 }
 

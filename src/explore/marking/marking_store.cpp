@@ -44,6 +44,9 @@ bool first_difference(const MarkingLayout& layout, const std::uint32_t* a, const
   return false;
 }
 
+// The order of b against a, given that of a against b.
+Order reversed(Order o) { return static_cast<Order>(-static_cast<std::int8_t>(o)); }
+
 // The tree's links as the shared rebalancing rule reads them.
 struct TreeNodes {
   using Ref = StateIndex;
@@ -57,13 +60,13 @@ struct TreeNodes {
 
 }  // namespace
 
-// Access to the graph's private arena for the tree.
+// Access to the payload's private slots for the tree.
 class TreeAccess {
  public:
-  static std::uint32_t* slot(MarkingGraph& g, StateIndex s) { return g.slot(s); }
-  static const std::uint32_t* slot(const MarkingGraph& g, StateIndex s) { return g.slot(s); }
-  static std::uint8_t& height(MarkingGraph& g, StateIndex s) { return g.heights_[s]; }
-  static std::uint8_t height(const MarkingGraph& g, StateIndex s) { return g.heights_[s]; }
+  static std::uint32_t* slot(MarkingGraph& g, StateIndex s) { return g.payload().slot(s); }
+  static const std::uint32_t* slot(const MarkingGraph& g, StateIndex s) { return g.payload().slot(s); }
+  static std::uint8_t& height(MarkingGraph& g, StateIndex s) { return g.payload().heights_[s]; }
+  static std::uint8_t height(const MarkingGraph& g, StateIndex s) { return g.payload().heights_[s]; }
 };
 
 namespace {
@@ -127,15 +130,6 @@ bool covered_by(const MarkingLayout& layout, const std::uint32_t* a, const std::
   return true;
 }
 
-bool MarkingStore::counts_for_stopping(StateIndex stored, const StoppingTestContext& context) const {
-  if (context.depth_first) return graph_->link(stored) != no_state || stored == 0;
-  for (StateIndex c = context.parent; c != no_state; c = graph_->link(c)) {
-    if (c == stored) return true;
-    if (graph_->number(c) <= 0) return false;
-  }
-  return false;
-}
-
 void MarkingStore::enable_index(IndexUse use) {
   indexed_ = true;
   stopping_test_cannot_succeed_ = use == IndexUse::stopping_test_cannot_succeed;
@@ -156,19 +150,17 @@ void MarkingStore::complete_tree() const {
   for (StateIndex s = tree_complete_; s < g.slot_count(); ++s) {
     const std::uint32_t* words = g.marking_words(s);
     const MarkingLayout& layout = g.layout();
-    const auto r = avl_insert(
+    store::find_or_insert(
         nodes, self.root_,
         [&](StateIndex at) {
-          const Order o = covering_order_ ? covering_order(layout, g.marking_words(at), words)
-                                          : plain_order(layout, words, g.marking_words(at));
-          const bool left = covering_order_ ? o == Order::greater : o == Order::less;
-          return o == Order::equal ? AvlStep::stop : left ? AvlStep::left : AvlStep::right;
+          return covering_order_ ? reversed(covering_order(layout, g.marking_words(at), words))
+                                 : plain_order(layout, words, g.marking_words(at));
         },
+        [](StateIndex) { return false; },
         [&] {
           nodes.set_links(s, no_state, no_state, 1);
           return s;
         });
-    self.root_ = r.root;
   }
   tree_complete_ = g.slot_count();
 }
@@ -292,31 +284,24 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
   MarkingGraph& g = *graph_;
   const MarkingLayout& layout = g.layout();
   TreeNodes nodes{&g};
-  StateIndex covered = no_state;
   const auto make_leaf = [&] {
     const StateIndex s = g.add_state(words, parent);
     nodes.set_links(s, no_state, no_state, 1);
     return s;
   };
 
-  AvlInsertResult<StateIndex> r;
+  store::TreeResult<StateIndex> r;
   if (context == nullptr) {
-    r = avl_insert(
-        nodes, root_,
-        [&](StateIndex at) {
-          const Order o = plain_order(layout, words, g.marking_words(at));
-          return o == Order::equal ? AvlStep::stop
-                 : o == Order::less ? AvlStep::left
-                                    : AvlStep::right;
-        },
-        make_leaf);
+    r = store::find_or_insert(
+        nodes, root_, [&](StateIndex at) { return plain_order(layout, words, g.marking_words(at)); },
+        [](StateIndex) { return false; }, make_leaf);
   } else {
     // A witness-free marking strictly covers no state that the stopping
     // test counts, so the descent only has to place it.
     const bool test_covering = !stopping_test_cannot_succeed_ && !witness_free;
     const bool narrow = !layout.wide();
     const std::uint32_t n = layout.words();
-    r = avl_insert(
+    r = store::find_or_insert(
         nodes, root_,
         [&](StateIndex at) {
           const std::uint32_t* slot = TreeAccess::slot(g, at);
@@ -324,38 +309,27 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
           if (slot[0] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[0]));
           if (slot[1] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[1]));
           const std::uint32_t* stored = g.marking_words(at);
-          Order o = Order::equal;
-          if (narrow) {
-            // Narrow lanes hold no negative counts: the order is that of the words.
-            for (std::uint32_t i = 0; i < n; ++i) {
-              if (stored[i] != words[i]) {
-                o = stored[i] < words[i] ? Order::less : Order::greater;
-                break;
-              }
-            }
-          } else {
-            o = covering_order(layout, stored, words);
+          if (!narrow) return reversed(covering_order(layout, stored, words));
+          // Narrow lanes hold no negative counts: the order is that of the words.
+          for (std::uint32_t i = 0; i < n; ++i) {
+            if (stored[i] != words[i]) return stored[i] < words[i] ? Order::greater : Order::less;
           }
-          if (o == Order::equal) return AvlStep::stop;
-          if (o == Order::greater) return AvlStep::left;
-          if (test_covering && covered_by(layout, stored, words) &&
-              counts_for_stopping(at, *context)) {
-            covered = at;
-            return AvlStep::stop;
-          }
-          return AvlStep::right;
+          return Order::equal;
+        },
+        [&](StateIndex at) {
+          return test_covering && covered_by(layout, g.marking_words(at), words) &&
+                 store::counts_for_stopping(g, at, context->parent, context->depth_first);
         },
         make_leaf);
   }
 
-  if (r.inserted) {
-    root_ = r.root;
-    ++created_;
-    return InsertResult{InsertKind::new_state, r.node, no_state};
-  }
-  if (covered != no_state) {
-    const StateIndex w = g.add_state(words, context->parent);
-    return InsertResult{InsertKind::witness, w, covered};
+  switch (r.answer) {
+    case store::TreeAnswer::inserted:
+      ++created_;
+      return InsertResult{InsertKind::new_state, r.node, no_state};
+    case store::TreeAnswer::witness:
+      return InsertResult{InsertKind::witness, g.add_state(words, context->parent), r.node};
+    case store::TreeAnswer::found: break;
   }
   return InsertResult{InsertKind::old_state, r.node, no_state};
 }

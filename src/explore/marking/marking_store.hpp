@@ -1,17 +1,16 @@
 #pragma once
-// The store of one marking-based construction: a balanced (AVL) search tree
-// threaded through the graph's node arena, keyed by the states' markings.
-// The tree's shape is observable (the stopping test only looks at the states
-// on the search path), so it is ordered and rotated exactly as the store's
-// persistent original: the plain order without a stopping test, the covering
-// order with it, and the shared rebalancing rule of net/avl_rebalance.hpp.
+// The store of one marking-based construction: the marking-keyed search tree
+// of explore/store threaded through the graph's payload slots, keyed by the
+// states' packed markings: the plain order without a stopping test, the
+// covering order with it.
 // A marking already stored, or a stopping-test witness, is a result value;
 // the tree is then left exactly as it was.
 #include <cstdint>
 #include <vector>
 
-#include "explore/marking/mapped_array.hpp"
 #include "explore/marking/marking_graph.hpp"
+#include "explore/store/marking_tree.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::marking {
@@ -34,7 +33,7 @@ struct StoppingTestContext {
 };
 
 // Three-way order of markings in the dense layout.
-enum class Order : std::int8_t { less = -1, equal = 0, greater = 1 };
+using store::Order;
 
 // Plain order of a against b: at the first place where they differ, two
 // non-zero counts compare as signed numbers; an absent place makes its
@@ -115,12 +114,9 @@ class MarkingStore {
   bool released() const { return released_; }
 
   // Bytes held by the store and everything it reaches.
-  std::uint64_t space_size() const {
-    return sizeof(*this) + index_.bytes() + graph_->space_size();
-  }
+  std::uint64_t space_size() const { return sizeof(*this) + index_.bytes() + graph_->space_size(); }
 
  private:
-  bool counts_for_stopping(StateIndex stored, const StoppingTestContext& context) const;
   std::uint64_t hash(const std::uint32_t* words) const;
   void rebuild_index(std::size_t capacity);
   std::uint32_t entry_of(std::uint64_t h, StateIndex s) const;
@@ -148,7 +144,7 @@ class MarkingStore {
   // Open addressing with linear probing; beside the state, an entry keeps
   // some bits of the marking's hash, so that most mismatches are told apart
   // without reading the marking.
-  MappedArray<std::uint32_t> index_{true};
+  graph::MappedArray<std::uint32_t> index_{true};
   std::uint32_t state_bits_ = 32;
 };
 

@@ -59,7 +59,8 @@ bool has_positive_place_invariant(const ExplorationNet& net) {
     rows[p].weights[p] = 1;
   }
   for (std::size_t t = 0; t < n; ++t) {
-    for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(t))) rows[static_cast<std::size_t>(c.place)].columns[t] = c.count;
+    for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(t)))
+      rows[static_cast<std::size_t>(c.place)].columns[t] = c.count;
   }
   std::vector<std::uint8_t> done(n, 0);
   for (std::size_t step = 0; step < n; ++step) {
@@ -85,9 +86,12 @@ bool has_positive_place_invariant(const ExplorationNet& net) {
     std::vector<const Row*> up;
     std::vector<const Row*> down;
     for (const Row& r : rows) {
-      if (r.columns[t] == 0) kept.push_back(r);
-      else if (r.columns[t] > 0) up.push_back(&r);
-      else down.push_back(&r);
+      if (r.columns[t] == 0)
+        kept.push_back(r);
+      else if (r.columns[t] > 0)
+        up.push_back(&r);
+      else
+        down.push_back(&r);
     }
     std::vector<Row> made;
     for (const Row* a : up) {

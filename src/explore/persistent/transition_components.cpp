@@ -17,7 +17,10 @@ bool sorted_lists_meet(const std::vector<A>& a, const std::vector<B>& b, KeyA ke
     const uint32_t x = key_a(*i);
     const uint32_t y = key_b(*j);
     if (x == y) return true;
-    if (x < y) ++i; else ++j;
+    if (x < y)
+      ++i;
+    else
+      ++j;
   }
   return false;
 }
@@ -85,7 +88,9 @@ class DependencyScan {
  private:
   uint32_t next_plain_dependent(uint32_t v, uint32_t from) const {
     uint32_t best = kNone;
-    auto consider = [&](const std::vector<uint32_t>& list) { best = std::min(best, first_from(list, from, v)); };
+    auto consider = [&](const std::vector<uint32_t>& list) {
+      best = std::min(best, first_from(list, from, v));
+    };
     for (uint32_t p : in_.input_places[v]) {
       consider(incidence_.consumers[p]);
       consider(incidence_.lowers[p]);
@@ -199,7 +204,6 @@ TransitionComponents compute_transition_components(const DependencyInputs& input
 }
 
 }  // namespace vesk::persistent
-
 
 namespace vesk::persistent {
 

@@ -46,7 +46,9 @@ class TransitionComponents {
   TransitionComponents() = default;
 
   uint32_t transition_count() const { return static_cast<uint32_t>(component_of_.size()); }
-  uint32_t component_count() const { return static_cast<uint32_t>(offsets_.empty() ? 0 : offsets_.size() - 1); }
+  uint32_t component_count() const {
+    return static_cast<uint32_t>(offsets_.empty() ? 0 : offsets_.size() - 1);
+  }
   uint32_t component_of(uint32_t t) const { return component_of_[t]; }
   std::span<const uint32_t> members_of_component(uint32_t c) const {
     return {members_.data() + offsets_[c], offsets_[c + 1] - offsets_[c]};

@@ -44,9 +44,9 @@
 // the outcome "other".
 #include <algorithm>
 #include <concepts>
-#include <type_traits>
 #include <cstdint>
 #include <ostream>
+#include <type_traits>
 #include <vector>
 
 #include "graph/exploration_outcome.hpp"
@@ -159,8 +159,7 @@ typename X::State breadth_first_loop(X& x, const SearchSettings& settings, Searc
     }
     if (settings.stats && settings.queue_line) {
       if constexpr (requires { x.subsumed_count(); }) cells.store_progress.linked = x.subsumed_count();
-      graph::print_store_progress_line(*settings.error, cells.store_progress, r.states,
-                                       settings.inclusion);
+      graph::print_store_progress_line(*settings.error, cells.store_progress, r.states, settings.inclusion);
     }
     if (!x.expand(s, r.outcome)) return head;
     if constexpr (requires { x.look_ahead(head); }) {
@@ -182,8 +181,14 @@ typename X::State breadth_first_loop(X& x, const SearchSettings& settings, Searc
       State target = g.none();
       switch (x.fire(s, i, parent, target, r.outcome)) {
         case Fired::old_state: ++r.transitions; break;
-        case Fired::new_state: ++r.states; ++r.transitions; break;
-        case Fired::witness: ++r.states; ++r.transitions; return head;
+        case Fired::new_state:
+          ++r.states;
+          ++r.transitions;
+          break;
+        case Fired::witness:
+          ++r.states;
+          ++r.transitions;
+          return head;
         case Fired::not_firable: break;
         case Fired::stopped: return head;
       }
@@ -196,8 +201,7 @@ typename X::State breadth_first_loop(X& x, const SearchSettings& settings, Searc
 // Depth-first without components: the path is kept in the parent links,
 // the resume points in the cursors.
 template <class X>
-void plain_depth_first_loop(X& x, const SearchSettings& settings, SearchCells& cells,
-                            ExplorationResult& r) {
+void plain_depth_first_loop(X& x, const SearchSettings& settings, SearchCells& cells, ExplorationResult& r) {
   using State = typename X::State;
   auto& g = x.graph();
   const State s0 = x.start(r.outcome);
@@ -221,7 +225,10 @@ void plain_depth_first_loop(X& x, const SearchSettings& settings, SearchCells& c
       }
       State w = g.none();
       switch (x.fire(s, i, s, w, r.outcome)) {
-        case Fired::old_state: ++r.transitions; ++i; break;
+        case Fired::old_state:
+          ++r.transitions;
+          ++i;
+          break;
         case Fired::not_firable: ++i; break;
         case Fired::new_state:
           ++r.states;
@@ -232,7 +239,10 @@ void plain_depth_first_loop(X& x, const SearchSettings& settings, SearchCells& c
           s = w;
           i = 0;
           break;
-        case Fired::witness: ++r.states; ++r.transitions; return;
+        case Fired::witness:
+          ++r.states;
+          ++r.transitions;
+          return;
         case Fired::stopped: return;
       }
       continue;
@@ -311,7 +321,8 @@ void component_depth_first_loop(X& x, const SearchSettings& settings, SearchCell
       cells.component_counter =
           static_cast<std::int32_t>(static_cast<std::uint32_t>(cells.component_counter) + 1u);
       g.set_component(e, cells.component_counter);
-      while (g.is_state(top) && static_cast<std::int32_t>(g.index(top)) >= static_cast<std::int32_t>(g.index(e))) {
+      while (g.is_state(top) &&
+             static_cast<std::int32_t>(g.index(top)) >= static_cast<std::int32_t>(g.index(e))) {
         const State below = g.link(top);
         g.set_link(top, g.none());
         g.set_component(top, cells.component_counter);

@@ -123,7 +123,10 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
   s.clear();
   o.clear();
   for (const Cluster& c : k) {
-    if (c.size() == 1) s.push_back(c[0]); else o.push_back(c);
+    if (c.size() == 1)
+      s.push_back(c[0]);
+    else
+      o.push_back(c);
   }
   std::vector<uint32_t>& rev_s = sc.rev_s;
   rev_s.assign(s.rbegin(), s.rend());
@@ -137,14 +140,18 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
       append_singles(p, steps);
       append_product(k, sc, steps);
       break;
-    case StepRule::Qp:
-      append_product(k, sc, steps);
-      break;
+    case StepRule::Qp: append_product(k, sc, steps); break;
     case StepRule::Q:
-      if (!s.empty()) append_step(rev_s, steps); else append_product(rev_o, sc, steps);
+      if (!s.empty())
+        append_step(rev_s, steps);
+      else
+        append_product(rev_o, sc, steps);
       break;
     case StepRule::Qc:
-      if (!o.empty()) append_product(rev_o, sc, steps); else append_step(rev_s, steps);
+      if (!o.empty())
+        append_product(rev_o, sc, steps);
+      else
+        append_step(rev_s, steps);
       break;
     case StepRule::Qz:
       if (o.empty()) {
@@ -188,7 +195,8 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
       reduced.clear();
       size_t start = 0;
       for (const Cluster& c : k) {
-        const size_t count = static_cast<size_t>(std::count_if(c.begin(), c.end(), [&](uint32_t x) { return !observed(x); }));
+        const size_t count =
+            static_cast<size_t>(std::count_if(c.begin(), c.end(), [&](uint32_t x) { return !observed(x); }));
         reduced.emplace_back(hidden.data() + start, count);
         start += count;
       }
@@ -199,7 +207,10 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
       std::vector<Cluster>& silent = sc.reduced;
       silent.clear();
       for (const Cluster& c : k) {
-        if (std::any_of(c.begin(), c.end(), observed)) append_singles(c, steps); else silent.push_back(c);
+        if (std::any_of(c.begin(), c.end(), observed))
+          append_singles(c, steps);
+        else
+          silent.push_back(c);
       }
       append_singles(p, steps);
       if (!silent.empty()) append_product(silent, sc, steps);
@@ -231,8 +242,7 @@ void compute_covering_steps(std::span<const uint8_t> observable, const Transitio
       }
       break;
     }
-    default:
-      throw InternalError("control shouldn't reach here");
+    default: throw InternalError("control shouldn't reach here");
   }
 }
 

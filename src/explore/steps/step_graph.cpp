@@ -81,7 +81,8 @@ class StepExplorer {
   }
 
   // Fires edge i of e and records its target.
-  search::Fired fire(EntryRef e, std::size_t i, EntryRef parent, EntryRef& target, ExplorationOutcome& outcome) {
+  search::Fired fire(EntryRef e, std::size_t i, EntryRef parent, EntryRef& target,
+                     ExplorationOutcome& outcome) {
     const StepEdge edge = g_.store.edges(e)[i];
     const auto step = g_.store.step(edge);
     SparseMarkingView effect;
@@ -93,8 +94,8 @@ class StepExplorer {
       effect = effects_.effect(sorted_, net_.effect);
     }
     if (settings_.marking_bound > 0) {
-      if (const auto place = add_marking_delta_bounded(effect, g_.store.marking(e), settings_.marking_bound,
-                                                       successor_)) {
+      if (const auto place =
+              add_marking_delta_bounded(effect, g_.store.marking(e), settings_.marking_bound, successor_)) {
         outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
         return search::Fired::stopped;
       }
@@ -197,9 +198,8 @@ StepGraph build_covering_step_graph(const StepNet& net, const persistent::Transi
   graph::ProgressCounters progress;
   graph::StoreProgressCounters store_progress;
   search::SearchCells cells{progress, store_progress, x.component_counter()};
-  const search::ExplorationResult r =
-      breadth ? search::breadth_first_search(x, s, cells)
-              : search::depth_first_search(x, s, cells, settings.liveness);
+  const search::ExplorationResult r = breadth ? search::breadth_first_search(x, s, cells)
+                                              : search::depth_first_search(x, s, cells, settings.liveness);
   g.root = r.root;
   g.states = r.states;
   g.transitions = r.transitions;

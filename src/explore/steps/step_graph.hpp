@@ -10,8 +10,8 @@
 #include "explore/persistent/transition_components.hpp"
 #include "explore/steps/covering_steps.hpp"
 #include "explore/steps/step_store.hpp"
-#include "net/marking.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "net/marking.hpp"
 
 namespace vesk::steps {
 

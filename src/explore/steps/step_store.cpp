@@ -1,5 +1,8 @@
 #include "explore/steps/step_store.hpp"
 
+#include "explore/steps/step_view.hpp"
+#include "explore/store/marking_tree.hpp"
+
 namespace vesk::steps {
 
 namespace {
@@ -29,53 +32,31 @@ EntryRef StepStore::add_entry(SparseMarkingView m, EntryRef parent) {
   return e;
 }
 
-bool StepStore::accepts_witness(const StepEntry& covered, EntryRef parent) const {
-  for (EntryRef q = parent; q != no_entry;) {
-    const StepEntry& qe = entries_[q];
-    if (qe.number == covered.number) return true;
-    if (qe.number <= 0) return false;
-    q = qe.link;
-  }
-  return false;
-}
-
 InsertAnswer StepStore::insert(SparseMarkingView m, EntryRef parent, bool stopping_test) {
-  InsertAnswer answer;
-  auto step = [&](AvlNodes::Ref at) {
+  bool covered = false;  // the last stored marking compared is covered by m
+  const auto order_of = [&](AvlNodes::Ref at) {
     const SparseMarkingView s = marking(at);
     if (!stopping_test) {
       const auto order = pair_order(m, s);
-      if (order == 0) {
-        answer = {InsertKind::existing, at, no_entry};
-        return AvlStep::stop;
-      }
-      return order < 0 ? AvlStep::left : AvlStep::right;
+      return order < 0 ? store::Order::less : order > 0 ? store::Order::greater : store::Order::equal;
     }
     const MarkingComparison c = compare_markings(s, m);
-    if (c.order == MarkingOrder::equal) {
-      answer = {InsertKind::existing, at, no_entry};
-      return AvlStep::stop;
-    }
-    if (c.order == MarkingOrder::greater) return AvlStep::left;
-    if (c.covered && accepts_witness(entries_[at], parent)) {
-      answer = {InsertKind::witness, no_entry, at};
-      return AvlStep::stop;
-    }
-    return AvlStep::right;
+    covered = c.covered;
+    return c.order == MarkingOrder::equal     ? store::Order::equal
+           : c.order == MarkingOrder::greater ? store::Order::less
+                                              : store::Order::greater;
   };
-  EntryRef created = no_entry;
-  auto make = [&] {
-    created = add_entry(m, parent);
-    return created;
+  const auto witness = [&](AvlNodes::Ref at) {
+    return stopping_test && covered && store::counts_for_stopping(StepGraphView(*this), at, parent, false);
   };
-  const auto r = avl_insert(nodes_, root_, step, make);
-  if (r.inserted) {
-    root_ = r.root;
-    ++stored_count_;
-    return {InsertKind::new_entry, created, no_entry};
+  const auto make = [&] { return add_entry(m, parent); };
+  const store::TreeResult<EntryRef> r = store::find_or_insert(nodes_, root_, order_of, witness, make);
+  switch (r.answer) {
+    case store::TreeAnswer::inserted: ++stored_count_; return {InsertKind::new_entry, r.node, no_entry};
+    case store::TreeAnswer::witness: return {InsertKind::witness, add_entry(m, parent), r.node};
+    case store::TreeAnswer::found: break;
   }
-  if (answer.kind == InsertKind::witness) answer.entry = add_entry(m, parent);
-  return answer;
+  return {InsertKind::existing, r.node, no_entry};
 }
 
 void StepStore::add_edge(std::span<const std::uint32_t> step) {
@@ -90,14 +71,14 @@ void StepStore::add_edge(std::span<const std::uint32_t> step) {
   edges_.push_back(edge);
 }
 
-void StepStore::release_tree() {
+void StepStore::release() {
   nodes_.clear();
   root_ = AvlNodes::nil;
 }
 
-std::size_t StepStore::bytes() const {
-  return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() +
-         edges_.bytes() + step_items_.bytes();
+std::uint64_t StepStore::space_size() const {
+  return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() + edges_.bytes() +
+         step_items_.bytes();
 }
 
 }  // namespace vesk::steps

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "explore/marking/mapped_array.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -34,10 +34,10 @@ struct StepEdge {
 inline constexpr std::uint32_t long_step_flag = 0x80000000u;
 
 struct StepEntry {
-  std::int32_t number = 0;         // creation number; also the entry's index
-  EntryRef link = no_entry;        // parent at creation; walks and searches reuse it
-  std::int32_t seq = 0;            // numbering walks and low links
-  std::int32_t component = -1;     // strongly connected component, -1 until known
+  std::int32_t number = 0;      // creation number; also the entry's index
+  EntryRef link = no_entry;     // parent at creation; walks and searches reuse it
+  std::int32_t seq = 0;         // numbering walks and low links
+  std::int32_t component = -1;  // strongly connected component, -1 until known
   MarkingId marking = 0;
   std::uint32_t edges_begin = 0;
   std::uint32_t edges_count = 0;
@@ -85,15 +85,15 @@ class StepStore {
     return {step_items_.data() + at + 1, step_items_[at]};
   }
 
-  // The search tree alone, for the store check and the release after the run.
-  bool is_avl() const { return vesk::is_avl(nodes_, root_); }
-  void release_tree();
-  std::size_t bytes() const;
+  // The run frame's vocabulary: the check of the search tree, the bytes
+  // held, and the release of the tree after the run (the graph stays).
+  bool isavl() const { return vesk::is_avl(nodes_, root_); }
+  std::uint64_t space_size() const;
+  void release();
 
  private:
   void add_edge(std::span<const std::uint32_t> step);
   EntryRef add_entry(SparseMarkingView m, EntryRef parent);
-  bool accepts_witness(const StepEntry& covered, EntryRef parent) const;
 
   std::vector<StepEntry> entries_;
   MarkingArena markings_;
@@ -101,8 +101,8 @@ class StepStore {
   AvlNodes::Ref root_ = AvlNodes::nil;
   // Edges and the steps of several transitions grow by remapping, so that
   // the graph's largest arrays are never held twice while they grow.
-  marking::MappedArray<StepEdge> edges_;
-  marking::MappedArray<std::uint32_t> step_items_;
+  graph::MappedArray<StepEdge> edges_;
+  graph::MappedArray<std::uint32_t> step_items_;
   std::uint64_t stored_count_ = 0;
 };
 

@@ -17,8 +17,7 @@ std::int32_t smaller_nonzero(std::int32_t a, std::int32_t b) {
 
 std::int32_t checked_sum(std::int32_t a, std::int32_t b) {
   const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  if (sum > std::numeric_limits<std::int32_t>::max() ||
-      sum < std::numeric_limits<std::int32_t>::min()) {
+  if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min()) {
     throw WeightOverflow{};
   }
   return static_cast<std::int32_t>(sum);
@@ -40,8 +39,7 @@ MergedInputArcs single_arc(ArcSpec spec) {
     case ArcKind::Test: m.test = spec.weight; break;
     case ArcKind::Ordinary: m.ordinary = spec.weight; break;
     case ArcKind::Enabling:
-    case ArcKind::Disabling:
-      throw InternalError("relation kind on an input arc, please report it");
+    case ArcKind::Disabling: throw InternalError("relation kind on an input arc, please report it");
   }
   return m;
 }
@@ -109,8 +107,7 @@ std::vector<InputCondition> build_input_conditions(std::span<const PlaceInputArc
   for (const PlaceInputArcs& m : merged) {
     const MergedInputArcs& a = m.arcs;
     if (a.ordinary == 0 && a.test == 0 && a.inhibitor == 0) continue;
-    conditions.push_back(
-        InputCondition{m.place, a.ordinary, std::max(a.ordinary, a.test), a.inhibitor});
+    conditions.push_back(InputCondition{m.place, a.ordinary, std::max(a.ordinary, a.test), a.inhibitor});
     if (a.inhibitor != 0) has_inhibitor = true;
   }
   return conditions;
@@ -122,8 +119,7 @@ std::vector<StopwatchCondition> build_stopwatch_conditions(std::span<const Place
   for (const PlaceInputArcs& m : merged) {
     const MergedInputArcs& a = m.arcs;
     if (a.stopwatch == 0 && a.stopwatch_inhibitor == 0) continue;
-    conditions.push_back(
-        StopwatchCondition{m.place, a.ordinary, a.stopwatch, a.stopwatch_inhibitor});
+    conditions.push_back(StopwatchCondition{m.place, a.ordinary, a.stopwatch, a.stopwatch_inhibitor});
     has_stopwatch = true;
     if (a.stopwatch_inhibitor != 0) has_inhibitor = true;
   }

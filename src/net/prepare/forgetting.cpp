@@ -38,8 +38,7 @@ std::vector<InputCondition> strip_inhibitor_conditions(std::span<const InputCond
   return kept;
 }
 
-std::vector<StopwatchCondition> strip_inhibitor_conditions(
-    std::span<const StopwatchCondition> conditions) {
+std::vector<StopwatchCondition> strip_inhibitor_conditions(std::span<const StopwatchCondition> conditions) {
   std::vector<StopwatchCondition> kept;
   for (StopwatchCondition c : conditions) {
     if (c.stopwatch_inhibitor != 0) {
@@ -52,8 +51,7 @@ std::vector<StopwatchCondition> strip_inhibitor_conditions(
 }
 
 ForgettingResult apply_forgetting_options(ConditionTables tables, std::string net_name,
-                                          const PrepareOptions& options, NetFlags& flags,
-                                          std::ostream& err) {
+                                          const PrepareOptions& options, NetFlags& flags, std::ostream& err) {
   ForgettingResult result;
   result.data_module = data_step(options, flags, err);
 

@@ -28,11 +28,9 @@ struct ForgettingResult {
 // Conditions without an inhibitor bound stay; those with one keep their
 // threshold without the bound, or are dropped when the threshold is 0.
 std::vector<InputCondition> strip_inhibitor_conditions(std::span<const InputCondition> conditions);
-std::vector<StopwatchCondition> strip_inhibitor_conditions(
-    std::span<const StopwatchCondition> conditions);
+std::vector<StopwatchCondition> strip_inhibitor_conditions(std::span<const StopwatchCondition> conditions);
 
 ForgettingResult apply_forgetting_options(ConditionTables tables, std::string net_name,
-                                          const PrepareOptions& options, NetFlags& flags,
-                                          std::ostream& err);
+                                          const PrepareOptions& options, NetFlags& flags, std::ostream& err);
 
 }  // namespace vesk

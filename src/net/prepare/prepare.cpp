@@ -48,8 +48,7 @@ std::string format_cpu_seconds(std::int64_t milliseconds) {
 
 }  // namespace
 
-Net prepare_net(ParsedNet& parsed, const PrepareOptions& options, NetFlags& flags,
-                std::ostream& err) {
+Net prepare_net(ParsedNet& parsed, const PrepareOptions& options, NetFlags& flags, std::ostream& err) {
   std::vector<NetNode*> places;
   std::vector<NetNode*> transitions;
   walk_name_dictionary(parsed.names, places, transitions, flags.has_relations);
@@ -88,12 +87,12 @@ Net prepare_net(ParsedNet& parsed, const PrepareOptions& options, NetFlags& flag
 
   std::string net_name = parsed.name.empty() ? std::string("noname") : quote_name(parsed.name);
 
-  net.priority_relation = build_transition_relation(RelationKind::Priority, transitions,
-                                                    net.transition_names, options, flags, err);
+  net.priority_relation = build_transition_relation(RelationKind::Priority, transitions, net.transition_names,
+                                                    options, flags, err);
   net.disabling_relation = build_transition_relation(RelationKind::Disabling, transitions,
                                                      net.transition_names, options, flags, err);
-  net.enabling_relation = build_transition_relation(RelationKind::Enabling, transitions,
-                                                    net.transition_names, options, flags, err);
+  net.enabling_relation = build_transition_relation(RelationKind::Enabling, transitions, net.transition_names,
+                                                    options, flags, err);
 
   ForgettingResult forgotten =
       apply_forgetting_options(std::move(tables), std::move(net_name), options, flags, err);

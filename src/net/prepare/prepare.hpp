@@ -47,19 +47,18 @@ struct PrepareOptions {
 // The run-wide cells the stage reads and changes; later stages (mode
 // resolution, the choice of the engines) read them afterwards.
 struct NetFlags {
-  bool untimed = true;            // cleared only by -tc, which sets it back
-  bool no_open_endpoint = true;   // cleared at the first open end made discrete
+  bool untimed = true;           // cleared only by -tc, which sets it back
+  bool no_open_endpoint = true;  // cleared at the first open end made discrete
   bool has_inhibitor = false;
-  bool has_stopwatch = false;     // -fsw raises it before the stage
-  bool has_relations = false;     // some live transition holds a relation
-  bool tts_input = false;         // set by the input choice; cleared by -dt
-  std::string mode_description;   // gets " -tc", " -pr", " -dt", " -inh", " -sw"
-  std::string reading_time;       // CPU time of reading and preparation, e.g. "0.012s"
+  bool has_stopwatch = false;    // -fsw raises it before the stage
+  bool has_relations = false;    // some live transition holds a relation
+  bool tts_input = false;        // set by the input choice; cleared by -dt
+  std::string mode_description;  // gets " -tc", " -pr", " -dt", " -inh", " -sw"
+  std::string reading_time;      // CPU time of reading and preparation, e.g. "0.012s"
 };
 
 // Walks the net's dictionary (numbering its live nodes: their status becomes
 // their index) and builds the Net. The parsed net is not needed afterwards.
-Net prepare_net(ParsedNet& parsed, const PrepareOptions& options, NetFlags& flags,
-                std::ostream& err);
+Net prepare_net(ParsedNet& parsed, const PrepareOptions& options, NetFlags& flags, std::ostream& err);
 
 }  // namespace vesk

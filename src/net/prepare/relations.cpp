@@ -54,25 +54,22 @@ std::optional<std::size_t> find_priority_cycle(const RelationMatrix& matrix) {
   return std::nullopt;
 }
 
-std::vector<const NetNode*> check_relation_kind(RelationKind kind,
-                                                std::span<const Relation> relations, bool iptpn,
-                                                std::ostream& err) {
+std::vector<const NetNode*> check_relation_kind(RelationKind kind, std::span<const Relation> relations,
+                                                bool iptpn, std::ostream& err) {
   std::vector<const NetNode*> targets;
   // Entries are stored oldest first; the list order is newest first.
   for (auto it = relations.rbegin(); it != relations.rend(); ++it) {
     if (it->kind == kind) targets.push_back(it->target);
   }
   if (!targets.empty() && !iptpn && kind != RelationKind::Priority) {
-    write_line(err, kind == RelationKind::Disabling
-                        ? "disabling arcs not allowed in this version, sorry"
-                        : "enabling arcs not allowed in this version, sorry");
+    write_line(err, kind == RelationKind::Disabling ? "disabling arcs not allowed in this version, sorry"
+                                                    : "enabling arcs not allowed in this version, sorry");
     throw Bye{};
   }
   return targets;
 }
 
-TransitionRelation build_transition_relation(RelationKind kind,
-                                             std::span<NetNode* const> transitions,
+TransitionRelation build_transition_relation(RelationKind kind, std::span<NetNode* const> transitions,
                                              std::span<const std::string> transition_names,
                                              const PrepareOptions& options, NetFlags& flags,
                                              std::ostream& err) {
@@ -83,8 +80,7 @@ TransitionRelation build_transition_relation(RelationKind kind,
       flags.has_relations = false;
       flags.mode_description += " -pr";
     }
-    return tabulate_string_array(
-        [](std::size_t) { return RelationRow{}; }, n);
+    return tabulate_string_array([](std::size_t) { return RelationRow{}; }, n);
   }
   RelationMatrix matrix(n);
   for (std::size_t t = 0; t < n; ++t) {

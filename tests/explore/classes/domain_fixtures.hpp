@@ -23,7 +23,9 @@ struct Packed {
 
 // An owned copy of a packed view.
 inline Packed copy_of(const PackedDomain& p) {
-  return Packed{p.hash, {p.bounds.begin(), p.bounds.end()}, {p.keys.begin(), p.keys.end()},
+  return Packed{p.hash,
+                {p.bounds.begin(), p.bounds.end()},
+                {p.keys.begin(), p.keys.end()},
                 {p.transitions.begin(), p.transitions.end()}};
 }
 

@@ -38,8 +38,13 @@ TEST(ListTightDomainEntries, WorkedExamples) {
       // Row 1 gives 2^28 + 1, reduced to 1 before row 0 enters: 2 + 2^29, then
       // 2^30 + 4, reduced to 4. Unreduced, the second doubling would wrap
       // negative and stay.
-      {"reduction before the next row", {1 << 29, 1 << 27}, {0, 1}, {0, -(1 << 27), 1 - (1 << 29), 0},
-       {1 << 29, 1 << 27, 0, 1}, {}, 4 * 4 + 2},
+      {"reduction before the next row",
+       {1 << 29, 1 << 27},
+       {0, 1},
+       {0, -(1 << 27), 1 - (1 << 29), 0},
+       {1 << 29, 1 << 27, 0, 1},
+       {},
+       4 * 4 + 2},
   };
   for (const PackCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,10 +72,8 @@ TEST(HashFiringDomain, OpenBitsListEntriesButStayOutOfTheHash) {
   // [1,4] and [2,6]: entry [0][1] equal to its implied bound 2 is not listed;
   // made open it is strictly tighter and listed. A negative value enters the
   // hash by its sign: lower -1 in row 1.
-  Working equal({closed(1), closed(2)}, {closed(4), closed(6)},
-                {closed(0), closed(2), closed(5), closed(0)});
-  Working tighter({closed(1), closed(2)}, {closed(4), closed(6)},
-                  {closed(0), open(2), closed(5), closed(0)});
+  Working equal({closed(1), closed(2)}, {closed(4), closed(6)}, {closed(0), closed(2), closed(5), closed(0)});
+  Working tighter({closed(1), closed(2)}, {closed(4), closed(6)}, {closed(0), open(2), closed(5), closed(0)});
   EXPECT_TRUE(hash_firing_domain(equal.domain, a).keys.empty());
   const PackedDomain listed = hash_firing_domain(tighter.domain, b);
   EXPECT_EQ(Keys(listed.keys.begin(), listed.keys.end()), Keys{1});
@@ -123,8 +126,7 @@ TEST(ExpandPackedDomain, EmptyAndMalformedInput) {
   EXPECT_THROW(expand_packed_domain(Packed{0, {0, 1, 0}, {1}, {0}}.view(), d), InternalError);
   EXPECT_THROW(expand_packed_domain(Packed{0, {0, 1, 0}, {}, {0}}.view(), d), InternalError);
   // An implied bound beyond the 30-bit range.
-  EXPECT_THROW(expand_packed_domain(Packed{0, {-5, 0, 0x3ffffffe, 0}, {}, {0, 1}}.view(), d),
-               BoundOverflow);
+  EXPECT_THROW(expand_packed_domain(Packed{0, {-5, 0, 0x3ffffffe, 0}, {}, {0, 1}}.view(), d), BoundOverflow);
 }
 
 // Packing then expanding a normal domain gives it back, in both forms.
@@ -148,7 +150,8 @@ TEST(PackedDomainProperty, RoundTripOfClosedDomains) {
     FiringDomain& t = d;
     for (std::size_t i = 0; i < n; ++i) {
       t.lower[i] = static_cast<BoundWord>(encode_bound(t.lower[i], coin(rng)));
-      t.upper[i] = t.upper[i] == inf ? tb_infinity : static_cast<BoundWord>(encode_bound(t.upper[i], coin(rng)));
+      t.upper[i] =
+          t.upper[i] == inf ? tb_infinity : static_cast<BoundWord>(encode_bound(t.upper[i], coin(rng)));
     }
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = 0; j < n; ++j) {
@@ -178,8 +181,10 @@ TEST(ComparePackedDomains, OrderCases) {
   EXPECT_EQ(compare_packed_domains_signed(a.view(), a.view()), DomainOrder::equal);
 
   // n = 0: the hashes alone; the hash compares as a signed word.
-  EXPECT_EQ(compare_packed_domains(Packed{1, {}, {}, {}}.view(), Packed{2, {}, {}, {}}.view()), DomainOrder::less);
-  EXPECT_EQ(compare_packed_domains(Packed{0x80000000u, {}, {}, {}}.view(), Packed{1, {}, {}, {}}.view()), DomainOrder::less);
+  EXPECT_EQ(compare_packed_domains(Packed{1, {}, {}, {}}.view(), Packed{2, {}, {}, {}}.view()),
+            DomainOrder::less);
+  EXPECT_EQ(compare_packed_domains(Packed{0x80000000u, {}, {}, {}}.view(), Packed{1, {}, {}, {}}.view()),
+            DomainOrder::less);
 
   // A proper prefix of the keys orders first, whatever the bounds.
   const Packed prefix{9, {9, 9, 9, 9, 9}, {1}, {0, 1}};
@@ -208,28 +213,52 @@ TEST(CompareClassDomains, TimeBoundCases) {
   const BoundWord open_infinity = static_cast<BoundWord>(plus_infinity | open_bit);
   const std::vector<InclusionCase> cases = {
       {"no transition", {}, {}, true},
-      {"equal", {0, {closed(1), closed(2), closed(4), closed(6), open(1)}, {1}, {0, 1}},
-       {0, {closed(1), closed(2), closed(4), closed(6), open(1)}, {1}, {0, 1}}, true},
-      {"closed lower 3 holds open 3", {0, {closed(3), closed(5)}, {}, {0}}, {0, {open(3), closed(5)}, {}, {0}}, true},
-      {"open lower 3 misses closed 3", {0, {open(3), closed(5)}, {}, {0}}, {0, {closed(3), closed(5)}, {}, {0}}, false},
-      {"infinite outer upper", {0, {closed(0), open_infinity}, {}, {0}}, {0, {closed(0), closed(9)}, {}, {0}}, true},
-      {"infinite inner upper", {0, {closed(0), closed(9)}, {}, {0}}, {0, {closed(0), tb_infinity}, {}, {0}}, false},
-      {"open upper 4 inside closed 4", {0, {closed(0), closed(4)}, {}, {0}}, {0, {closed(0), open(4)}, {}, {0}}, true},
+      {"equal",
+       {0, {closed(1), closed(2), closed(4), closed(6), open(1)}, {1}, {0, 1}},
+       {0, {closed(1), closed(2), closed(4), closed(6), open(1)}, {1}, {0, 1}},
+       true},
+      {"closed lower 3 holds open 3",
+       {0, {closed(3), closed(5)}, {}, {0}},
+       {0, {open(3), closed(5)}, {}, {0}},
+       true},
+      {"open lower 3 misses closed 3",
+       {0, {open(3), closed(5)}, {}, {0}},
+       {0, {closed(3), closed(5)}, {}, {0}},
+       false},
+      {"infinite outer upper",
+       {0, {closed(0), open_infinity}, {}, {0}},
+       {0, {closed(0), closed(9)}, {}, {0}},
+       true},
+      {"infinite inner upper",
+       {0, {closed(0), closed(9)}, {}, {0}},
+       {0, {closed(0), tb_infinity}, {}, {0}},
+       false},
+      {"open upper 4 inside closed 4",
+       {0, {closed(0), closed(4)}, {}, {0}},
+       {0, {closed(0), open(4)}, {}, {0}},
+       true},
       // outer lists x1 - x0 <= 1; inner's row 1 is unbounded.
       {"outer entry over an inner infinite row",
        {0, {closed(0), closed(0), closed(5), closed(5), closed(1)}, {2}, {0, 1}},
-       {0, {closed(0), closed(0), closed(5), tb_infinity}, {}, {0, 1}}, false},
+       {0, {closed(0), closed(0), closed(5), tb_infinity}, {}, {0, 1}},
+       false},
       // inner's implied x1 - x0 <= 5 - 0 is looser than outer's 1.
       {"outer entry tighter than inner's implied bound",
        {0, {closed(0), closed(0), closed(5), closed(5), closed(1)}, {2}, {0, 1}},
-       {0, {closed(0), closed(0), closed(5), closed(5)}, {}, {0, 1}}, false},
+       {0, {closed(0), closed(0), closed(5), closed(5)}, {}, {0, 1}},
+       false},
       {"outer entry met by inner's implied bound",
        {0, {closed(0), closed(0), closed(5), closed(5), closed(1)}, {2}, {0, 1}},
-       {0, {closed(4), closed(0), closed(5), closed(5)}, {}, {0, 1}}, true},
-      {"inner-only entry", {0, {closed(0), closed(0), closed(5), closed(5)}, {}, {0, 1}},
-       {0, {closed(0), closed(0), closed(5), closed(5), closed(-2)}, {1}, {0, 1}}, true},
-      {"shared entry, open inside closed", {0, {closed(0), closed(0), closed(5), closed(5), closed(2)}, {1}, {0, 1}},
-       {0, {closed(0), closed(0), closed(5), closed(5), open(2)}, {1}, {0, 1}}, true},
+       {0, {closed(4), closed(0), closed(5), closed(5)}, {}, {0, 1}},
+       true},
+      {"inner-only entry",
+       {0, {closed(0), closed(0), closed(5), closed(5)}, {}, {0, 1}},
+       {0, {closed(0), closed(0), closed(5), closed(5), closed(-2)}, {1}, {0, 1}},
+       true},
+      {"shared entry, open inside closed",
+       {0, {closed(0), closed(0), closed(5), closed(5), closed(2)}, {1}, {0, 1}},
+       {0, {closed(0), closed(0), closed(5), closed(5), open(2)}, {1}, {0, 1}},
+       true},
   };
   for (const InclusionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,8 +285,7 @@ TEST(CompareClassDomainsInt, AgreesWithPointwiseComparisonOfClosedMatrices) {
     naive::to_domain(inner, std::span(names).first(n), d);
     const Packed pi = copy_of(list_tight_domain_entries(d, buffer));
     ASSERT_EQ(compare_class_domains_int(po.view(), pi.view()), pointwise) << "round " << round;
-    ASSERT_EQ(compare_packed_domains_signed(po.view(), pi.view()) == DomainOrder::equal,
-              outer == inner);
+    ASSERT_EQ(compare_packed_domains_signed(po.view(), pi.view()) == DomainOrder::equal, outer == inner);
     included += pointwise ? 1 : 0;
   }
   EXPECT_GT(included, 500);  // the cases are not all one-sided

@@ -45,8 +45,8 @@ TEST(IsW, WorkedExamples) {
 
 TEST(IsWs, OpenEndpointsAndNegativeEntries) {
   const Net net = timed_net({TimeInterval{encode_bound(1, true), encode_bound(4, false)},
-                             TimeInterval{encode_bound(2, false), encode_bound(6, true)},
-                             interval(5, 9), interval(0, 2)});
+                             TimeInterval{encode_bound(2, false), encode_bound(6, true)}, interval(5, 9),
+                             interval(0, 2)});
   FiringDomain scratch, d;
   PackedBuffer buffer;
   const List pair = {0, 1};
@@ -78,7 +78,8 @@ TEST(IsW, DataModuleIntervals) {
   EXPECT_THROW(Is_W(List{1}, 0, net, timing, scratch, buffer), Bye);
   newly[1] = fails;
   EXPECT_THROW(Is_Ws(List{1}, 0, net, timing, scratch, buffer), Bye);
-  EXPECT_EQ(err.str(), "unexpected case in Is (nwbl returned -1)\nunexpected case in Is (nwbl returned -1)\n");
+  EXPECT_EQ(err.str(),
+            "unexpected case in Is (nwbl returned -1)\nunexpected case in Is (nwbl returned -1)\n");
 }
 
 // t0 consumes from p0; t1 only tests p1 (consumes nothing); t2 has no input.
@@ -113,8 +114,7 @@ TEST(InitialClassW, GuardAndLimits) {
 
   settings = {};
   settings.limits.min_enabled = 3;
-  EXPECT_EQ(initial_class_W(net, settings, workspace, scratch).status,
-            InitialClassStatus::too_few_enabled);
+  EXPECT_EQ(initial_class_W(net, settings, workspace, scratch).status, InitialClassStatus::too_few_enabled);
 }
 
 TEST(InitialClassW, DomainOfTheInitialMarking) {

@@ -44,9 +44,7 @@ struct Dbm {
   friend bool operator==(const Dbm&, const Dbm&) = default;
 };
 
-inline BoundWord word_of(std::int64_t v) {
-  return v >= inf ? integer_infinity : static_cast<BoundWord>(v);
-}
+inline BoundWord word_of(std::int64_t v) { return v >= inf ? integer_infinity : static_cast<BoundWord>(v); }
 inline std::int64_t value_of(BoundWord w) { return w == integer_infinity ? inf : w; }
 
 // The working form of a closed matrix (its infinite-upper rows must be

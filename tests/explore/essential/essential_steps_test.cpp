@@ -19,7 +19,8 @@ using Steps = std::vector<EssentialStep>;
 using List = std::vector<std::int32_t>;
 
 // An n x n relation with the given (row, column) entries.
-TransitionRelation relation(std::size_t n, std::initializer_list<std::pair<std::size_t, std::size_t>> entries) {
+TransitionRelation relation(std::size_t n,
+                            std::initializer_list<std::pair<std::size_t, std::size_t>> entries) {
   TransitionRelation r(n, RelationRow(n, 0));
   for (const auto& [row, column] : entries) r[row][column] = 1;
   return r;
@@ -60,10 +61,7 @@ TEST(EssentialMovesD, DelaysRunFromEachEarliestDelayToTheDeadline) {
        {interval(5, 6), interval(0, 2)},
        {0, 0},
        {{1, 0}, {1, 1}, {1, 2}}},
-      {"a clock past the lower bound: earliest delay 0",
-       {interval(1, 4)},
-       {3},
-       {{0, 0}, {0, 1}}},
+      {"a clock past the lower bound: earliest delay 0", {interval(1, 4)}, {3}, {{0, 0}, {0, 1}}},
       {"a transition at its upper bound fires at once",
        {interval(0, 2), interval(0, 9)},
        {2, 0},
@@ -169,12 +167,13 @@ struct Successor {
   List clocks;
 };
 
-Successor fire(const Net& net, const List& enabled, const List& clocks, SparseMarkingView m,
-               auto move, TokenCount bound = 0) {
+Successor fire(const Net& net, const List& enabled, const List& clocks, SparseMarkingView m, auto move,
+               TokenCount bound = 0) {
   MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
   SuccessorScratch scratch;
   const SuccessorSettings settings{{}, bound};
-  const auto place = essential_successor(net, TimedView{clocks, enabled, m}, move, settings, workspace, scratch);
+  const auto place =
+      essential_successor(net, TimedView{clocks, enabled, m}, move, settings, workspace, scratch);
   EXPECT_FALSE(place.has_value());
   return {scratch.marking, scratch.enabled, scratch.clocks};
 }
@@ -191,8 +190,9 @@ TEST(EssentialSuccessor, ClocksOfTheSuccessor) {
     EXPECT_EQ(s.clocks, (List{3, 2, 0}));
   }
   {
-    SCOPED_TRACE("-D: t0 restarts although it stays enabled, and so does t1, whose test"
-                 " arc loses p0 while t0 fires");
+    SCOPED_TRACE(
+        "-D: t0 restarts although it stays enabled, and so does t1, whose test"
+        " arc loses p0 while t0 fires");
     const Successor s = fire(net, enabled, List{1, 1, 1}, m, EssentialMove{0, 2});
     EXPECT_EQ(s.enabled, enabled);
     EXPECT_EQ(s.clocks, (List{0, 0, 3}));

@@ -11,7 +11,7 @@ namespace {
 using List = std::vector<std::int32_t>;
 
 struct Fixture {
-  EssentialGraph<EssentialMove> graph;
+  EssentialGraph<EssentialMove> graph{4};
   EssentialStore store;
   std::deque<SparseMarking> markings;  // the candidates' parts stay put
   std::deque<List> lists;
@@ -39,7 +39,7 @@ TEST(EssentialStore, NewKnownAndSharedMarkings) {
   ASSERT_EQ(c.kind, InsertKind::new_state);
   EXPECT_EQ(f.store.creation_counter(), 2);
   EXPECT_EQ(f.store.marking_counter(), 2u) << "a second state under a stored marking";
-  EXPECT_EQ(f.graph.marking_node(b.state), f.graph.marking_node(c.state));
+  EXPECT_EQ(f.graph.payload().marking_node(b.state), f.graph.payload().marking_node(c.state));
   EXPECT_EQ(f.graph.link(c.state), b.state);
   EXPECT_EQ(f.graph.cursor(c.state), 2);
   EXPECT_EQ(f.graph.component(c.state), -1);

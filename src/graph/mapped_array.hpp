@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace vesk::marking {
+namespace vesk::graph {
 
 template <class T>
 class MappedArray {
@@ -114,4 +114,4 @@ class MappedArray {
   bool huge_pages_ = false;
 };
 
-}  // namespace vesk::marking
+}  // namespace vesk::graph

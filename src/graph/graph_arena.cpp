@@ -1,0 +1,67 @@
+#include "graph/graph_arena.hpp"
+
+#include "net/failures.hpp"
+
+namespace vesk::graph {
+
+GraphArena::GraphArena(std::uint32_t transition_count, EdgeLabels labels)
+    : transition_count_(transition_count) {
+  label_bytes_ = labels == EdgeLabels::signed_steps ? 4
+                 : transition_count <= 0x100u       ? 1
+                 : transition_count <= 0x10000u     ? 2
+                                                    : 4;
+  edge_begin_.push_back(0);
+}
+
+GraphArena::State GraphArena::add_slot(State parent) {
+  if (slots_ >= not_fireable_target) throw InternalError("state arena full, please report it");
+  const State s = slots_;
+  ++slots_;
+  links_.push_back(parent);
+  if (!lows_.empty()) lows_.push_back(static_cast<std::int32_t>(s));
+  if (!components_.empty()) components_.push_back(-1);
+  return s;
+}
+
+void GraphArena::push_label(std::int32_t t) {
+  switch (label_bytes_) {
+    case 1: labels8_.push_back(static_cast<std::uint8_t>(t)); break;
+    case 2: labels16_.push_back(static_cast<std::uint16_t>(t)); break;
+    default: labels32_.push_back(t); break;
+  }
+}
+
+void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions) {
+  if (s < expanded_ || s >= slots_) throw InternalError("state expanded twice, please report it");
+  const std::uint64_t total = targets_.size();
+  if (total + transitions.size() >= 0xffffffffull) {
+    throw InternalError("edge arena full, please report it");
+  }
+  while (expanded_ < s) {
+    edge_begin_.push_back(static_cast<std::uint32_t>(total));
+    ++expanded_;
+  }
+  for (const std::int32_t t : transitions) {
+    targets_.push_back(unexplored_target);
+    push_label(t);
+  }
+  edge_begin_.push_back(static_cast<std::uint32_t>(targets_.size()));
+  expanded_ = s + 1;
+}
+
+void GraphArena::allocate_lows() {
+  for (std::uint32_t s = 0; s < slots_; ++s) lows_.push_back(static_cast<std::int32_t>(s));
+}
+
+void GraphArena::allocate_components() {
+  for (std::uint32_t s = 0; s < slots_; ++s) components_.push_back(-1);
+}
+
+std::uint64_t GraphArena::space_size() const {
+  std::uint64_t bytes = links_.bytes() + lows_.bytes() + components_.bytes();
+  bytes += edge_begin_.bytes() + targets_.bytes();
+  bytes += labels8_.bytes() + labels16_.bytes() + labels32_.bytes();
+  return bytes;
+}
+
+}  // namespace vesk::graph

@@ -1,0 +1,168 @@
+#pragma once
+// The stored graph of a construction, apart from what its states carry:
+// per state the link, cursor ("low") and component cells and the range of
+// its edges; per edge the target and the transition label (in the narrowest
+// width that numbers every transition). Everything lives in flat arenas
+// indexed by 32-bit state numbers; a state's number is its index, handed out
+// in creation order from 0.
+//
+// What a state is (a packed marking, a marking with a data word, a class)
+// is the payload, a parameter of StateGraph: the payload keeps one slot per
+// state in its own arena, appended with the state, so that a store reads a
+// state's key without touching the graph cells. A data state of a net with a
+// data module is a payload of a 64-bit data word beside the packed marking
+// in the same slot.
+//
+// GraphArena satisfies graph::StoredGraphView, so the searches, the walker,
+// the liveness flags, the listings and the LTS writers read it directly.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "graph/mapped_array.hpp"
+
+namespace vesk::graph {
+
+using StateIndex = std::uint32_t;
+inline constexpr StateIndex no_state = 0xffffffffu;
+// Edge targets that are not states.
+inline constexpr StateIndex unexplored_target = 0xffffffffu;
+inline constexpr StateIndex not_fireable_target = 0xfffffffeu;
+
+// What edge labels hold: transitions, stored in the narrowest width that
+// numbers them, or signed steps (a -F graph's delays are negative).
+enum class EdgeLabels : std::uint8_t { transitions, signed_steps };
+
+class GraphArena {
+ public:
+  using State = StateIndex;
+
+  explicit GraphArena(std::uint32_t transition_count, EdgeLabels labels = EdgeLabels::transitions);
+  GraphArena(const GraphArena&) = delete;
+  GraphArena& operator=(const GraphArena&) = delete;
+
+  // ---- the stored-graph view ------------------------------------------------
+  bool is_state(State s) const { return s < slots_; }
+  State none() const { return no_state; }
+  std::uint32_t index(State s) const { return s; }
+  std::uint32_t slot_count() const { return slots_; }
+
+  State link(State s) const { return links_[s]; }
+  void set_link(State s, State t) { links_[s] = t; }
+
+  // The state's mutable number cell ("low"): its own number until a search
+  // or a pass writes it.
+  std::int32_t cursor(State s) const { return lows_.empty() ? static_cast<std::int32_t>(s) : lows_[s]; }
+  void set_cursor(State s, std::int32_t v) {
+    if (lows_.empty()) allocate_lows();
+    lows_[s] = v;
+  }
+
+  // -1 while unset.
+  std::int32_t component(State s) const { return components_.empty() ? -1 : components_[s]; }
+  void set_component(State s, std::int32_t c) {
+    if (components_.empty()) allocate_components();
+    components_[s] = c;
+  }
+
+  std::int32_t number(State s) const { return static_cast<std::int32_t>(s); }
+  // The number under which outputs show the state: its cursor when the
+  // construction numbers compactly (a refined graph, or class inclusion
+  // with compact numbering), else its number.
+  std::int32_t state_number(State s) const { return number_by_cursor_ ? cursor(s) : number(s); }
+  void set_number_by_cursor(bool on) { number_by_cursor_ = on; }
+  bool number_by_cursor() const { return number_by_cursor_; }
+
+  // A state never expanded has no edges.
+  std::size_t edge_count(State s) const { return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0; }
+  std::int32_t edge_label(State s, std::size_t i) const { return label_at(edge_begin_[s] + i); }
+  // unexplored_target or not_fireable_target when the edge has no state.
+  State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
+  bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
+  bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
+
+  std::uint32_t transition_count() const { return transition_count_; }
+
+  // ---- building -----------------------------------------------------------
+  // Gives s its edge array, one unexplored edge per transition in order.
+  // States are expanded in number order; a state skipped over keeps no edges.
+  void expand_state(State s, std::span<const std::int32_t> transitions);
+  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
+  std::uint64_t stored_edge_count() const { return targets_.size(); }
+  // The position of the first edge of s (expanded) among all stored edges,
+  // for arrays that a graph keeps beside its edges.
+  std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
+
+  // Bytes held by the arrays of the arenas.
+  std::uint64_t space_size() const;
+
+ protected:
+  // Appends the cells of a new state with the given parent link; its
+  // number is the new slot's index.
+  State add_slot(State parent);
+
+ private:
+  void allocate_lows();
+  void allocate_components();
+  std::int32_t label_at(std::size_t pos) const;
+  void push_label(std::int32_t t);
+
+  std::uint32_t transition_count_ = 0;
+  std::uint32_t slots_ = 0;
+  MappedArray<State> links_;
+  MappedArray<std::int32_t> lows_;        // allocated on first write
+  MappedArray<std::int32_t> components_;  // allocated on first write
+  bool number_by_cursor_ = false;
+
+  // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_.
+  std::uint32_t expanded_ = 0;
+  MappedArray<std::uint32_t> edge_begin_;
+  MappedArray<State> targets_;
+  std::uint8_t label_bytes_ = 1;
+  MappedArray<std::uint8_t> labels8_;
+  MappedArray<std::uint16_t> labels16_;
+  MappedArray<std::int32_t> labels32_;
+};
+
+inline std::int32_t GraphArena::label_at(std::size_t pos) const {
+  switch (label_bytes_) {
+    case 1: return labels8_[pos];
+    case 2: return labels16_[pos];
+    default: return labels32_[pos];
+  }
+}
+
+// The arena with its states' payload. Payload::add(args...) appends the
+// new state's slot; Payload::space_size() counts its bytes.
+template <class Payload>
+class StateGraph : public GraphArena {
+ public:
+  template <class... Args>
+  StateGraph(std::uint32_t transition_count, Args&&... payload_args)
+      : GraphArena(transition_count), payload_(std::forward<Args>(payload_args)...) {}
+  template <class... Args>
+  StateGraph(EdgeLabels labels, std::uint32_t transition_count, Args&&... payload_args)
+      : GraphArena(transition_count, labels), payload_(std::forward<Args>(payload_args)...) {}
+
+  Payload& payload() { return payload_; }
+  const Payload& payload() const { return payload_; }
+
+  // Appends a state with the given parent link and payload.
+  template <class... Args>
+  State add_state(State parent, Args&&... payload_args) {
+    const State s = add_slot(parent);
+    payload_.add(std::forward<Args>(payload_args)...);
+    return s;
+  }
+
+  // Bytes held by the graph, its arenas and its payload.
+  std::uint64_t space_size() const {
+    return sizeof(*this) + GraphArena::space_size() + payload_.space_size();
+  }
+
+ private:
+  Payload payload_;
+};
+
+}  // namespace vesk::graph
