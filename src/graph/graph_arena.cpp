@@ -13,15 +13,7 @@ GraphArena::GraphArena(std::uint32_t transition_count, EdgeLabels labels)
   edge_begin_.push_back(0);
 }
 
-GraphArena::State GraphArena::add_slot(State parent) {
-  if (slots_ >= not_fireable_target) throw InternalError("state arena full, please report it");
-  const State s = slots_;
-  ++slots_;
-  links_.push_back(parent);
-  if (!lows_.empty()) lows_.push_back(static_cast<std::int32_t>(s));
-  if (!components_.empty()) components_.push_back(-1);
-  return s;
-}
+void GraphArena::arena_full() { throw InternalError("state arena full, please report it"); }
 
 void GraphArena::push_label(std::int32_t t) {
   switch (label_bytes_) {

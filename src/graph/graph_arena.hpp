@@ -100,9 +100,18 @@ class GraphArena {
  protected:
   // Appends the cells of a new state with the given parent link; its
   // number is the new slot's index.
-  State add_slot(State parent);
+  State add_slot(State parent) {
+    if (slots_ >= not_fireable_target) arena_full();
+    const State s = slots_;
+    ++slots_;
+    links_.push_back(parent);
+    if (!lows_.empty()) lows_.push_back(static_cast<std::int32_t>(s));
+    if (!components_.empty()) components_.push_back(-1);
+    return s;
+  }
 
  private:
+  [[noreturn]] static void arena_full();
   void allocate_lows();
   void allocate_components();
   std::int32_t label_at(std::size_t pos) const;
