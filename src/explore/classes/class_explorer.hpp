@@ -56,12 +56,7 @@ class ClassExplorer {
   }
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
   bool limit_reached(std::int32_t classes) {
-    if (cells_.count_limit_reached) return true;
-    if (settings_.state_limit > 0 && classes >= settings_.state_limit) {
-      cells_.count_limit_reached = true;
-      return true;
-    }
-    return time_limit_expired(time_);
+    return marking::exploration_limit_reached(settings_, cells_, time_, classes);
   }
   bool expand(State s, ExplorationOutcome&) {
     c_.graph().expand_class(s);

@@ -93,12 +93,7 @@ class Explorer {
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
 
   bool limit_reached(std::int32_t states) {
-    if (cells_.count_limit_reached) return true;
-    if (settings_.state_limit > 0 && states >= settings_.state_limit) {
-      cells_.count_limit_reached = true;
-      return true;
-    }
-    return time_limit_expired(time_);
+    return marking::exploration_limit_reached(settings_, cells_, time_, states);
   }
 
   // Gives s its edge array; false (outcome set) when the expansion rule

@@ -48,6 +48,18 @@ struct ExplorationCells {
 
 using ExplorationResult = search::ExplorationResult;
 
+// The -c and -t tests that every explorer runs before each successor; the
+// -c verdict latches in the cells.
+inline bool exploration_limit_reached(const ExplorationSettings& settings, ExplorationCells& cells,
+                                      const TimeLimitContext& time, std::int32_t states) {
+  if (cells.count_limit_reached) return true;
+  if (settings.state_limit > 0 && states >= settings.state_limit) {
+    cells.count_limit_reached = true;
+    return true;
+  }
+  return time_limit_expired(time);
+}
+
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings, ExplorationCells& cells,
                                           MarkingStore& store);
