@@ -40,6 +40,15 @@ extrapolation (growth factor of the two previous rows), not a run.
    8      49    104       327679    1908000 ~             198015 ~  1000000 ~
    9      55    126      1441791 ~   9400000 ~            860000 ~  4700000 ~
   10      61    150      6300000 ~  46000000 ~           3700000 ~ 22000000 ~
+
+The clock-space classes of -S, as vesk counts them (the reference builds
+firing domains only):
+
+   N   -S classes     -S edges
+   5        12382        47865
+   6        93622       442344
+   7       751270      4224885
+   8      6470654     42423120
 """
 import sys
 

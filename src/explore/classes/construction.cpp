@@ -66,7 +66,7 @@ ClassStep ClassConstruction<K>::successor(ClassIndex c, std::int32_t t, ClassInd
   std::span<const TransitionIndex> disabled;
   std::span<const TransitionIndex> newly_enabled;
   if constexpr (Traits::instances) {
-    if (const auto u = fire_transition_multi(net_, k.transitions, m, t, settings_.multi, multi_)) {
+    if (const auto u = fire_transition_multi(net_, k.transitions, m, t, settings_.multi, workspace_, multi_)) {
       outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(*u)};
       return ClassStep::failed;
     }

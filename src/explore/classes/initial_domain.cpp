@@ -137,7 +137,7 @@ InitialClass initial_class(const Net& net, const InitialClassSettings& settings,
   }
   if (settings.instances) {
     if (const auto t = list_enabling_degrees(net, start.marking, settings.limits.multienabledness,
-                                             scratch.degrees)) {
+                                             workspace, scratch.degrees)) {
       start.status = InitialClassStatus::multienabledness_overflow;
       start.index = *t;
       return start;

@@ -35,12 +35,14 @@ void append_copies(TransitionIndex u, std::int32_t k, std::vector<TransitionInde
 
 }  // namespace
 
-std::int32_t enabling_degree(std::span<const InputCondition> conditions, SparseMarkingView marking) {
+namespace {
+
+// The degree given a count per place.
+template <class CountAt>
+std::int32_t degree_of(std::span<const InputCondition> conditions, CountAt&& count_at) {
   std::int32_t degree = -1;
-  std::size_t j = 0;
   for (const InputCondition& c : conditions) {
-    while (j < marking.size() && marking[j].place < c.place) ++j;
-    const TokenCount m = j < marking.size() && marking[j].place == c.place ? marking[j].count : 0;
+    const TokenCount m = count_at(c.place);
     if (m < c.need || (c.inhibitor > 0 && m >= c.inhibitor)) return 0;
     if (c.consume == 0) continue;
     const std::int32_t e = m / c.consume;
@@ -49,13 +51,28 @@ std::int32_t enabling_degree(std::span<const InputCondition> conditions, SparseM
   return degree;
 }
 
+}  // namespace
+
+std::int32_t enabling_degree(std::span<const InputCondition> conditions, SparseMarkingView marking) {
+  std::size_t j = 0;
+  return degree_of(conditions, [&](PlaceIndex p) {
+    while (j < marking.size() && marking[j].place < p) ++j;
+    return j < marking.size() && marking[j].place == p ? marking[j].count : 0;
+  });
+}
+
 std::optional<TransitionIndex> list_enabling_degrees(const Net& net, SparseMarkingView marking,
-                                                     std::int32_t limit,
+                                                     std::int32_t limit, MarkingWorkspace& workspace,
                                                      std::vector<std::int32_t>& out) {
+  if (workspace.place_count != static_cast<std::int32_t>(net.place_count())) {
+    workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+  }
+  expand_marking(workspace, marking);
+  const TokenCount* dense = workspace.dense.data();
   const std::size_t count = net.transition_count();
   out.resize(count);
   for (std::size_t u = 0; u < count; ++u) {
-    const std::int32_t k = enabling_degree(net.input_conditions[u], marking);
+    const std::int32_t k = degree_of(net.input_conditions[u], [dense](PlaceIndex p) { return dense[p]; });
     if (limit > 0 && k > limit) return static_cast<TransitionIndex>(u);
     out[u] = k;
   }
@@ -76,12 +93,17 @@ std::optional<TransitionIndex> fire_transition_multi(const Net& net,
                                                      std::span<const TransitionIndex> transitions,
                                                      SparseMarkingView marking, TransitionIndex t,
                                                      const MultiEnablingContext& context,
-                                                     MultiFiring& out) {
+                                                     MarkingWorkspace& workspace, MultiFiring& out) {
   const auto fired = static_cast<std::size_t>(t);
   merge_sparse_sum(net.delta[fired], marking, out.successor);
-  if (const auto u = list_enabling_degrees(net, out.successor, context.limit, out.after)) return u;
+  if (const auto u = list_enabling_degrees(net, out.successor, context.limit, workspace, out.after)) {
+    return u;
+  }
   subtract_consumption(net.pre[fired], marking, out.intermediate);
-  if (const auto u = list_enabling_degrees(net, out.intermediate, context.limit, out.staying)) return u;
+  if (const auto u =
+          list_enabling_degrees(net, out.intermediate, context.limit, workspace, out.staying)) {
+    return u;
+  }
   const std::size_t count = net.transition_count();
   out.held.assign(count, 0);
   for (const TransitionIndex u : transitions) ++out.held[static_cast<std::size_t>(u)];

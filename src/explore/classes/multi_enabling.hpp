@@ -29,10 +29,12 @@ namespace vesk::classes {
 std::int32_t enabling_degree(std::span<const InputCondition> conditions, SparseMarkingView marking);
 
 // The degree of every transition of the net at the marking, by index, into
-// out. With a -m limit above 0: the first transition, in index order, whose
+// out, tested on the dense work array (sized to the net's places when it is
+// not). With a -m limit above 0: the first transition, in index order, whose
 // degree exceeds it (out is then unspecified).
 [[nodiscard]] std::optional<TransitionIndex> list_enabling_degrees(
-    const Net& net, SparseMarkingView marking, std::int32_t limit, std::vector<std::int32_t>& out);
+    const Net& net, SparseMarkingView marking, std::int32_t limit, MarkingWorkspace& workspace,
+    std::vector<std::int32_t>& out);
 
 // The instance list of the degrees (transition u degree[u] times, ascending),
 // into out. An unbounded degree is an internal error.
@@ -66,6 +68,7 @@ struct MultiEnablingContext {
 // CountOverflow when a count leaves the int32 range.
 [[nodiscard]] std::optional<TransitionIndex> fire_transition_multi(
     const Net& net, std::span<const TransitionIndex> transitions, SparseMarkingView marking,
-    TransitionIndex t, const MultiEnablingContext& context, MultiFiring& out);
+    TransitionIndex t, const MultiEnablingContext& context, MarkingWorkspace& workspace,
+    MultiFiring& out);
 
 }  // namespace vesk::classes

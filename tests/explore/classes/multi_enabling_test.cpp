@@ -48,14 +48,15 @@ Net degree_net() {
 TEST(ListEnablingDegrees, LimitAndInstanceList) {
   const Net net = degree_net();
   std::vector<std::int32_t> degrees;
-  EXPECT_EQ(list_enabling_degrees(net, net.initial_marking, 0, degrees), std::nullopt);
+  MarkingWorkspace workspace;
+  EXPECT_EQ(list_enabling_degrees(net, net.initial_marking, 0, workspace, degrees), std::nullopt);
   EXPECT_EQ(degrees, (std::vector<std::int32_t>{3, 1, 1}));
   List instances;
   expand_by_degree(degrees, instances);
   EXPECT_EQ(instances, (List{0, 0, 0, 1, 2}));
   // A degree equal to the limit is accepted; the first one above it is named.
-  EXPECT_EQ(list_enabling_degrees(net, net.initial_marking, 3, degrees), std::nullopt);
-  EXPECT_EQ(list_enabling_degrees(net, net.initial_marking, 2, degrees), 0);
+  EXPECT_EQ(list_enabling_degrees(net, net.initial_marking, 3, workspace, degrees), std::nullopt);
+  EXPECT_EQ(list_enabling_degrees(net, net.initial_marking, 2, workspace, degrees), 0);
   EXPECT_THROW(expand_by_degree(std::vector<std::int32_t>{1, -1}, instances), InternalError);
 }
 
@@ -67,7 +68,9 @@ struct Firing {
 
 Firing fire(const Net& net, const List& transitions, TransitionIndex t, bool inhibitor_arcs = false) {
   MultiFiring out;
-  const auto over = fire_transition_multi(net, transitions, net.initial_marking, t, {0, inhibitor_arcs}, out);
+  MarkingWorkspace workspace;
+  const auto over =
+      fire_transition_multi(net, transitions, net.initial_marking, t, {0, inhibitor_arcs}, workspace, out);
   EXPECT_EQ(over, std::nullopt);
   return {out.disabled, out.newly_enabled};
 }
@@ -109,8 +112,10 @@ TEST(FireTransitionMulti, LimitAtTheNewMarkingFirst) {
                             {{{{0, 1, 1, 0}}, {{0, -1}, {1, 2}}, interval(0, 1)},
                              {{{1, 1, 1, 0}}, {{1, -1}}, interval(0, 1)}});
   MultiFiring out;
-  EXPECT_EQ(fire_transition_multi(net, List{0}, net.initial_marking, 0, {1, false}, out), 1);
-  EXPECT_EQ(fire_transition_multi(net, List{0}, net.initial_marking, 0, {2, false}, out), std::nullopt);
+  MarkingWorkspace workspace;
+  EXPECT_EQ(fire_transition_multi(net, List{0}, net.initial_marking, 0, {1, false}, workspace, out), 1);
+  EXPECT_EQ(fire_transition_multi(net, List{0}, net.initial_marking, 0, {2, false}, workspace, out),
+            std::nullopt);
 }
 
 }  // namespace
