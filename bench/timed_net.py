@@ -45,6 +45,15 @@ which gives the N = 10 entry; its other entries extrapolate the ratio of
 consecutive rows. Under -M every marking keeps a single class, so its count is
 the number of reachable markings. The reference took 1000 s (2.8 GB) for -W
 and 800 s (3.7 GB) for -M at N = 9.
+
+The clock-space classes of -S, as vesk counts them (the reference builds
+firing domains only):
+
+   N   -S classes     -S edges
+   5        12382        47865
+   6        93622       442344
+   7       751270      4224885
+   8      6470654     42423120
 """
 import sys
 

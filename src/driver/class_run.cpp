@@ -7,23 +7,51 @@
 #include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
 #include "driver/result_stage.hpp"
-#include "driver/run_frame.hpp"
 #include "explore/classes/class_explorer.hpp"
-#include "explore/classes/construction_w.hpp"
+#include "explore/classes/construction.hpp"
 #include "net/failures.hpp"
+#include "options/family_traits.hpp"
 #include "options/option_cells.hpp"
 #include "report/class_listing.hpp"
 #include "report/report_header.hpp"
 
 namespace vesk::driver {
 
-RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
-  const std::string& family = options.mode_family;
-  if (family != "-W" || options.multi_enabledness || options.data_module_net) {
-    *streams.error << "mode " << options.mode_flag << " not implemented\n";
-    streams.error->flush();
-    throw Bye{};
+namespace {
+
+using classes::ConstructionKind;
+
+classes::ClassStoreSettings store_settings(const marking::ExplorationSettings& settings) {
+  return classes::ClassStoreSettings{settings.class_inclusion, settings.stopping_test > 0,
+                                     settings.depth_first};
+}
+
+// The class block and edge text of each construction.
+constexpr report::ClassListingKind listing_kind(ConstructionKind kind) {
+  switch (kind) {
+    case ConstructionKind::W:
+    case ConstructionKind::Wm: return {classes::BoundForm::integer, false, true};
+    case ConstructionKind::Ws:
+    case ConstructionKind::Wsm: return {classes::BoundForm::time_bound, false, true};
+    case ConstructionKind::S: return {classes::BoundForm::integer, true, false};
+    case ConstructionKind::Strong: return {classes::BoundForm::time_bound, true, false};
   }
+  return {};
+}
+
+// A run whose construction the class explorers drive directly.
+RunEnd write_class_results(const Net& net, const options::OptionCells& options, const RunStreams& streams,
+                           classes::ClassGraph& graph, classes::ClassIndex root, ConstructionKind kind,
+                           ConstructionSummary& summary) {
+  const OutputSettings output = output_settings(options);
+  report::ClassListing<classes::ClassGraph> listing(
+      net, graph, listing_kind(kind), output.report.label_state_props, output.report.label_transition_props);
+  return write_graph_results(net, output, streams, graph, root, summary, listing);
+}
+
+template <ConstructionKind K>
+RunEnd run_explorer(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  using Construction = classes::ClassConstruction<K>;
   report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const CpuReading start = read_cpu_times();
 
@@ -31,21 +59,70 @@ RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
   classes::ClassGraph graph;
-  classes::ClassStore<classes::IntegerDomains> store(
-      graph, classes::ClassStoreSettings{settings.class_inclusion, settings.stopping_test > 0,
-                                         settings.depth_first});
-  classes::WConstruction construction(net, classes::w_settings(options), graph, store, *streams.error);
+  typename Construction::Store store(graph, store_settings(settings));
+  Construction construction(net, classes::construction_settings(options, K), graph, store, *streams.error);
   const marking::ExplorationResult result = classes::explore_class_graph(construction, settings, cells);
-
   ConstructionSummary summary = marking_summary(result, cells);
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
                summary.construction_time);
+  return write_class_results(net, options, streams, graph, result.root, K, summary);
+}
 
-  const OutputSettings output = output_settings(options);
-  report::ClassListing<classes::ClassGraph> listing(
-      net, graph, report::ClassListingKind{classes::BoundForm::integer, false, true},
-      output.report.label_state_props, output.report.label_transition_props);
-  return write_graph_results(net, output, streams, graph, result.root, summary, listing);
+RunEnd run_strong_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
+  const CpuReading start = read_cpu_times();
+  StrongClassRun run(store_settings(exploration_settings(options)));
+  std::string construction_time;
+  run_strong_class_construction(net, options, streams, start, run, construction_time);
+  ConstructionSummary summary = marking_summary(run.result, run.cells);
+  summary.construction_time = construction_time;
+  return write_class_results(net, options, streams, run.graph, run.result.root, ConstructionKind::Strong,
+                             summary);
+}
+
+[[noreturn]] void refuse_mode(const options::OptionCells& options, const RunStreams& streams) {
+  *streams.error << "mode " << options.mode_flag << " not implemented\n";
+  streams.error->flush();
+  throw Bye{};
+}
+
+}  // namespace
+
+void run_strong_class_construction(const Net& net, const options::OptionCells& options,
+                                   const RunStreams& streams, CpuReading start, StrongClassRun& run,
+                                   std::string& construction_time) {
+  const marking::ExplorationSettings settings = exploration_settings(options);
+  run.cells.error_stream = streams.error;
+  classes::StrongConstruction construction(net,
+                                           classes::construction_settings(options, ConstructionKind::Strong),
+                                           run.graph, run.store, *streams.error);
+  run.result = classes::explore_class_graph(construction, settings, run.cells);
+  const bool refined = options::family_traits(options.mode_family).refined;
+  run_epilogue(*streams.error, EpilogueSettings{options.debug, !refined}, run.store, start,
+               construction_time);
+}
+
+RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  const std::string& family = options.mode_family;
+  // Nets with a data module have their own instances of the constructions,
+  // and -U and -A refine the strong graph: neither is in this build.
+  if (options.data_module_net || family == "-U") refuse_mode(options, streams);
+  if (family == "-W") {
+    if (options.multi_enabledness) {
+      return run_explorer<ConstructionKind::Wm>(net, options, streams);
+    }
+    return run_explorer<ConstructionKind::W>(net, options, streams);
+  } else if (family == "-Ws") {
+    if (options.multi_enabledness) {
+      return run_explorer<ConstructionKind::Wsm>(net, options, streams);
+    }
+    return run_explorer<ConstructionKind::Ws>(net, options, streams);
+  } else if (family == "-S") {
+    return run_explorer<ConstructionKind::S>(net, options, streams);
+  } else if (family == "-Ss") {
+    return run_strong_mode(net, options, streams);
+  }
+  throw InternalError("unknown class mode family " + family + ", please report it");
 }
 
 }  // namespace vesk::driver

@@ -1,8 +1,8 @@
 #pragma once
 // The two listings of a state class graph in the full report: the block of
 // each class (its number, marking and firing domain) and the line of each
-// class with its successors, an edge of the -W family showing the interval
-// in which its transition can fire from the class.
+// class with its successors, an edge of the -W family (and of -Ws) showing
+// the interval in which its transition can fire from the class.
 #include <cstdint>
 #include <string_view>
 
@@ -77,17 +77,30 @@ class ClassListing {
 
 template <class G>
 void ClassListing<G>::put_firing_interval(TextBuffer& out, const classes::PackedDomain& d, std::int32_t t) {
-  const classes::FiringInterval i = edge_firing_interval<classes::IntegerBounds>(d, t, scratch_);
   // Every firing interval of a class has a finite lower bound and an upper
   // bound that is not minus infinity.
-  if (classes::IntegerBounds::is_infinite(i.lower) || i.upper == -classes::integer_infinity) {
-    throw InternalError("infinite bound in a firing interval, please report it");
+  const auto refuse = [] { throw InternalError("infinite bound in a firing interval, please report it"); };
+  if (kind_.form == classes::BoundForm::integer) {
+    const classes::FiringInterval i = edge_firing_interval<classes::IntegerBounds>(d, t, scratch_);
+    if (classes::IntegerBounds::is_infinite(i.lower) || i.upper == -classes::integer_infinity) refuse();
+    out.put(" in [").put_int(i.lower).put(',');
+    if (i.upper == classes::integer_infinity) {
+      out.put("w[");
+    } else {
+      out.put_int(i.upper).put(']');
+    }
+    return;
   }
-  out.put(" in [").put_int(i.lower).put(',');
-  if (i.upper == classes::integer_infinity) {
+  // A bracket turned outward marks an open endpoint, as in the net notation.
+  const classes::FiringInterval i = edge_firing_interval<classes::TimeBounds>(d, t, scratch_);
+  const auto lower = static_cast<TimeBound>(i.lower);
+  const auto upper = static_cast<TimeBound>(i.upper);
+  if (is_infinite_bound(lower) || is_minus_infinity(upper)) refuse();
+  out.put(bound_is_open(lower) ? " in ]" : " in [").put_int(bound_value(lower)).put(',');
+  if (is_plus_infinity(upper)) {
     out.put("w[");
   } else {
-    out.put_int(i.upper).put(']');
+    out.put_int(bound_value(upper)).put(bound_is_open(upper) ? '[' : ']');
   }
 }
 

@@ -3,6 +3,7 @@
 #   args          the command line after the program name (shell words), run
 #                 inside the case directory
 #   stdin         optional: fed to standard input (else /dev/null)
+#   env           optional: NAME=value lines, exported for the run
 #   expected.out  standard output, byte for byte (absent: must be empty)
 #   expected.err  standard error, byte for byte (absent: must be empty)
 #   expected.rc   exit status (absent: 0)
@@ -20,7 +21,8 @@ for case in "$root"/*/; do
   case=${case%/}; name=$(basename "$case")
   [ -f "$case/args" ] || continue
   input=/dev/null; [ -f "$case/stdin" ] && input="$case/stdin"
-  ( cd "$case" && eval "\"$vesk\" $(cat args)" <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
+  ( cd "$case" && { if [ -f env ]; then set -a; . ./env; set +a; fi; eval "\"$vesk\" $(cat args)"; } \
+      <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
   want_rc=0; [ -f "$case/expected.rc" ] && want_rc=$(cat "$case/expected.rc")
   ok=1
   for s in out err; do

@@ -65,6 +65,14 @@ struct IntegerBounds {
   // The closed bound v, and a static endpoint of the net as a word of this form.
   static BoundWord closed(std::int64_t v) { return narrow(v); }
   static BoundWord endpoint(TimeBound b);
+
+  // The clock-space rules' operations (see TimeBounds); every bound of this
+  // form is closed, so they reduce to plain arithmetic. A precedence bound has
+  // no strict form here: the nets with priorities run the time-bound form.
+  static constexpr BoundWord neg(BoundWord w) { return -w; }
+  static constexpr Wide lower_sum(BoundWord d, BoundWord a) { return sum(d, a); }
+  static constexpr BoundWord flip(BoundWord w) { return w; }
+  static constexpr bool reaches(Wide lo, Wide hi) { return lo <= hi; }
 };
 
 struct TimeBounds {
@@ -103,6 +111,21 @@ struct TimeBounds {
   static constexpr std::int32_t value(BoundWord w) { return bound_value(bits(w)); }
   static BoundWord closed(std::int64_t v) { return narrow({v, false}); }
   static constexpr BoundWord endpoint(TimeBound b) { return static_cast<BoundWord>(b); }
+
+  // The value negated, the open bit kept (+infinity becomes -infinity).
+  static constexpr BoundWord neg(BoundWord w) { return static_cast<BoundWord>(negate_bound(bits(w))); }
+  // A difference bound d added to a lower endpoint a, as the threshold that a
+  // clock must stay below: strict exactly when a is open and d closed.
+  static constexpr Wide lower_sum(BoundWord d, BoundWord a) {
+    return {std::int64_t{bound_value(bits(d))} + bound_value(bits(a)),
+            bound_is_open(bits(a)) && !bound_is_open(bits(d))};
+  }
+  // The upper endpoint that ends just before the lower endpoint w.
+  static constexpr BoundWord flip(BoundWord w) { return static_cast<BoundWord>(bits(w) ^ open_bit); }
+  // lo does not lie above hi: [lo, hi] is not empty.
+  static constexpr bool reaches(Wide lo, Wide hi) {
+    return lo.value < hi.value || (lo.value == hi.value && !lo.open && !hi.open);
+  }
 };
 
 inline BoundWord IntegerBounds::endpoint(TimeBound b) { return closed_endpoint_value(b); }

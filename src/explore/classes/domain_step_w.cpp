@@ -10,11 +10,36 @@ namespace vesk::classes {
 
 namespace {
 
-using Int = IntegerBounds;
-
 [[noreturn]] void raise_unpaired_lists() {
   throw InternalError("successor transitions that do not pair with their origins, please report it");
 }
+
+// t can fire first when no other variable must lie below its own: an entry
+// x_i - x_p strictly below the closed zero (negative, or an open zero) blocks.
+template <class Form>
+bool can_fire_first(const FiringDomain& d, std::size_t p) {
+  if (d.n < 2) return true;
+  for (std::size_t i = d.n; i-- > 0;) {
+    if (i != p && Form::upper_below(Form::wide(Form::zero), Form::wide(d.at(i, p)))) return false;
+  }
+  return true;
+}
+
+// The bound of a dynamic persistent transition, passed through its
+// "dyn_prst_" function when the module has one; the module sees and returns
+// plain values, so the bound comes back closed.
+template <class Form>
+BoundWord persistent_bound(const DynamicTiming& timing, DataWord data, TransitionIndex u,
+                           TransitionIndex fired, BoundWord bound) {
+  if (Form::is_infinite(bound)) throw Undef{};
+  const auto at = static_cast<std::size_t>(u);
+  const auto function = at < timing.persistent.size() ? timing.persistent[at] : nullptr;
+  std::int32_t v = Form::value(bound);
+  if (function != nullptr) v = function(data, v, timing.keys[static_cast<std::size_t>(fired)]);
+  return Form::closed(v);
+}
+
+}  // namespace
 
 std::size_t position_of(std::span<const TransitionIndex> transitions, TransitionIndex t) {
   for (std::size_t p = 0; p < transitions.size(); ++p) {
@@ -23,33 +48,12 @@ std::size_t position_of(std::span<const TransitionIndex> transitions, Transition
   throw InternalError("fired transition missing from its class, please report it");
 }
 
-// t can fire first when no other variable must lie below its own.
-bool can_fire_first(const FiringDomain& d, std::size_t p) {
-  if (d.n < 2) return true;
-  for (std::size_t i = d.n; i-- > 0;) {
-    if (i != p && d.at(i, p) < 0) return false;
-  }
-  return true;
-}
-
-// The bound of a dynamic persistent transition, passed through its
-// "dyn_prst_" function when the module has one.
-BoundWord persistent_bound(const DynamicTiming& timing, DataWord data, TransitionIndex u,
-                           TransitionIndex fired, BoundWord bound) {
-  if (Int::is_infinite(bound)) throw Undef{};
-  const auto at = static_cast<std::size_t>(u);
-  const auto function = at < timing.persistent.size() ? timing.persistent[at] : nullptr;
-  if (function == nullptr) return bound;
-  return function(data, bound, timing.keys[static_cast<std::size_t>(fired)]);
-}
-
-}  // namespace
-
-void successor_entries_W(std::span<const std::int32_t> persistent_positions,
-                         std::span<const TransitionIndex> successor_transitions,
-                         std::span<const TransitionIndex> persistent_transitions,
-                         std::span<const TransitionIndex> newly_enabled, const Net& net,
-                         const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out) {
+template <class Form>
+void successor_entries(std::span<const std::int32_t> persistent_positions,
+                       std::span<const TransitionIndex> successor_transitions,
+                       std::span<const TransitionIndex> persistent_transitions,
+                       std::span<const TransitionIndex> newly_enabled, const Net& net,
+                       const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out) {
   out.clear();
   std::size_t kept = 0;
   std::size_t fresh = 0;
@@ -60,49 +64,53 @@ void successor_entries_W(std::span<const std::int32_t> persistent_positions,
       ++kept;
     } else {
       if (fresh >= newly_enabled.size()) raise_unpaired_lists();
-      out.push_back(OriginEntry{-1, entry_interval<Int>(net, timing, data, newly_enabled[fresh])});
+      out.push_back(OriginEntry{-1, entry_interval<Form>(net, timing, data, newly_enabled[fresh])});
       ++fresh;
     }
   }
 }
 
-std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
-                                               const PackedDomain& parent, TransitionIndex t, const Net& net,
-                                               std::span<const TransitionIndex> disabled,
-                                               const DynamicTiming& timing, DataWord data,
-                                               StepScratch& scratch) {
-  FiringDomain& d = scratch.parent;
-  expand_packed_domain(parent, d);
-  const std::size_t n = d.n;
-  const std::size_t p = position_of(d.transitions, t);
-  if (!can_fire_first(d, p)) return std::nullopt;
-
+void split_persistent_rows(const FiringDomain& d, std::size_t p, std::span<const TransitionIndex> disabled,
+                           std::span<const TransitionIndex> newly_enabled, StepScratch& scratch) {
   positions_of_sorted_sublist(0, disabled, d.transitions, scratch.disabled_positions);
   scratch.persistent_positions.clear();
   scratch.persistent_transitions.clear();
-  {
-    std::size_t next_disabled = 0;
-    const auto& gone = scratch.disabled_positions;
-    for (std::size_t i = 0; i < n; ++i) {
-      while (next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) < i) {
-        ++next_disabled;
-      }
-      const bool is_disabled =
-          next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) == i;
-      if (i == p || is_disabled) continue;
-      scratch.persistent_positions.push_back(static_cast<std::int32_t>(i));
-      scratch.persistent_transitions.push_back(d.transitions[i]);
+  std::size_t next_disabled = 0;
+  const auto& gone = scratch.disabled_positions;
+  for (std::size_t i = 0; i < d.n; ++i) {
+    while (next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) < i) {
+      ++next_disabled;
     }
+    const bool is_disabled =
+        next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) == i;
+    if (i == p || is_disabled) continue;
+    scratch.persistent_positions.push_back(static_cast<std::int32_t>(i));
+    scratch.persistent_transitions.push_back(d.transitions[i]);
   }
   merge_sorted_int_lists(newly_enabled, scratch.persistent_transitions, scratch.transitions);
-  successor_entries_W(scratch.persistent_positions, scratch.transitions, scratch.persistent_transitions,
-                      newly_enabled, net, timing, data, scratch.origins);
+}
+
+template <class Form>
+std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> newly_enabled,
+                                             const PackedDomain& parent, TransitionIndex t, const Net& net,
+                                             std::span<const TransitionIndex> disabled,
+                                             const DynamicTiming& timing, DataWord data,
+                                             StepScratch& scratch) {
+  FiringDomain& d = scratch.parent;
+  expand_domain<Form>(parent, d);
+  const std::size_t n = d.n;
+  const std::size_t p = position_of(d.transitions, t);
+  if (!can_fire_first<Form>(d, p)) return std::nullopt;
+
+  split_persistent_rows(d, p, disabled, newly_enabled, scratch);
+  successor_entries<Form>(scratch.persistent_positions, scratch.transitions, scratch.persistent_transitions,
+                          newly_enabled, net, timing, data, scratch.origins);
 
   FiringDomain& s = scratch.successor;
   const std::size_t ns = scratch.transitions.size();
   s.reshape(ns);
   s.transitions = scratch.transitions;
-  std::fill(s.table.begin(), s.table.end(), Int::infinity);
+  std::fill(s.table.begin(), s.table.end(), Form::infinity);
   const auto& origins = scratch.origins;
   for (std::size_t i = ns; i-- > 0;) {
     const OriginEntry& origin = origins[i];
@@ -113,34 +121,53 @@ std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> 
     }
     const auto q = static_cast<std::size_t>(origin.old_position);
     s.upper[i] = d.at(q, p);
-    // max(0, max over every old row c of -table[c][q]); infinite entries
-    // never raise it.
-    BoundWord lower = 0;
+    // The largest of the closed zero and every -table[c][q] as a lower
+    // endpoint (an open word wins on equal values); an infinite entry never
+    // raises it.
+    BoundWord lower = Form::zero;
     for (std::size_t c = 0; c < n; ++c) {
-      const BoundWord entry = d.at(c, q);
-      if (!Int::is_infinite(entry) && -entry > lower) lower = -entry;
+      const BoundWord y = Form::neg(d.at(c, q));
+      if (!Form::is_plus_infinity(y) && Form::lower_below(Form::wide(lower), Form::wide(y))) lower = y;
     }
     s.lower[i] = lower;
     const TransitionIndex u = d.transitions[q];
     if (timing.is_dynamic(u)) {
-      s.upper[i] = persistent_bound(timing, data, u, t, s.upper[i]);
-      s.lower[i] = persistent_bound(timing, data, u, t, s.lower[i]);
+      s.upper[i] = persistent_bound<Form>(timing, data, u, t, s.upper[i]);
+      s.lower[i] = persistent_bound<Form>(timing, data, u, t, s.lower[i]);
     }
   }
   for (std::size_t a = ns; a-- > 0;) {
-    if (!origins[a].is_persistent() || Int::is_plus_infinity(s.upper[a])) continue;
+    if (!origins[a].is_persistent() || Form::is_plus_infinity(s.upper[a])) continue;
     const auto qa = static_cast<std::size_t>(origins[a].old_position);
     const TransitionIndex u = d.transitions[qa];
     const bool dynamic = timing.is_dynamic(u);
     for (std::size_t b = ns; b-- > 0;) {
       if (b == a || !origins[b].is_persistent()) continue;
       const auto qb = static_cast<std::size_t>(origins[b].old_position);
-      BoundWord e = Int::narrow(std::min(Int::wide(d.at(qa, qb)), Int::difference(s.upper[a], s.lower[b])));
-      if (dynamic) e = persistent_bound(timing, data, u, t, e);
+      const BoundWord old = d.at(qa, qb);
+      const auto implied = Form::difference(s.upper[a], s.lower[b]);
+      BoundWord e = Form::upper_below(implied, Form::wide(old)) ? old : Form::narrow(implied);
+      if (dynamic) e = persistent_bound<Form>(timing, data, u, t, e);
       s.at(a, b) = e;
     }
   }
-  return list_tight_domain_entries(s, scratch.packed);
+  return pack_domain<Form>(s, scratch.packed);
 }
+
+template void successor_entries<IntegerBounds>(std::span<const std::int32_t>,
+                                               std::span<const TransitionIndex>,
+                                               std::span<const TransitionIndex>,
+                                               std::span<const TransitionIndex>, const Net&,
+                                               const DynamicTiming&, DataWord, std::vector<OriginEntry>&);
+template void successor_entries<TimeBounds>(std::span<const std::int32_t>, std::span<const TransitionIndex>,
+                                            std::span<const TransitionIndex>,
+                                            std::span<const TransitionIndex>, const Net&,
+                                            const DynamicTiming&, DataWord, std::vector<OriginEntry>&);
+template std::optional<PackedDomain> successor_domain<IntegerBounds>(
+    std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex, const Net&,
+    std::span<const TransitionIndex>, const DynamicTiming&, DataWord, StepScratch&);
+template std::optional<PackedDomain> successor_domain<TimeBounds>(
+    std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex, const Net&,
+    std::span<const TransitionIndex>, const DynamicTiming&, DataWord, StepScratch&);
 
 }  // namespace vesk::classes

@@ -1,14 +1,17 @@
 #pragma once
-// The timing half of a -W (and -M, -Wm, -Mm) successor: whether transition t
+// The timing half of the firing-domain successors: -W (and -M, -Wm, -Mm) in
+// the integer form, -Ws (with or without multi-enabledness) in the
+// time-bound form, where every bound keeps its open bit: whether transition t
 // of a class can fire first, and the packed firing domain of the class that
-// firing t reaches. Integer form only (closed bounds).
+// firing t reaches.
 //
 // With x the firing times of the class and p the row of t, t can fire first
 // when x_i - x_p may be 0 or more for every other row i. The successor's
 // variables are x_u' = x_u - x_p for the persistent transitions u and fresh
 // static (or data-module) intervals for the newly enabled ones; its bounds
 // and differences come straight from the parent's closed domain, with no
-// closure run on the result.
+// closure run on the result. Under multi-enabledness a transition may occupy
+// several rows; the first of them fires.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,13 +37,23 @@ struct OriginEntry {
 // persistent transitions Ptr and the newly enabled ones N), into out: x is
 // persistent when it heads what remains of Ptr (the entry is then the head of
 // the parallel positions P), else it takes the interval of the head of N
-// (entry_interval with the data word). Lists that do not pair are an internal
-// error.
-void successor_entries_W(std::span<const std::int32_t> persistent_positions,
-                         std::span<const TransitionIndex> successor_transitions,
-                         std::span<const TransitionIndex> persistent_transitions,
-                         std::span<const TransitionIndex> newly_enabled, const Net& net,
-                         const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out);
+// (entry_interval with the data word, in the words of Form). Lists that do
+// not pair are an internal error.
+template <class Form>
+void successor_entries(std::span<const std::int32_t> persistent_positions,
+                       std::span<const TransitionIndex> successor_transitions,
+                       std::span<const TransitionIndex> persistent_transitions,
+                       std::span<const TransitionIndex> newly_enabled, const Net& net,
+                       const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out);
+
+inline void successor_entries_W(std::span<const std::int32_t> persistent_positions,
+                                std::span<const TransitionIndex> successor_transitions,
+                                std::span<const TransitionIndex> persistent_transitions,
+                                std::span<const TransitionIndex> newly_enabled, const Net& net,
+                                const DynamicTiming& timing, DataWord data, std::vector<OriginEntry>& out) {
+  successor_entries<IntegerBounds>(persistent_positions, successor_transitions, persistent_transitions,
+                                   newly_enabled, net, timing, data, out);
+}
 
 // Reused from one successor to the next.
 struct StepScratch {
@@ -51,24 +64,54 @@ struct StepScratch {
   std::vector<TransitionIndex> persistent_transitions;
   std::vector<TransitionIndex> transitions;  // the successor's, T'
   std::vector<OriginEntry> origins;
+  FiringDomain relaxed;  // the clock-space rules' relaxed successor
   PackedBuffer packed;
 };
 
+// The first row of t in transitions; InternalError when t has none.
+std::size_t position_of(std::span<const TransitionIndex> transitions, TransitionIndex t);
+
+// Pdis, P and Ptr of a firing from row p of d (the rows of `disabled`, each
+// matched to the first free row of its transition; the other rows but p; their
+// transitions), then T' = merge(N, Ptr), into scratch.
+void split_persistent_rows(const FiringDomain& d, std::size_t p, std::span<const TransitionIndex> disabled,
+                           std::span<const TransitionIndex> newly_enabled, StepScratch& scratch);
+
 // Pre: parent is the packed form of a closed domain; t is one of its
 // transitions (InternalError otherwise); disabled (R) and newly_enabled (N)
-// are ascending, R contained in the parent's transitions, as
-// fire_transition_sparse (or its multi-enabledness twin) makes them.
-// Post: none when t cannot fire first; else the successor's packed domain,
-// closed when no persistent transition is dynamic, its words in
-// scratch.packed and its transitions in
-// scratch.transitions (valid until the next call with this scratch).
+// are ascending, R contained in the parent's transitions as a multiset, as
+// fire_transition_sparse or fire_transition_multi make them.
+// Post: none when t cannot fire first (in the time-bound form an entry
+// x_i - x_p < 0 blocks it too); else the successor's packed domain, closed
+// when no persistent transition is dynamic, its words in scratch.packed and
+// its transitions in scratch.transitions (valid until the next call with this
+// scratch). A dynamic persistent transition leaves the step with closed
+// bounds.
 // Raises Undef for a dynamic persistent transition whose bound or difference
 // is infinite, BoundOverflow for a bound leaving the 30-bit range, and as
 // entry_interval does for a newly enabled transition.
-std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
-                                               const PackedDomain& parent, TransitionIndex t, const Net& net,
-                                               std::span<const TransitionIndex> disabled,
-                                               const DynamicTiming& timing, DataWord data,
-                                               StepScratch& scratch);
+template <class Form>
+std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> newly_enabled,
+                                             const PackedDomain& parent, TransitionIndex t, const Net& net,
+                                             std::span<const TransitionIndex> disabled,
+                                             const DynamicTiming& timing, DataWord data,
+                                             StepScratch& scratch);
+
+inline std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
+                                                      const PackedDomain& parent, TransitionIndex t,
+                                                      const Net& net,
+                                                      std::span<const TransitionIndex> disabled,
+                                                      const DynamicTiming& timing, DataWord data,
+                                                      StepScratch& scratch) {
+  return successor_domain<IntegerBounds>(newly_enabled, parent, t, net, disabled, timing, data, scratch);
+}
+inline std::optional<PackedDomain> successor_domain_Ws(std::span<const TransitionIndex> newly_enabled,
+                                                       const PackedDomain& parent, TransitionIndex t,
+                                                       const Net& net,
+                                                       std::span<const TransitionIndex> disabled,
+                                                       const DynamicTiming& timing, DataWord data,
+                                                       StepScratch& scratch) {
+  return successor_domain<TimeBounds>(newly_enabled, parent, t, net, disabled, timing, data, scratch);
+}
 
 }  // namespace vesk::classes

@@ -1,7 +1,9 @@
 #include "explore/classes/initial_domain.hpp"
 
+#include <algorithm>
 #include <ostream>
 
+#include "explore/classes/multi_enabling.hpp"
 #include "net/net.hpp"
 
 namespace vesk::classes {
@@ -83,14 +85,39 @@ std::optional<TransitionIndex> transition_without_input_places(const Net& net, b
   return std::nullopt;
 }
 
-InitialClass initial_class_W(const Net& net, const InitialClassSettings& settings,
-                             MarkingWorkspace& workspace, InitialClassScratch& scratch) {
+template <class Form>
+PackedDomain initial_clock_domain(std::span<const TransitionIndex> transitions, const Net& net,
+                                  const RelaxationSettings& relaxation, FiringDomain& scratch,
+                                  FiringDomain& relaxed, PackedBuffer& out) {
+  const std::size_t n = transitions.size();
+  scratch.reshape(n);
+  scratch.transitions = transitions;
+  std::fill(scratch.table.begin(), scratch.table.end(), Form::zero);
+  std::fill(scratch.upper.begin(), scratch.upper.end(), Form::zero);
+  std::fill(scratch.lower.begin(), scratch.lower.end(), Form::zero);
+  if (n == 0) return pack_domain<Form>(scratch, out);
+  const bool changed = relax_domain<Form>(net, scratch, relaxation, relaxed);
+  return pack_domain<Form>(changed ? relaxed : scratch, out);
+}
+
+template PackedDomain initial_clock_domain<IntegerBounds>(std::span<const TransitionIndex>, const Net&,
+                                                          const RelaxationSettings&, FiringDomain&,
+                                                          FiringDomain&, PackedBuffer&);
+template PackedDomain initial_clock_domain<TimeBounds>(std::span<const TransitionIndex>, const Net&,
+                                                       const RelaxationSettings&, FiringDomain&,
+                                                       FiringDomain&, PackedBuffer&);
+
+template <class Form>
+InitialClass initial_class(const Net& net, const InitialClassSettings& settings, MarkingWorkspace& workspace,
+                           InitialClassScratch& scratch) {
   InitialClass start;
-  if (const auto t =
-          transition_without_input_places(net, settings.multienabledness, settings.limits.multienabledness)) {
-    start.status = InitialClassStatus::omega_enabled;
-    start.index = *t;
-    return start;
+  if (!settings.clock_space) {
+    if (const auto t = transition_without_input_places(net, settings.multienabledness,
+                                                       settings.limits.multienabledness)) {
+      start.status = InitialClassStatus::omega_enabled;
+      start.index = *t;
+      return start;
+    }
   }
   workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
   start.marking = net.initial_marking;
@@ -103,18 +130,37 @@ InitialClass initial_class_W(const Net& net, const InitialClassSettings& setting
       }
     }
   }
-  const EnablingOutcome enabling =
-      list_enabled_transitions(net, settings.limits, workspace, start.marking, scratch.transitions);
-  switch (enabling.status) {
-    case EnablingStatus::ok: break;
-    case EnablingStatus::multienabledness_overflow:
+  if (settings.instances) {
+    if (const auto t = list_enabling_degrees(net, start.marking, settings.limits.multienabledness, workspace,
+                                             scratch.degrees)) {
       start.status = InitialClassStatus::multienabledness_overflow;
-      start.index = enabling.transition;
+      start.index = *t;
       return start;
-    case EnablingStatus::too_few_enabled: start.status = InitialClassStatus::too_few_enabled; return start;
+    }
+    expand_by_degree(scratch.degrees, scratch.transitions);
+  } else {
+    const EnablingOutcome enabling =
+        list_enabled_transitions(net, settings.limits, workspace, start.marking, scratch.transitions);
+    switch (enabling.status) {
+      case EnablingStatus::ok: break;
+      case EnablingStatus::multienabledness_overflow:
+        start.status = InitialClassStatus::multienabledness_overflow;
+        start.index = enabling.transition;
+        return start;
+      case EnablingStatus::too_few_enabled: start.status = InitialClassStatus::too_few_enabled; return start;
+    }
   }
-  start.domain = Is_W(scratch.transitions, 0, net, DynamicTiming{}, scratch.domain, scratch.packed);
+  start.domain = settings.clock_space
+                     ? initial_clock_domain<Form>(scratch.transitions, net, settings.relaxation,
+                                                  scratch.domain, scratch.relaxed, scratch.packed)
+                     : initial_domain<Form>(scratch.transitions, 0, net, DynamicTiming{}, scratch.domain,
+                                            scratch.packed);
   return start;
 }
+
+template InitialClass initial_class<IntegerBounds>(const Net&, const InitialClassSettings&, MarkingWorkspace&,
+                                                   InitialClassScratch&);
+template InitialClass initial_class<TimeBounds>(const Net&, const InitialClassSettings&, MarkingWorkspace&,
+                                                InitialClassScratch&);
 
 }  // namespace vesk::classes

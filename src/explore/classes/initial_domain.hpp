@@ -1,7 +1,8 @@
 #pragma once
-// The initial firing domain of a list of enabled transitions (each row's
-// static interval, or a data module's point interval; every entry its implied
-// bound) and the start of the -W construction up to its insertion.
+// The initial domains of a list of enabled transitions: the firing domain
+// (each row's static interval, or a data module's point interval; every entry
+// its implied bound) and the clock space (every clock zero, relaxed); and the
+// start of every class construction up to its insertion.
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "explore/classes/firing_domain.hpp"
+#include "explore/classes/relaxation.hpp"
 #include "net/marking.hpp"
 
 namespace vesk {
@@ -69,8 +71,18 @@ inline PackedDomain Is_Ws(std::span<const TransitionIndex> transitions, DataWord
   return initial_domain<TimeBounds>(transitions, data, net, timing, scratch, out);
 }
 
+// The initial clock space over `transitions` (enabled, ascending, each once):
+// every clock and every difference zero, relaxed, built in `scratch` (and
+// `relaxed`) and packed into `out`. Post: the result's transitions is
+// `transitions` itself; no transition gives the empty domain. Raises as
+// relax_domain does.
+template <class Form>
+PackedDomain initial_clock_domain(std::span<const TransitionIndex> transitions, const Net& net,
+                                  const RelaxationSettings& relaxation, FiringDomain& scratch,
+                                  FiringDomain& relaxed, PackedBuffer& out);
+
 // ---------------------------------------------------------------------------
-// Start of -W (and -M), up to the insertion of the initial class
+// Starts of the constructions, up to the insertion of the initial class
 
 // The first transition, in index order, without an input of non-zero
 // consumed weight, when multi-enabledness is on or the -m limit is above 0;
@@ -84,6 +96,11 @@ struct InitialClassSettings {
   bool multienabledness = false;  // -Wm, -Mm
   TokenCount marking_bound = 0;   // -b; 0 or less: none
   EnablingLimits limits;          // -m, -en
+  // The shape of the construction: one row per instance (-Wm, -Mm, -Ws with
+  // multi-enabledness), or a clock space (-S, -E, the strong construction).
+  bool instances = false;
+  bool clock_space = false;
+  RelaxationSettings relaxation;  // clock spaces only
 };
 
 enum class InitialClassStatus : std::uint8_t {
@@ -105,15 +122,31 @@ struct InitialClass {
 
 struct InitialClassScratch {
   std::vector<TransitionIndex> transitions;
+  std::vector<std::int32_t> degrees;
   FiringDomain domain;
+  FiringDomain relaxed;
   PackedBuffer packed;
 };
 
-// The guard, the initial marking m0 with its -b test, the transitions enabled
-// in m0 (ascending, under -m and -en) and Is_W over them with data word 0, in
-// that order; the first check that fails gives the status and nothing else.
-// Resets `workspace` to the net's places. Raises as Is_W does.
-InitialClass initial_class_W(const Net& net, const InitialClassSettings& settings,
-                             MarkingWorkspace& workspace, InitialClassScratch& scratch);
+// In this order, the first check that fails giving the status and nothing
+// else:
+//   the guard (firing domains only: a transition without input places while
+//     multi-enabledness is on or -m is above 0);
+//   the initial marking m0 with its -b test;
+//   the transitions enabled in m0: ascending under -m (the highest offending
+//     transition reported) and -en; with instances, each transition by its
+//     enabling degree under -m (the lowest offending transition reported),
+//     without the -en test;
+//   the initial domain with data word 0: Is in the words of Form, or the
+//     initial clock space.
+// Resets `workspace` to the net's places. Raises as Is and relax_domain do.
+template <class Form>
+InitialClass initial_class(const Net& net, const InitialClassSettings& settings, MarkingWorkspace& workspace,
+                           InitialClassScratch& scratch);
+
+inline InitialClass initial_class_W(const Net& net, const InitialClassSettings& settings,
+                                    MarkingWorkspace& workspace, InitialClassScratch& scratch) {
+  return initial_class<IntegerBounds>(net, settings, workspace, scratch);
+}
 
 }  // namespace vesk::classes

@@ -8,16 +8,15 @@ namespace vesk::classes {
 
 namespace {
 
-using Int = IntegerBounds;
-
 const TimeInterval& interval_of(const Net& net, TransitionIndex t) {
   return net.intervals[static_cast<std::size_t>(t)];
 }
 
 }  // namespace
 
-bool relax_clock_space(const Net& net, const FiringDomain& domain, const RelaxationSettings& settings,
-                       FiringDomain& out) {
+template <class Form>
+bool relax_domain(const Net& net, const FiringDomain& domain, const RelaxationSettings& settings,
+                  FiringDomain& out) {
   if (settings.bounded_intervals || settings.relax_off) return false;
   const std::size_t n = domain.n;
   const auto rows = domain.transitions;
@@ -39,14 +38,16 @@ bool relax_clock_space(const Net& net, const FiringDomain& domain, const Relaxat
   for (std::size_t k = 0; k < n; ++k) {
     const TimeInterval& interval = interval_of(net, rows[k]);
     if (!interval.is_unbounded()) continue;
-    const std::int32_t eft = closed_endpoint_value(interval.lower);
-    if (domain.lower[k] >= eft || domain.upper[k] < eft) continue;
-    out.upper[k] = Int::infinity;
+    const BoundWord eft = Form::endpoint(interval.lower);
+    const auto reached = Form::wide(eft);
+    if (!Form::lower_below(Form::wide(domain.lower[k]), reached)) continue;
+    if (!Form::reaches(reached, Form::wide(domain.upper[k]))) continue;
+    out.upper[k] = Form::infinity;
     for (std::size_t c = n; c-- > 0;) {
       if (c == k) continue;
       const BoundWord entry = domain.at(k, c);
-      if (!Int::is_plus_infinity(entry) && Int::sum(domain.lower[c], entry) >= eft) {
-        out.at(k, c) = Int::infinity;
+      if (!Form::is_plus_infinity(entry) && Form::reaches(reached, Form::sum(domain.lower[c], entry))) {
+        out.at(k, c) = Form::infinity;
       }
     }
     changed = true;
@@ -54,20 +55,25 @@ bool relax_clock_space(const Net& net, const FiringDomain& domain, const Relaxat
   for (std::size_t k = n; k-- > 0;) {
     const TimeInterval& interval = interval_of(net, rows[k]);
     if (!interval.is_unbounded()) continue;
-    const std::int32_t eft = closed_endpoint_value(interval.lower);
-    if (domain.lower[k] < eft) continue;
+    const BoundWord eft = Form::endpoint(interval.lower);
+    if (Form::lower_below(Form::wide(domain.lower[k]), Form::wide(eft))) continue;
     out.lower[k] = eft;
-    out.upper[k] = Int::infinity;
+    out.upper[k] = Form::infinity;
     for (std::size_t c = 0; c < n; ++c) {
       if (c == k) continue;
-      out.at(k, c) = Int::infinity;
+      out.at(k, c) = Form::infinity;
       const TimeInterval& other = interval_of(net, rows[c]);
       out.at(c, k) =
-          other.upper ? Int::narrow(Int::wide(closed_endpoint_value(*other.upper)) - eft) : Int::infinity;
+          other.upper ? Form::narrow(Form::difference(Form::endpoint(*other.upper), eft)) : Form::infinity;
     }
   }
-  if (changed) scan_transition_bounds<Int>(out);
+  if (changed) scan_transition_bounds<Form>(out);
   return true;
 }
+
+template bool relax_domain<IntegerBounds>(const Net&, const FiringDomain&, const RelaxationSettings&,
+                                          FiringDomain&);
+template bool relax_domain<TimeBounds>(const Net&, const FiringDomain&, const RelaxationSettings&,
+                                       FiringDomain&);
 
 }  // namespace vesk::classes

@@ -136,5 +136,66 @@ TEST(InitialClassW, DomainOfTheInitialMarking) {
   EXPECT_EQ(none.domain.hash, 0u);
 }
 
+TEST(InitialClass, InstancesUnderMultiEnabledness) {
+  // t0 takes one token of p0 (two there), t1 two (so once), t2 from p1 (empty).
+  const Net net = class_net(2, {{0, 2}},
+                            {{{{0, 1, 1, 0}}, {}, interval(1, 4)},
+                             {{{0, 2, 2, 0}}, {}, interval(0, 3)},
+                             {{{1, 1, 1, 0}}, {}, interval(0, 1)}});
+  MarkingWorkspace workspace;
+  InitialClassScratch scratch;
+  InitialClassSettings settings;
+  settings.multienabledness = true;
+  settings.instances = true;
+  InitialClass start = initial_class<IntegerBounds>(net, settings, workspace, scratch);
+  ASSERT_EQ(start.status, InitialClassStatus::ok);
+  EXPECT_EQ(List(start.domain.transitions.begin(), start.domain.transitions.end()), (List{0, 0, 1}));
+  EXPECT_EQ(Words(start.domain.bounds.begin(), start.domain.bounds.end()), (Words{1, 1, 0, 4, 4, 3}));
+  // -m 1: t0 is enabled twice; no -en test here.
+  settings.limits = {1, 5};
+  start = initial_class<IntegerBounds>(net, settings, workspace, scratch);
+  EXPECT_EQ(start.status, InitialClassStatus::multienabledness_overflow);
+  EXPECT_EQ(start.index, 0);
+  settings.limits = {2, 5};
+  EXPECT_EQ(initial_class<TimeBounds>(net, settings, workspace, scratch).status, InitialClassStatus::ok);
+  // Nothing enabled: the empty domain.
+  const Net idle = class_net(1, {}, {{{{0, 1, 1, 0}}, {}, interval(0, 1)}});
+  settings.limits = {};
+  start = initial_class<IntegerBounds>(idle, settings, workspace, scratch);
+  EXPECT_EQ(start.domain.dimension(), 0u);
+  EXPECT_EQ(start.domain.hash, 0u);
+}
+
+TEST(InitialClass, OpenEndpointsAndClockSpaces) {
+  // t0 ]2,5] from p0; t1 [0,w[ without input places.
+  const Net net =
+      class_net(1, {{0, 1}},
+                {{{{0, 1, 1, 0}}, {}, TimeInterval{encode_bound(2, true), encode_bound(5, false)}},
+                 {{}, {}, interval(0, -1)}});
+  MarkingWorkspace workspace;
+  InitialClassScratch scratch;
+  InitialClassSettings settings;
+  InitialClass start = initial_class<TimeBounds>(net, settings, workspace, scratch);
+  ASSERT_EQ(start.status, InitialClassStatus::ok);
+  EXPECT_EQ(Words(start.domain.bounds.begin(), start.domain.bounds.end()),
+            (Words{open(2), closed(0), closed(5), tb_infinity}));
+  // A clock space starts at zero; t1's clock has reached its lower bound 0
+  // and is relaxed at once (x0 - x1 <= 5 - 0 says less than the bounds).
+  // Clock spaces have no guard on input places.
+  settings.multienabledness = true;
+  settings.clock_space = true;
+  settings.relaxation = {false, false};
+  start = initial_class<TimeBounds>(net, settings, workspace, scratch);
+  ASSERT_EQ(start.status, InitialClassStatus::ok);
+  FiringDomain d;
+  tabulate_from_int_array(start.domain, d);
+  EXPECT_EQ(d.lower, (Words{closed(0), closed(0)}));
+  EXPECT_EQ(d.upper, (Words{closed(0), tb_infinity}));
+  EXPECT_EQ(d.table, (Words{closed(0), closed(0), tb_infinity, closed(0)}));
+  settings.clock_space = false;
+  EXPECT_EQ(initial_class<TimeBounds>(net, settings, workspace, scratch).status,
+            InitialClassStatus::omega_enabled);
+}
+
 }  // namespace
 }  // namespace vesk::classes

@@ -79,3 +79,59 @@ TEST(RelaxClockSpace, ClockBelowOrAroundItsLowerBound) {
 
 }  // namespace
 }  // namespace vesk::classes
+
+namespace vesk::classes {
+namespace {
+
+using namespace testing;
+using Words = std::vector<BoundWord>;
+
+// t0 [3,w[, t1 [0,5[, t2 ]3,w[, t3 [0,6].
+Net open_clock_net() {
+  return timed_net({interval(3, -1), TimeInterval{encode_bound(0, false), encode_bound(5, true)},
+                    TimeInterval{encode_bound(3, true), std::nullopt}, interval(0, 6)});
+}
+
+TEST(PairEnabledWithIntervals, OpenEndpointsDecideWhetherAClockReachesItsLowerBound) {
+  const Net net = open_clock_net();
+  FiringDomain out;
+  const RelaxationSettings relaxing{false, false};
+  // t0's clock in [5,7] has passed 3: the column takes lft(t1) - 3, open as
+  // t1's bound is.
+  Working past({closed(5), closed(0)}, {closed(7), closed(2)}, {closed(0), closed(7), closed(-3), closed(0)},
+               {0, 1});
+  ASSERT_TRUE(pair_enabled_with_intervals(net, past.domain, relaxing, out));
+  EXPECT_EQ(out.lower, (Words{closed(3), closed(0)}));
+  EXPECT_EQ(out.upper, (Words{tb_infinity, closed(2)}));
+  EXPECT_EQ(out.table, (Words{closed(0), tb_infinity, open(2), closed(0)}));
+
+  // A clock at the open 3 has passed ]3,w[ as well; a clock at the closed 3
+  // has not, and one bounded by 3 cannot reach it: nothing changes.
+  Working at_open({open(3)}, {closed(4)}, {closed(0)}, {2});
+  ASSERT_TRUE(pair_enabled_with_intervals(net, at_open.domain, relaxing, out));
+  EXPECT_EQ(out.lower, (Words{open(3)}));
+  EXPECT_EQ(out.upper, (Words{tb_infinity}));
+  Working below({closed(1)}, {closed(3)}, {closed(0)}, {2});
+  ASSERT_TRUE(pair_enabled_with_intervals(net, below.domain, relaxing, out));
+  EXPECT_EQ(out.upper, (Words{closed(3)}));
+  Working short_of({closed(1)}, {open(3)}, {closed(0)}, {0});
+  ASSERT_TRUE(pair_enabled_with_intervals(net, short_of.domain, relaxing, out));
+  EXPECT_EQ(out.upper, (Words{open(3)}));
+
+  // Straddling 3: the upper bound goes, x0 - x1 <= 2 goes (1 + 2 reaches 3),
+  // x0 - x3 <= 1 stays, and tightening brings back x0 <= 5 and x0 - x1 <= 4;
+  // -r turns everything off.
+  const auto c = [](std::vector<int> v) {
+    Words w;
+    for (const int x : v) w.push_back(closed(x));
+    return w;
+  };
+  Working around(c({1, 1, 1}), c({4, 4, 4}), c({0, 2, 1, 3, 0, 3, 3, 3, 0}), {0, 1, 3});
+  ASSERT_TRUE(pair_enabled_with_intervals(net, around.domain, relaxing, out));
+  EXPECT_EQ(out.upper, c({5, 4, 4}));
+  EXPECT_EQ(out.table, c({0, 4, 1, 3, 0, 3, 3, 3, 0}));
+  EXPECT_FALSE(pair_enabled_with_intervals(net, around.domain, {false, true}, out));
+}
+
+}  // namespace
+}  // namespace vesk::classes

@@ -1,0 +1,110 @@
+#include "explore/classes/construction.hpp"
+
+#include "net/net.hpp"
+#include "options/option_cells.hpp"
+
+namespace vesk::classes {
+
+ConstructionSettings construction_settings(const options::OptionCells& options, ConstructionKind kind) {
+  ConstructionSettings s;
+  s.initial.multienabledness = options.multi_enabledness;
+  s.initial.marking_bound = options.marking_bound;
+  s.initial.limits = EnablingLimits{options.multi_enabledness_limit, options.enabled_lower_bound};
+  s.initial.instances = kind == ConstructionKind::Wm || kind == ConstructionKind::Wsm;
+  s.initial.clock_space = kind == ConstructionKind::S || kind == ConstructionKind::Strong;
+  s.clock.relaxation = RelaxationSettings{options.bounded_intervals, options.relax_unbounded};
+  s.initial.relaxation = s.clock.relaxation;
+  s.clock.relations = ClockRelations{options.priority_net, options.iptpn};
+  s.firing.inhibitor_arcs = options.inhibitor_net;
+  s.multi = MultiEnablingContext{options.multi_enabledness_limit, options.inhibitor_net};
+  s.marking_bound = options.marking_bound;
+  return s;
+}
+
+template <ConstructionKind K>
+ClassConstruction<K>::ClassConstruction(const Net& net, const ConstructionSettings& settings,
+                                        ClassGraph& graph, Store& store, std::ostream& error_stream)
+    : net_(net), settings_(settings), graph_(graph), store_(store) {
+  timing_.err = &error_stream;
+}
+
+template <ConstructionKind K>
+bool ClassConstruction<K>::initial_class(ClassInsertResult& r, ExplorationOutcome& outcome) {
+  const InitialClass start = classes::initial_class<Form>(net_, settings_.initial, workspace_, initial_);
+  const auto index = static_cast<std::uint32_t>(start.index);
+  switch (start.status) {
+    case InitialClassStatus::ok: break;
+    case InitialClassStatus::omega_enabled:
+      outcome = ExplorationOutcome{OutcomeKind::omega_enabled, index};
+      return false;
+    case InitialClassStatus::pbound_overflow:
+      outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, index};
+      return false;
+    case InitialClassStatus::multienabledness_overflow:
+      outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, index};
+      return false;
+    case InitialClassStatus::too_few_enabled:
+      outcome = ExplorationOutcome{OutcomeKind::fbound_underflow};
+      return false;
+  }
+  ClassCandidate c;
+  c.marking = start.marking;
+  c.hash = start.domain.hash;
+  c.bounds = start.domain.bounds;
+  c.keys = start.domain.keys;
+  c.transitions = start.domain.transitions;
+  c.labels = start.domain.transitions;
+  r = store_.insert_class(c, no_class);
+  return true;
+}
+
+template <ConstructionKind K>
+ClassStep ClassConstruction<K>::successor(ClassIndex c, std::int32_t t, ClassIndex parent,
+                                          ClassInsertResult& r, ExplorationOutcome& outcome) {
+  const PackedDomain k = graph_.domain(c);
+  const SparseMarkingView m = graph_.marking(c);
+  std::span<const TransitionIndex> disabled;
+  std::span<const TransitionIndex> newly_enabled;
+  if constexpr (Traits::instances) {
+    if (const auto u =
+            fire_transition_multi(net_, k.transitions, m, t, settings_.multi, workspace_, multi_)) {
+      outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(*u)};
+      return ClassStep::failed;
+    }
+    disabled = multi_.disabled;
+    newly_enabled = multi_.newly_enabled;
+  } else {
+    fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
+    disabled = firing_.disabled;
+    newly_enabled = firing_.newly_enabled;
+  }
+  if (const auto place = successor_marking(net_, m, t, settings_.marking_bound, next_)) {
+    outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+    return ClassStep::failed;
+  }
+  std::optional<PackedDomain> d;
+  if constexpr (Traits::clock_space) {
+    d = successor_clock_domain<Form>(newly_enabled, k, t, net_, disabled, settings_.clock, step_);
+  } else {
+    d = successor_domain<Form>(newly_enabled, k, t, net_, disabled, timing_, 0, step_);
+  }
+  if (!d) return ClassStep::not_firable;
+  ClassCandidate candidate;
+  candidate.marking = next_;
+  candidate.hash = d->hash;
+  candidate.bounds = d->bounds;
+  candidate.keys = d->keys;
+  candidate.transitions = d->transitions;
+  candidate.labels = d->transitions;
+  r = store_.insert_class(candidate, parent);
+  return ClassStep::inserted;
+}
+
+template class ClassConstruction<ConstructionKind::W>;
+template class ClassConstruction<ConstructionKind::Wm>;
+template class ClassConstruction<ConstructionKind::Ws>;
+template class ClassConstruction<ConstructionKind::Wsm>;
+template class ClassConstruction<ConstructionKind::S>;
+template class ClassConstruction<ConstructionKind::Strong>;
+
+}  // namespace vesk::classes

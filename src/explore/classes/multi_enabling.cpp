@@ -1,0 +1,128 @@
+#include "explore/classes/multi_enabling.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "net/failures.hpp"
+#include "net/net.hpp"
+
+namespace vesk::classes {
+
+namespace {
+
+// marking minus the consumption vector, into out (both ascending by place).
+void subtract_consumption(SparseMarkingView consumption, SparseMarkingView marking, SparseMarking& out) {
+  out.clear();
+  std::size_t j = 0;
+  for (const MarkingCell& cell : marking) {
+    while (j < consumption.size() && consumption[j].place < cell.place) {
+      out.push_back({consumption[j].place, -consumption[j].count});
+      ++j;
+    }
+    std::int64_t count = cell.count;
+    if (j < consumption.size() && consumption[j].place == cell.place) count -= consumption[j++].count;
+    if (count == 0) continue;
+    if (count < std::numeric_limits<TokenCount>::min() || count > std::numeric_limits<TokenCount>::max())
+      throw CountOverflow{cell.place};
+    out.push_back({cell.place, static_cast<TokenCount>(count)});
+  }
+  for (; j < consumption.size(); ++j) out.push_back({consumption[j].place, -consumption[j].count});
+}
+
+void append_copies(TransitionIndex u, std::int32_t k, std::vector<TransitionIndex>& out) {
+  for (std::int32_t i = 0; i < k; ++i) out.push_back(u);
+}
+
+}  // namespace
+
+namespace {
+
+// The degree given a count per place.
+template <class CountAt>
+std::int32_t degree_of(std::span<const InputCondition> conditions, CountAt&& count_at) {
+  std::int32_t degree = -1;
+  for (const InputCondition& c : conditions) {
+    const TokenCount m = count_at(c.place);
+    if (m < c.need || (c.inhibitor > 0 && m >= c.inhibitor)) return 0;
+    if (c.consume == 0) continue;
+    const std::int32_t e = m / c.consume;
+    degree = degree == -1 ? e : std::min(degree, e);
+  }
+  return degree;
+}
+
+}  // namespace
+
+std::int32_t enabling_degree(std::span<const InputCondition> conditions, SparseMarkingView marking) {
+  std::size_t j = 0;
+  return degree_of(conditions, [&](PlaceIndex p) {
+    while (j < marking.size() && marking[j].place < p) ++j;
+    return j < marking.size() && marking[j].place == p ? marking[j].count : 0;
+  });
+}
+
+std::optional<TransitionIndex> list_enabling_degrees(const Net& net, SparseMarkingView marking,
+                                                     std::int32_t limit, MarkingWorkspace& workspace,
+                                                     std::vector<std::int32_t>& out) {
+  if (workspace.place_count != static_cast<std::int32_t>(net.place_count())) {
+    workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+  }
+  load_dense_marking(workspace, marking);
+  const TokenCount* dense = workspace.dense.data();
+  const std::size_t count = net.transition_count();
+  out.resize(count);
+  for (std::size_t u = 0; u < count; ++u) {
+    const std::int32_t k = degree_of(net.input_conditions[u], [dense](PlaceIndex p) { return dense[p]; });
+    if (limit > 0 && k > limit) return static_cast<TransitionIndex>(u);
+    out[u] = k;
+  }
+  return std::nullopt;
+}
+
+void expand_by_degree(std::span<const std::int32_t> degrees, std::vector<TransitionIndex>& out) {
+  out.clear();
+  for (std::size_t u = 0; u < degrees.size(); ++u) {
+    if (degrees[u] < 0) {
+      throw InternalError("unbounded enabling degree under multi-enabledness, please report it");
+    }
+    append_copies(static_cast<TransitionIndex>(u), degrees[u], out);
+  }
+}
+
+std::optional<TransitionIndex> fire_transition_multi(const Net& net,
+                                                     std::span<const TransitionIndex> transitions,
+                                                     SparseMarkingView marking, TransitionIndex t,
+                                                     const MultiEnablingContext& context,
+                                                     MarkingWorkspace& workspace, MultiFiring& out) {
+  const auto fired = static_cast<std::size_t>(t);
+  merge_sparse_sum(net.delta[fired], marking, out.successor);
+  if (const auto u = list_enabling_degrees(net, out.successor, context.limit, workspace, out.after)) {
+    return u;
+  }
+  subtract_consumption(net.pre[fired], marking, out.intermediate);
+  if (const auto u = list_enabling_degrees(net, out.intermediate, context.limit, workspace, out.staying)) {
+    return u;
+  }
+  const std::size_t count = net.transition_count();
+  out.held.assign(count, 0);
+  for (const TransitionIndex u : transitions) ++out.held[static_cast<std::size_t>(u)];
+  out.disabled.clear();
+  out.newly_enabled.clear();
+  for (std::size_t u = 0; u < count; ++u) {
+    const std::int32_t after = out.after[u];
+    const std::int32_t held = out.held[u];
+    std::int32_t staying = out.staying[u];
+    // With inhibitor arcs, taking tokens can enable a transition the class
+    // does not hold; such instances are not survivors.
+    if (context.inhibitor_arcs && held == 0) staying = 0;
+    if (after < 0 || staying < 0) {
+      throw InternalError("unbounded enabling degree under multi-enabledness, please report it");
+    }
+    const auto index = static_cast<TransitionIndex>(u);
+    append_copies(index, std::max(0, held - staying) + std::max(0, staying - after), out.disabled);
+    append_copies(index, std::max(0, after - staying), out.newly_enabled);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vesk::classes
