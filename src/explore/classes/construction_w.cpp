@@ -54,11 +54,11 @@ ClassStep WConstruction::successor(ClassIndex c, std::int32_t t, ClassIndex pare
                                    ExplorationOutcome& outcome) {
   const PackedDomain k = graph_.domain(c);
   const SparseMarkingView m = graph_.marking(c);
-  fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
   if (const auto place = successor_marking(net_, m, t, settings_.marking_bound, next_)) {
     outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
     return ClassStep::failed;
   }
+  fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
   const std::optional<PackedDomain> d =
       successor_domain_W(firing_.newly_enabled, k, t, net_, firing_.disabled, timing_, 0, step_);
   if (!d) return ClassStep::not_firable;
