@@ -11,13 +11,14 @@ namespace vesk::driver {
 
 namespace {
 
-marking::ExpansionRule reachability_rule(const options::OptionCells& options,
-                                         const marking::ExplorationNet& tables) {
+marking::ExpansionRule reachability_rule(const options::OptionCells& options) {
   marking::ExpansionRule rule;
   rule.form = marking::ExpansionForm::reachability;
   rule.multienabledness_limit = options.multi_enabledness_limit;
   rule.enabled_lower_bound = options.enabled_lower_bound;
-  rule.priorities = tables.has_priorities();
+  // Any relation read switches the filter on: a disabling link withholds
+  // under "IPTPN" even when the net has no priority.
+  rule.priorities = options.priority_net;
   rule.disabling_blocks = options.iptpn;
   return rule;
 }
@@ -30,7 +31,7 @@ RunEnd run_reachability_mode(const Net& net, const options::OptionCells& options
 
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
   const marking::ExplorationSettings settings = exploration_settings(options);
-  const marking::ExpansionRule rule = reachability_rule(options, tables);
+  const marking::ExpansionRule rule = reachability_rule(options);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
   marking::MarkingGraph graph(tables.place_count(), tables.transition_count());

@@ -150,7 +150,8 @@ SparseMarking sparse_difference(SparseMarkingView a, SparseMarkingView b) {
 }
 
 std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta, SparseMarkingView marking,
-                                                    TokenCount bound, SparseMarking& out) {
+                                                    TokenCount marking_bound, SparseMarking& out) {
+  const TokenCount bound = successor_count_bound(marking_bound);
   out.clear();
   out.reserve(delta.size() + marking.size());
   std::size_t i = 0;  // delta
@@ -161,35 +162,72 @@ std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta, Spa
       continue;
     }
     const PlaceIndex place = delta[i].place;
-    std::int64_t count = delta[i].count;
     const bool in_marking = j < marking.size() && marking[j].place == place;
-    if (in_marking) count += marking[j++].count;
-    ++i;
-    if (in_marking && count == 0) continue;
-    if (count > bound) return place;
-    out.push_back({place, checked_count(count, place)});
+    const TokenCount before = in_marking ? marking[j++].count : 0;
+    const std::optional<TokenCount> count = bounded_count(before, delta[i++].count, bound);
+    if (!count) return place;
+    if (*count != 0) out.push_back({place, *count});
   }
   return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
 
-std::int64_t process_cpu_milliseconds() {
+namespace {
+
+struct CpuTime {
+  std::int64_t milliseconds = 0;  // user and system time, each in whole milliseconds
+  std::int64_t microseconds = 0;
+};
+
+CpuTime process_cpu_time() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto ms = [](const timeval& t) {
     return std::int64_t{t.tv_sec} * 1000 + std::int64_t{t.tv_usec} / 1000;
   };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  const auto us = [](const timeval& t) { return std::int64_t{t.tv_sec} * 1000000 + t.tv_usec; };
+  return CpuTime{ms(usage.ru_utime) + ms(usage.ru_stime), us(usage.ru_utime) + us(usage.ru_stime)};
 }
 
+// Reads closer than the lower figure apart lengthen the interval, farther
+// than the upper one shorten it; the cap bounds how far a sudden slowdown of
+// the tests can carry the exploration past the limit.
+constexpr std::int64_t reads_close_microseconds = 500;
+constexpr std::int64_t reads_far_microseconds = 2000;
+constexpr std::uint32_t longest_interval = 1u << 16;
+
+}  // namespace
+
+std::int64_t process_cpu_milliseconds() { return process_cpu_time().milliseconds; }
+
 TimeLimitContext start_time_limit(std::int32_t limit_seconds) {
-  return TimeLimitContext{limit_seconds, limit_seconds > 0 ? process_cpu_milliseconds() : 0};
+  TimeLimitContext context;
+  context.limit_seconds = limit_seconds;
+  if (limit_seconds > 0) {
+    const CpuTime now = process_cpu_time();
+    context.start_milliseconds = now.milliseconds;
+    context.last_read_microseconds = now.microseconds;
+  }
+  return context;
 }
 
 bool time_limit_expired(const TimeLimitContext& context) {
   if (context.limit_seconds <= 0) return false;
-  return time_limit_reached(context.limit_seconds, process_cpu_milliseconds() - context.start_milliseconds);
+  if (context.countdown > 0) {
+    --context.countdown;
+    return false;
+  }
+  const CpuTime now = process_cpu_time();
+  const std::int64_t since = now.microseconds - context.last_read_microseconds;
+  if (since < reads_close_microseconds && context.interval < longest_interval) {
+    context.interval *= 2;
+  } else if (since > reads_far_microseconds && context.interval > 1) {
+    context.interval /= 2;
+  }
+  context.last_read_microseconds = now.microseconds;
+  context.countdown = context.interval - 1;
+  return time_limit_reached(context.limit_seconds, now.milliseconds - context.start_milliseconds);
 }
 
 // ---------------------------------------------------------------------------

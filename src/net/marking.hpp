@@ -13,6 +13,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -95,13 +96,35 @@ void merge_sparse_sum(SparseMarkingView a, SparseMarkingView b, SparseMarking& o
 // with its count negated. Raises CountOverflow like merge_sparse_sum.
 SparseMarking sparse_difference(SparseMarkingView a, SparseMarkingView b);
 
-// marking + delta into out, checking every count that changes against bound
-// (the -b limit, used only when it is above 0). Returns the lowest place whose
-// new count exceeds bound, and then leaves out unspecified; a count equal to
-// bound is accepted, unchanged places are not checked. A sum past the int32
-// range is above every bound and reported the same way.
+// The largest count a marking holds. Every construction that fires
+// transitions checks each successor count against it, so that no count ever
+// wraps: a count above it ends the exploration as the -b limit does, as if -b
+// were this count.
+inline constexpr TokenCount largest_count = std::numeric_limits<TokenCount>::max();
+
+// The bound of a successor count: the -b cell when it is above 0, else the
+// largest count.
+constexpr TokenCount successor_count_bound(TokenCount marking_bound) {
+  return marking_bound > 0 ? marking_bound : largest_count;
+}
+
+// count + change, or nothing when the sum is above bound (a
+// successor_count_bound) or below the int32 range. The sum is taken in 64
+// bits, so it cannot wrap.
+constexpr std::optional<TokenCount> bounded_count(TokenCount count, TokenCount change, TokenCount bound) {
+  const std::int64_t sum = std::int64_t{count} + change;
+  if (sum > bound || sum < std::numeric_limits<TokenCount>::min()) return std::nullopt;
+  return static_cast<TokenCount>(sum);
+}
+
+// marking + delta into out, checking every count that changes with
+// bounded_count against successor_count_bound(marking_bound) (the -b cell;
+// 0 or less checks the largest count only). Returns the lowest place whose
+// new count fails the check, and then leaves out unspecified; a count equal
+// to the bound is accepted, unchanged places are not checked.
 [[nodiscard]] std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta,
-                                                                  SparseMarkingView marking, TokenCount bound,
+                                                                  SparseMarkingView marking,
+                                                                  TokenCount marking_bound,
                                                                   SparseMarking& out);
 
 // ---------------------------------------------------------------------------
@@ -151,6 +174,14 @@ std::int64_t process_cpu_milliseconds();
 struct TimeLimitContext {
   std::int32_t limit_seconds = 0;       // the -t cell; 0 or less means none
   std::int64_t start_milliseconds = 0;  // process_cpu_milliseconds() when the construction began
+  // Reading the clock costs a system call, which on a test before every
+  // successor would cost more than the exploration. It is read on every
+  // `interval`-th test only, the interval adapting so that reads fall about a
+  // millisecond of CPU time apart; which test sees the limit is not
+  // observable beyond that time.
+  mutable std::uint32_t countdown = 0;
+  mutable std::uint32_t interval = 1;
+  mutable std::int64_t last_read_microseconds = 0;
 };
 
 TimeLimitContext start_time_limit(std::int32_t limit_seconds);
@@ -160,7 +191,7 @@ constexpr bool time_limit_reached(std::int32_t limit_seconds, std::int64_t elaps
   return limit_seconds > 0 && elapsed_milliseconds >= static_cast<std::int64_t>(limit_seconds) * 1000;
 }
 
-// Reads the CPU timer only when a limit is set.
+// Reads the CPU timer only when a limit is set, and then only now and again.
 bool time_limit_expired(const TimeLimitContext& context);
 
 // ---------------------------------------------------------------------------

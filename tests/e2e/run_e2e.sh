@@ -3,7 +3,6 @@
 #   args          the command line after the program name (shell words), run
 #                 inside the case directory
 #   stdin         optional: fed to standard input (else /dev/null)
-#   env           optional: NAME=value lines, exported for the run
 #   expected.out  standard output, byte for byte (absent: must be empty)
 #   expected.err  standard error, byte for byte (absent: must be empty)
 #   expected.rc   exit status (absent: 0)
@@ -11,18 +10,28 @@
 #                 (masks time figures and the like)
 #   files/        optional: after the run, each file here must equal the file
 #                 of the same name that the run wrote in the case directory
+#   env           optional: variable assignments (NAME=value, one a line)
+#                 exported for the run
+#   memory        optional: the run's address-space limit in KiB (ulimit -v);
+#                 skipped when the second argument is "sanitized", since the
+#                 sanitizers' shadow memory needs far more address space
+# Usage: run_e2e.sh path/to/vesk [sanitized|plain]
 set -u
 vesk=$(realpath "$1")
+sanitized=0; [ "${2:-plain}" = sanitized ] && sanitized=1
 root=$(dirname "$(realpath "$0")")/cases
 [ -d "$root" ] || { echo "0 passed, 0 failed"; exit 0; }
-pass=0; fail=0; failed=()
+pass=0; fail=0; skip=0; failed=()
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 for case in "$root"/*/; do
   case=${case%/}; name=$(basename "$case")
   [ -f "$case/args" ] || continue
+  if [ -f "$case/memory" ] && [ $sanitized = 1 ]; then skip=$((skip+1)); continue; fi
   input=/dev/null; [ -f "$case/stdin" ] && input="$case/stdin"
-  ( cd "$case" && { if [ -f env ]; then set -a; . ./env; set +a; fi; eval "\"$vesk\" $(cat args)"; } \
-      <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
+  ( cd "$case" || exit
+    if [ -f env ]; then set -a; . ./env; set +a; fi
+    [ -f memory ] && ulimit -v "$(cat memory)"
+    eval "\"$vesk\" $(cat args)" <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
   want_rc=0; [ -f "$case/expected.rc" ] && want_rc=$(cat "$case/expected.rc")
   ok=1
   for s in out err; do
@@ -45,5 +54,6 @@ for case in "$root"/*/; do
   if [ $ok = 1 ]; then pass=$((pass+1)); else fail=$((fail+1)); failed+=("$name"); fi
 done
 [ $fail -gt 0 ] && echo "failed: ${failed[*]}"
+[ $skip -gt 0 ] && echo "$skip skipped (memory limits under the sanitizers)"
 echo "$pass passed, $fail failed"
 [ $fail -eq 0 ]

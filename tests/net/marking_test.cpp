@@ -74,6 +74,18 @@ TEST(AddMarkingDeltaBounded, ChecksOnlyChangedCounts) {
   }
 }
 
+TEST(AddMarkingDeltaBounded, WithoutBoundStopsAtTheLargestCount) {
+  M out;
+  EXPECT_EQ(add_marking_delta_bounded(M{{0, 647}}, M{{0, 2147483000}}, 0, out), std::nullopt);
+  EXPECT_EQ(out, (M{{0, 2147483647}}));
+  EXPECT_EQ(add_marking_delta_bounded(M{{0, 648}}, M{{0, 2147483000}}, 0, out), 0);
+  EXPECT_EQ(add_marking_delta_bounded(M{{1, 2147483647}, {4, 1}}, M{{1, 1}, {4, 2147483647}}, -1, out), 1);
+  EXPECT_EQ(add_marking_delta_bounded(M{{2, 1}}, M{{2, 2147483647}}, 2147483647, out), 2);
+  EXPECT_EQ(bounded_count(2147483647, 1, successor_count_bound(0)), std::nullopt);
+  EXPECT_EQ(bounded_count(2147483000, 647, successor_count_bound(0)), 2147483647);
+  EXPECT_EQ(bounded_count(5, -5, successor_count_bound(3)), 0);
+}
+
 struct CompareCase {
   M a, b;
   bool covered;

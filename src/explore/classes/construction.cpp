@@ -73,14 +73,20 @@ ClassStep ClassConstruction<K>::successor(ClassIndex c, std::int32_t t, ClassInd
     }
     disabled = multi_.disabled;
     newly_enabled = multi_.newly_enabled;
+    if (const auto place = successor_marking(net_, m, t, settings_.marking_bound, next_)) {
+      outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+      return ClassStep::failed;
+    }
   } else {
+    // The successor marking is checked first: a count past what a marking
+    // holds is the bound's outcome, before the firing computes with it.
+    if (const auto place = successor_marking(net_, m, t, settings_.marking_bound, next_)) {
+      outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+      return ClassStep::failed;
+    }
     fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
     disabled = firing_.disabled;
     newly_enabled = firing_.newly_enabled;
-  }
-  if (const auto place = successor_marking(net_, m, t, settings_.marking_bound, next_)) {
-    outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
-    return ClassStep::failed;
   }
   std::optional<PackedDomain> d;
   if constexpr (Traits::clock_space) {

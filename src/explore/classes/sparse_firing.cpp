@@ -70,10 +70,7 @@ void fire_transition_sparse(const Net& net, const FiringContext& context, Markin
 
 std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking, TransitionIndex t,
                                             TokenCount bound, SparseMarking& out) {
-  const SparseMarkingView delta = net.delta[static_cast<std::size_t>(t)];
-  if (bound > 0) return add_marking_delta_bounded(delta, marking, bound, out);
-  merge_sparse_sum(delta, marking, out);
-  return std::nullopt;
+  return add_marking_delta_bounded(net.delta[static_cast<std::size_t>(t)], marking, bound, out);
 }
 
 }  // namespace vesk::classes

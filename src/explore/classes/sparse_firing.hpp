@@ -45,16 +45,17 @@ void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionInde
                        std::span<const TransitionIndex> transitions, SparseFiring& work);
 
 // R and N of firing t (an element of T) from M, into out.disabled and
-// out.newly_enabled. No -b test (successor_marking makes it). Raises
-// CountOverflow when a count leaves the int32 range.
+// out.newly_enabled. No -b test: successor_marking, made first, has checked
+// the successor (a count past the int32 range raises CountOverflow here).
 void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
                             SparseMarkingView marking, SparseFiring& out);
 
-// M + change(t) into out. With a -b bound above 0, the lowest place whose
-// count, touched by the change, exceeds it (out is then unspecified); the
-// class rules test it before the timing, so a transition that cannot fire in
-// time still reports the bound.
+// M + change(t) into out. The lowest place whose count, touched by the
+// change, exceeds the -b bound (when it is above 0) or the largest count a
+// marking holds (out is then unspecified); the class rules test it before
+// the timing, so a transition that cannot fire in time still reports the
+// bound.
 [[nodiscard]] std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
                                                           TransitionIndex t, TokenCount bound,
                                                           SparseMarking& out);

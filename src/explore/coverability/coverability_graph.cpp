@@ -1,6 +1,7 @@
 #include "explore/coverability/coverability_graph.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "explore/marking/expansion.hpp"
 #include "explore/search/search.hpp"
@@ -54,10 +55,13 @@ marking::InsertResult lookup_and_step(marking::MarkingStore& store, const markin
   d.assign(marking.begin(), marking.end());
   for (const MarkingCell& c : net.effect(t)) {
     const auto p = static_cast<std::size_t>(c.place);
-    if (!is_omega(d[p])) {
-      d[p] =
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(d[p]) + static_cast<std::uint32_t>(c.count));
+    if (is_omega(d[p])) continue;
+    const std::optional<std::int32_t> count = bounded_count(d[p], c.count, largest_count);
+    if (!count) {
+      scratch.overflow_place = static_cast<std::uint32_t>(c.place);
+      return {};
     }
+    d[p] = *count;
   }
   for (StateIndex a = start; a != no_state; a = g.link(a)) {
     switch (dense_coverage(g, a, d)) {
@@ -142,10 +146,14 @@ class CoverabilityExplorer {
   }
 
   search::Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target,
-                     ExplorationOutcome&) {
+                     ExplorationOutcome& outcome) {
     load(s);
     const auto t = static_cast<std::uint32_t>(g_.edge_label(s, i));
     const marking::InsertResult a = lookup_and_step(store_, net_, dense_, t, parent, ccells_, step_scratch_);
+    if (a.kind == marking::InsertKind::unset) {
+      outcome = {OutcomeKind::pbound_overflow, step_scratch_.overflow_place};
+      return search::Fired::stopped;
+    }
     g_.set_edge_target(s, i, a.state);
     target = a.state;
     return a.kind == marking::InsertKind::new_state ? search::Fired::new_state : search::Fired::old_state;

@@ -18,12 +18,15 @@ namespace vesk::coverability {
 struct CoverabilityScratch {
   std::vector<std::int32_t> dense;
   std::vector<std::uint32_t> words;
+  std::uint32_t overflow_place = 0;  // set with an unset result
 };
 
 // The successor of the state `start` (whose counts are `marking`, one per
 // place) by transition t. Without a start state (no_state) nothing is
 // compared and a new state gets no parent. Old: a state on the path or in
-// the store with the successor's marking; New: the state added.
+// the store with the successor's marking; New: the state added; unset: a
+// finite count would pass the largest count a marking holds, at
+// scratch.overflow_place (nothing is stored).
 marking::InsertResult lookup_and_step(marking::MarkingStore& store, const marking::ExplorationNet& net,
                                       std::span<const std::int32_t> marking, std::uint32_t t,
                                       marking::StateIndex start, CoverabilityCells& cells,

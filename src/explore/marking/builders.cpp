@@ -261,7 +261,7 @@ class Explorer {
     const std::uint32_t* m = graph_.marking_words(s);
     a.transitions.clear();
     for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
-      const std::uint32_t* need = &safe_need_[std::size_t{t} * words];
+      const std::uint32_t* need = safe_need_.data() + std::size_t{t} * words;
       bool enabled = true;
       for (std::uint32_t i = 0; i < words && enabled; ++i) enabled = (m[i] & need[i]) == need[i];
       if (enabled) a.transitions.push_back(static_cast<std::int32_t>(t));
@@ -270,8 +270,8 @@ class Explorer {
     a.words.resize(n * words);
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t t = static_cast<std::size_t>(a.transitions[k]);
-      const std::uint32_t* take = &safe_take_[t * words];
-      const std::uint32_t* give = &safe_give_[t * words];
+      const std::uint32_t* take = safe_take_.data() + t * words;
+      const std::uint32_t* give = safe_give_.data() + t * words;
       std::uint32_t* to = a.words.data() + k * words;
       for (std::uint32_t i = 0; i < words; ++i) {
         const std::uint32_t left = m[i] & ~take[i];
@@ -302,7 +302,7 @@ class Explorer {
     safe_take_.assign(n * words, 0);
     safe_give_.assign(n * words, 0);
     for (std::uint32_t t = 0; t < n; ++t) {
-      std::uint32_t* need = &safe_need_[std::size_t{t} * words];
+      std::uint32_t* need = safe_need_.data() + std::size_t{t} * words;
       for (const PlaceCondition& c : net_.enabling(t)) {
         if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
         layout.set(need, c.place, 1);
@@ -310,9 +310,9 @@ class Explorer {
       for (const MarkingCell& c : net_.effect(t)) {
         const auto p = static_cast<std::uint32_t>(c.place);
         if (c.count == 1) {
-          layout.set(&safe_give_[std::size_t{t} * words], p, 1);
+          layout.set(safe_give_.data() + std::size_t{t} * words, p, 1);
         } else if (c.count == -1 && layout.get(need, p) == 1) {
-          layout.set(&safe_take_[std::size_t{t} * words], p, 1);
+          layout.set(safe_take_.data() + std::size_t{t} * words, p, 1);
         } else {
           return false;
         }
@@ -331,7 +331,7 @@ class Explorer {
   }
 
   // The successor of s (whose counts are in dense_) by t into successor_;
-  // false with the place when a count passes -b.
+  // false with the place when a count passes -b or the largest count.
   bool successor(StateIndex s, std::uint32_t t, std::uint32_t& overflow_place) {
     const auto effect = net_.effect(t);
     for (;;) {
@@ -341,12 +341,12 @@ class Explorer {
       bool widened = false;
       for (const MarkingCell& c : effect) {
         const auto p = static_cast<std::uint32_t>(c.place);
-        const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(dense_[p]) +
-                                                 static_cast<std::uint32_t>(c.count));
-        if (settings_.marking_bound > 0 && v > settings_.marking_bound) {
+        const std::optional<std::int32_t> count = bounded_count(dense_[p], c.count, count_bound_);
+        if (!count) {
           overflow_place = p;
           return false;
         }
+        const std::int32_t v = *count;
         if (!layout.fits(v)) {
           graph_.widen(MarkingLayout::bits_for(v));
           widened = true;
@@ -507,6 +507,7 @@ class Explorer {
   MarkingStore& store_;
   MarkingGraph& graph_;
   const bool breadth_first_;
+  const TokenCount count_bound_ = successor_count_bound(settings_.marking_bound);
   std::vector<std::int32_t> dense_;
   StateIndex dense_state_ = no_state;
   std::vector<std::uint32_t> successor_;

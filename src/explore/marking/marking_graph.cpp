@@ -12,7 +12,7 @@ void MarkingSlots::add(const std::uint32_t* words) {
   ++count_;
   std::uint32_t* at = slot(static_cast<StateIndex>(s));
   for (std::uint32_t i = 0; i < tree_words_; ++i) at[i] = no_state;
-  std::memcpy(at + tree_words_, words, layout_.words() * sizeof(std::uint32_t));
+  std::copy_n(words, layout_.words(), at + tree_words_);
   heights_.push_back(0);
 }
 

@@ -1,6 +1,7 @@
 #include "explore/steps/step_graph.hpp"
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 
 #include "explore/search/search.hpp"
@@ -91,16 +92,17 @@ class StepExplorer {
     } else {
       sorted_.assign(step.begin(), step.end());
       std::sort(sorted_.begin(), sorted_.end());
-      effect = effects_.effect(sorted_, net_.effect);
-    }
-    if (settings_.marking_bound > 0) {
-      if (const auto place =
-              add_marking_delta_bounded(effect, g_.store.marking(e), settings_.marking_bound, successor_)) {
-        outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+      try {
+        effect = effects_.effect(sorted_, net_.effect);
+      } catch (const CountOverflow&) {
+        outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(overflowing_place(e))};
         return search::Fired::stopped;
       }
-    } else {
-      merge_sparse_sum(effect, g_.store.marking(e), successor_);
+    }
+    if (const auto place =
+            add_marking_delta_bounded(effect, g_.store.marking(e), settings_.marking_bound, successor_)) {
+      outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+      return search::Fired::stopped;
     }
     const InsertAnswer answer = g_.store.insert(successor_, parent, stopping());
     g_.store.edges(e)[i].target = answer.entry;
@@ -137,6 +139,23 @@ class StepExplorer {
 
  private:
   bool stopping() const { return settings_.stopping_test > 0; }
+
+  // A step (in sorted_) whose summed effect leaves the int32 range: the
+  // lowest place of its successor from e above the bound, the counts summed
+  // in 64 bits. Stored counts are within the bound, so only changed places
+  // can be above it.
+  PlaceIndex overflowing_place(EntryRef e) const {
+    std::map<PlaceIndex, std::int64_t> counts;
+    for (const MarkingCell& c : g_.store.marking(e)) counts[c.place] += c.count;
+    for (const std::uint32_t t : sorted_) {
+      for (const MarkingCell& c : net_.effect(t)) counts[c.place] += c.count;
+    }
+    const TokenCount bound = successor_count_bound(settings_.marking_bound);
+    for (const auto& [place, count] : counts) {
+      if (count > bound) return place;
+    }
+    throw InternalError("step effect overflow without an overflowing place, please report it");
+  }
   bool statistics() const { return settings_.statistics && settings_.error != nullptr; }
 
   void note_fired() {
@@ -149,9 +168,9 @@ class StepExplorer {
   }
 
   // -Vq's own line: also written once every transition has been seen, and
-  // 1000 states apart.
+  // 1000 stored states apart (the graph's counts are set only at the end).
   void unseen_line() {
-    if (g_.states < unseen_threshold_ && unseen_ != 0) return;
+    if (static_cast<std::int64_t>(g_.store.size()) < unseen_threshold_ && unseen_ != 0) return;
     *settings_.error << graph::erase_line << unseen_threshold_ << " states, " << unseen_ << " unseen";
     settings_.error->flush();
     unseen_threshold_ += 1000;
@@ -175,7 +194,7 @@ class StepExplorer {
   StepList steps_;
   std::vector<std::uint8_t> fired_;
   std::int32_t unseen_ = 0;
-  std::int32_t unseen_threshold_ = 10000;
+  std::int32_t unseen_threshold_ = 1000;  // the -stats progress threshold
 };
 
 }  // namespace
