@@ -1,8 +1,10 @@
 #include "cli/main_flow.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -96,16 +98,19 @@ void take_net_flags(const NetFlags& flags, options::OptionCells& cells) {
   cells.reading_time_text = flags.reading_time;
 }
 
-// Reading, preparation, mode resolution and the analysis.
-int analyse_input(options::OptionCells& cells) {
+// Reading, preparation, mode resolution and the analysis; `activity`
+// follows them for the out-of-memory message.
+int analyse_input(options::OptionCells& cells, Activity& activity) {
   // Everything that reading and preparation use is taken before reading.
   PrepareOptions options = prepare_options(cells);
   const readers::InputNotation notation = reading_notation(cells);
   options.reading_start_cpu_milliseconds = process_cpu_milliseconds();
   ParsedNet parsed = readers::read_input_net(notation, input_stream(), cells.input_file_name, error_stream());
+  activity = Activity::preparing;
   NetFlags flags = net_flags(cells);
   const Net net = prepare_net(parsed, options, flags, error_stream());
   take_net_flags(flags, cells);
+  activity = Activity::exploring;
   const driver::RunStreams streams{&output_stream(), &digest_stream(), &error_stream()};
   const driver::RunEnd end = analyse_net(net, cells, streams);
   const int status = finish_run();
@@ -122,15 +127,28 @@ int run_main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
 
+  Activity activity = Activity::reading;
   try {
     if (parse_command_line(arguments, cells, output_stream(), error_stream()) == CommandLineEnd::help_written)
       return exit_status_after_help();
     finish_command_line(cells);
-    return analyse_input(cells);
+    return analyse_input(cells, activity);
   } catch (const Bye&) {
+    return error_status();
+  } catch (const ReadFailure& failure) {
+    std::ostream& err = error_stream();
+    err << "cannot read " << (cells.input_file_name.empty() ? "standard input" : cells.input_file_name);
+    if (failure.error_number != 0) err << ": " << std::strerror(failure.error_number);
+    err << '\n';
     return error_status();
   } catch (const InternalError& failure) {
     error_stream() << failure.what() << '\n';
+    return error_status();
+  } catch (const OutOfMemory& failure) {
+    error_stream() << out_of_memory_message(failure.activity) << '\n';
+    return error_status();
+  } catch (const std::bad_alloc&) {
+    error_stream() << out_of_memory_message(activity) << '\n';
     return error_status();
   } catch (...) {
     return error_status();

@@ -1,5 +1,6 @@
 #include "cli/streams.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "net/failures.hpp"
 
 namespace vesk::cli {
 
@@ -19,8 +22,8 @@ constexpr std::size_t input_buffer_size = std::size_t{1} << 20;
 
 }  // namespace
 
-FdOutputBuffer::FdOutputBuffer(int fd, std::size_t capacity, bool owns_fd)
-    : fd_(fd), owns_fd_(owns_fd), buffer_(capacity) {
+FdOutputBuffer::FdOutputBuffer(int fd, std::size_t capacity, bool owns_fd, std::string name)
+    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), buffer_(capacity) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -34,6 +37,7 @@ bool FdOutputBuffer::write_all(const char* data, std::size_t size) {
     const ssize_t written = ::write(fd_, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
+      error_number_ = errno;
       return false;
     }
     data += written;
@@ -97,7 +101,8 @@ FdInputBuffer::int_type FdInputBuffer::underflow() {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return traits_type::eof();
+    if (got < 0) throw ReadFailure{errno};
+    if (got == 0) return traits_type::eof();
     setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
     return traits_type::to_int_type(*gptr());
   }
@@ -117,23 +122,28 @@ struct WritingFile {
       : name(std::move(file_name)),
         device(status.st_dev),
         inode(status.st_ino),
-        buffer(fd, output_buffer_size, true),
+        buffer(fd, output_buffer_size, true, name),
         stream(&buffer) {}
 };
 
 struct ReadingFile {
   FdInputBuffer buffer;
   std::istream stream;
-  explicit ReadingFile(int fd) : buffer(fd, input_buffer_size, true), stream(&buffer) {}
+  explicit ReadingFile(int fd) : buffer(fd, input_buffer_size, true), stream(&buffer) {
+    stream.exceptions(std::ios::badbit);
+  }
 };
 
 struct RunStreamCells {
   FdInputBuffer stdin_buffer{STDIN_FILENO, input_buffer_size, false};
-  FdOutputBuffer stdout_buffer{STDOUT_FILENO, output_buffer_size, false};
-  FdOutputBuffer stderr_buffer{STDERR_FILENO, error_buffer_size, false};
+  FdOutputBuffer stdout_buffer{STDOUT_FILENO, output_buffer_size, false, "standard output"};
+  FdOutputBuffer stderr_buffer{STDERR_FILENO, error_buffer_size, false, "standard error"};
   std::istream standard_input{&stdin_buffer};
   std::ostream standard_output{&stdout_buffer};
   std::ostream standard_error{&stderr_buffer};
+
+  // A failed read reaches the reader as the buffer's ReadFailure.
+  RunStreamCells() { standard_input.exceptions(std::ios::badbit); }
 
   std::unique_ptr<ReadingFile> input_file;
   std::vector<std::unique_ptr<WritingFile>> writing_files;
@@ -149,6 +159,9 @@ struct RunStreamCells {
       if (file->buffer.failed()) return false;
     return !output->bad() && !digest->bad() && !error->bad();
   }
+
+  // Buffers whose failure has been reported.
+  std::vector<const FdOutputBuffer*> reported;
 };
 
 RunStreamCells& cells() {
@@ -156,12 +169,33 @@ RunStreamCells& cells() {
   return instance;
 }
 
-// Flushes the three roles in the order error, digest, output.
+// "cannot write " for every buffer that failed since the last report, on
+// the error stream unless its own buffer failed.
+void report_write_failures(RunStreamCells& s) {
+  const auto* error_buffer = dynamic_cast<const FdOutputBuffer*>(s.error->rdbuf());
+  if (error_buffer == nullptr || error_buffer->failed()) return;
+  std::vector<const FdOutputBuffer*> buffers{&s.stdout_buffer};
+  for (const auto& file : s.writing_files) buffers.push_back(&file->buffer);
+  buffers.push_back(&s.stderr_buffer);
+  bool written = false;
+  for (const FdOutputBuffer* buffer : buffers) {
+    if (!buffer->failed() || std::find(s.reported.begin(), s.reported.end(), buffer) != s.reported.end())
+      continue;
+    s.reported.push_back(buffer);
+    *s.error << "cannot write " << buffer->name() << ": " << std::strerror(buffer->error_number()) << '\n';
+    written = true;
+  }
+  if (written) s.error->flush();
+}
+
+// Flushes the three roles in the order error, digest, output, and reports
+// the writes that failed.
 bool flush_roles() {
   RunStreamCells& s = cells();
   s.error->flush();
   s.digest->flush();
   s.output->flush();
+  report_write_failures(s);
   return s.all_ok();
 }
 
@@ -184,6 +218,7 @@ int finish_run() { return flush_roles() ? 0 : 1; }
 int exit_status_after_help() {
   RunStreamCells& s = cells();
   s.output->flush();
+  report_write_failures(s);
   return s.all_ok() ? 0 : 1;
 }
 

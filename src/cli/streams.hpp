@@ -14,16 +14,19 @@
 namespace vesk::cli {
 
 // Output buffer over a file descriptor. A write that fails marks the buffer
-// failed, drops what it holds and sets badbit on the stream (overflow and
-// sync return failure); later writes are dropped.
+// failed with the system's reason, drops what it holds and sets badbit on the
+// stream (overflow and sync return failure); later writes are dropped.
 class FdOutputBuffer : public std::streambuf {
  public:
-  FdOutputBuffer(int fd, std::size_t capacity, bool owns_fd);
+  // name: the stream as the failure message names it.
+  FdOutputBuffer(int fd, std::size_t capacity, bool owns_fd, std::string name);
   ~FdOutputBuffer() override;
   FdOutputBuffer(const FdOutputBuffer&) = delete;
   FdOutputBuffer& operator=(const FdOutputBuffer&) = delete;
 
   bool failed() const { return failed_; }
+  int error_number() const { return error_number_; }
+  const std::string& name() const { return name_; }
   int fd() const { return fd_; }
 
  protected:
@@ -38,10 +41,13 @@ class FdOutputBuffer : public std::streambuf {
   int fd_;
   bool owns_fd_;
   bool failed_ = false;
+  int error_number_ = 0;
+  std::string name_;
   std::vector<char> buffer_;
 };
 
-// Input buffer over a file descriptor.
+// Input buffer over a file descriptor. A read that fails raises ReadFailure
+// (the stream must let it through: its exceptions include badbit).
 class FdInputBuffer : public std::streambuf {
  public:
   FdInputBuffer(int fd, std::size_t capacity, bool owns_fd);
@@ -65,8 +71,12 @@ std::ostream& output_stream();
 std::ostream& digest_stream();
 std::ostream& error_stream();
 
+// Every end of the run below writes, for each stream that could not be
+// written, "cannot write " with its name and the system's reason on the
+// error stream (unless that stream is the one that failed).
+
 // Flushes the error, digest and output streams, in this order, and ends the
-// process with status 1. Writes nothing of its own.
+// process with status 1.
 [[noreturn]] void error_exit();
 
 // Flushes the error, digest and output streams, in this order; returns 0, or

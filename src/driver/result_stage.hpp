@@ -4,6 +4,7 @@
 // section with the digest table. One routine for every mode family; the
 // family's store view and numbering come in as the view.
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "driver/driver.hpp"
@@ -11,6 +12,7 @@
 #include "graph/exploration_outcome.hpp"
 #include "graph/stored_graph.hpp"
 #include "lts/output_driver.hpp"
+#include "net/failures.hpp"
 #include "options/option_cells.hpp"
 #include "report/liveness_flags.hpp"
 #include "report/liveness_report.hpp"
@@ -85,6 +87,17 @@ void finish_analysis(const Net& net, const report::ReportSettings& settings,
   report::print_liveness_report(net, settings, run, g, wanted ? &result : nullptr, wanted ? &flags : nullptr);
 }
 
+// Runs part of the output step: memory running out there is reported as
+// running out while writing.
+template <class Write>
+void while_writing(Write&& write) {
+  try {
+    write();
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory{Activity::writing};
+  }
+}
+
 // The output step and the result stage of a finished graph: the REACHABILITY
 // ANALYSIS section (or the LTS output), then the liveness flags and the
 // LIVENESS ANALYSIS section. `listing` writes a state's entry
@@ -101,9 +114,11 @@ RunEnd write_graph_results(const Net& net, const OutputSettings& settings, const
         [&](report::TextBuffer& text, State s) { listing.state_line(text, s); },
         [&](report::TextBuffer& text, State s) { listing.successor_line(text, s); });
   };
-  lts::write_transition_system(settings.lts, summary.outcome, out, report);
-  std::string liveness_time;
-  finish_analysis(net, settings.report, out, graph, root, summary, liveness_time);
+  while_writing([&] {
+    lts::write_transition_system(settings.lts, summary.outcome, out, report);
+    std::string liveness_time;
+    finish_analysis(net, settings.report, out, graph, root, summary, liveness_time);
+  });
   return run_end(summary.outcome);
 }
 

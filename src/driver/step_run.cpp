@@ -104,9 +104,11 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
           report::write_step_successor_line(net, view, s, settings.report.label_transition_props, text);
         });
   };
-  lts::write_transition_system(settings.lts, summary.outcome, out, report);
-  std::string liveness_time;
-  finish_analysis(net, settings.report, out, view, graph.root, summary, liveness_time);
+  while_writing([&] {
+    lts::write_transition_system(settings.lts, summary.outcome, out, report);
+    std::string liveness_time;
+    finish_analysis(net, settings.report, out, view, graph.root, summary, liveness_time);
+  });
   return run_end(summary.outcome);
 }
 

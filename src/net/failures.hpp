@@ -1,6 +1,8 @@
 #pragma once
 // Failures that end a stage. They travel only off the hot paths (reading,
 // preparation, output errors); constructions report outcomes as values.
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +17,27 @@ struct BoundOverflow {};
 
 // An interval whose lower bound exceeds its upper bound.
 struct EmptyInterval {};
+
+// A read from an input stream failed, which is not its end. error_number is
+// the system's reason (0 when unknown). The run's input buffers raise it
+// through their streams; the top level names the input.
+struct ReadFailure {
+  int error_number = 0;
+};
+
+// What the run was doing when memory ran out, as the message names it.
+enum class Activity : std::uint8_t { reading, preparing, exploring, writing };
+
+inline std::string out_of_memory_message(Activity activity) {
+  static constexpr const char* names[] = {"reading", "preparing", "exploring", "writing"};
+  return std::string("out of memory while ") + names[static_cast<std::size_t>(activity)];
+}
+
+// Memory ran out where the activity is known better than at the top level,
+// which writes the message.
+struct OutOfMemory {
+  Activity activity = Activity::exploring;
+};
 
 // A quoted name that cannot be read back (empty, unclosed brace).
 struct FrVesk {};

@@ -39,6 +39,7 @@ struct ParserDeleter {
 
 std::string xml_error_message(XML_Parser parser) {
   const XML_Error code = XML_GetErrorCode(parser);
+  if (code == XML_ERROR_NO_MEMORY) return out_of_memory_message(Activity::reading);
   const XML_LChar* text = XML_ErrorString(code);
   std::string context = text != nullptr ? text : "?";
   context += " @";
@@ -53,9 +54,14 @@ std::string xml_error_message(XML_Parser parser) {
 void feed_document(std::istream& input, XML_Parser parser, PnmlDocument& document) {
   std::array<char, chunk_size> chunk;
   while (!document.stopped()) {
-    input.read(chunk.data(), chunk.size());
+    bool failed = false;
+    try {
+      input.read(chunk.data(), chunk.size());
+    } catch (const ReadFailure&) {
+      failed = true;
+    }
     const auto length = static_cast<int>(input.gcount());
-    if (input.bad()) {
+    if (failed || input.bad()) {
       record_message(document.first_failure(), pnml_internal_error("?"));
       return;
     }

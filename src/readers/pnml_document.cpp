@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <ostream>
 
 #include "net/failures.hpp"
@@ -274,6 +275,8 @@ void PnmlDocument::declare_place_record(const PnmlOpenRecord& record) {
     apply_marking(place, name, record.marking_text);
   } catch (const Bye&) {
     record_failure(first_failure_, DeferredFailure{true, {}});
+  } catch (const std::bad_alloc&) {
+    record_message(first_failure_, out_of_memory_message(Activity::reading));
   } catch (const std::exception&) {
     record_message(first_failure_, pnml_internal_error("place description"));
   }
@@ -302,6 +305,8 @@ void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
     current = intersect_time_intervals(current, interval, name, err_);
   } catch (const Bye&) {
     record_failure(first_failure_, DeferredFailure{true, {}});
+  } catch (const std::bad_alloc&) {
+    record_message(first_failure_, out_of_memory_message(Activity::reading));
   } catch (const std::exception&) {
     record_message(first_failure_, pnml_internal_error("transition description"));
   }

@@ -1,9 +1,8 @@
 #include "readers/read_net.hpp"
 
+#include <array>
 #include <istream>
-#include <iterator>
 #include <ostream>
-#include <sstream>
 
 #include "net/failures.hpp"
 #include "net/names.hpp"
@@ -17,10 +16,16 @@ namespace vesk::readers {
 
 namespace {
 
+// Copying the stream buffer would take a failed read for the end of the
+// input; reading through the stream lets the failure reach the caller.
 std::string read_whole_input(std::istream& input) {
-  std::ostringstream buffer;
-  buffer << input.rdbuf();
-  return std::move(buffer).str();
+  std::string text;
+  std::array<char, 1 << 16> chunk;
+  while (input.read(chunk.data(), chunk.size()) || input.gcount() > 0) {
+    text.append(chunk.data(), static_cast<std::size_t>(input.gcount()));
+  }
+  if (input.bad()) throw ReadFailure{};
+  return text;
 }
 
 ParsedNet take_top_net(NetStack& nets) {

@@ -1,6 +1,8 @@
 #include "readers/script.hpp"
 
+#include <cstring>
 #include <filesystem>
+#include <ios>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -23,11 +25,11 @@ namespace {
 constexpr std::size_t max_include_depth = 64;
 
 // One line with its line feed (the last line of a file may lack it); false
-// at the end of the input. A failing read ends the run without a message.
+// at the end of the input. A failing read raises ReadFailure.
 bool read_script_line(std::istream& input, std::string& line) {
   line.clear();
   if (!std::getline(input, line)) {
-    if (input.bad()) throw Bye{};
+    if (input.bad()) throw ReadFailure{};
     return false;
   }
   if (!input.eof()) line += '\n';
@@ -87,7 +89,7 @@ ParsedNet ScriptInterpreter::run() {
   std::string line;
   while (true) {
     const std::size_t current = files_.size() - 1;
-    if (!read_script_line(*files_[current].input, line)) {
+    if (!read_included_line(current, line)) {
       if (current == 0) break;
       files_.pop_back();
       continue;
@@ -100,6 +102,26 @@ ParsedNet ScriptInterpreter::run() {
   ParsedNet result = std::move(context_.nets.back());
   context_.nets.pop_back();
   return result;
+}
+
+bool ScriptInterpreter::read_included_line(std::size_t current, std::string& line) {
+  // The run's input is named by the top level; an included file here.
+  if (current == 0) return read_script_line(*files_[0].input, line);
+  try {
+    return read_script_line(*files_[current].input, line);
+  } catch (const std::ios_base::failure& failure) {
+    report_read_failure(files_[current].name, failure.code().value());
+  } catch (const ReadFailure& failure) {
+    report_read_failure(files_[current].name, failure.error_number);
+  }
+}
+
+void ScriptInterpreter::report_read_failure(const std::string& name, int error_number) {
+  context_.err << "cannot read " << name;
+  if (error_number != 0) context_.err << ": " << std::strerror(error_number);
+  context_.err << '\n';
+  context_.err.flush();
+  throw Bye{};
 }
 
 void ScriptInterpreter::execute_script_line(std::int32_t number, std::string_view line) {
@@ -156,6 +178,7 @@ void ScriptInterpreter::script_include(std::string_view rest, bool push_net) {
   if (files_.size() > max_include_depth || !file->is_open() || std::filesystem::is_directory(path, ignored)) {
     report_script_error("cannot open sourced file: " + path);
   }
+  file->exceptions(std::ios::badbit);
   std::istream* input = file.get();
   files_.push_back(ScriptFile{std::move(file), input, std::move(path), 1});
 }

@@ -42,6 +42,10 @@ class ScriptInterpreter {
     std::int32_t line_counter = 1;
   };
 
+  // The next line of the file files_[current]; false at its end. A failed
+  // read of an included file is reported here, of the script by the caller.
+  bool read_included_line(std::size_t current, std::string& line);
+  [[noreturn]] void report_read_failure(const std::string& name, int error_number);
   void execute_script_line(std::int32_t number, std::string_view line);
   [[noreturn]] void report_script_error(std::string_view message);
 

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <new>
 #include <ostream>
 #include <type_traits>
 #include <vector>
@@ -52,6 +53,7 @@
 #include "graph/exploration_outcome.hpp"
 #include "graph/progress.hpp"
 #include "graph/stored_graph.hpp"
+#include "net/failures.hpp"
 
 namespace vesk::search {
 
@@ -338,12 +340,21 @@ void component_depth_first_loop(X& x, const SearchSettings& settings, SearchCell
 
 template <class X, class Loop>
 void guarded(X& x, const SearchSettings& settings, ExplorationResult& r, Loop&& loop) {
+  bool out_of_memory = false;
   try {
     loop();
+  } catch (const std::bad_alloc&) {
+    r.outcome = ExplorationOutcome{OutcomeKind::other};
+    out_of_memory = true;
   } catch (...) {
     r.outcome = ExplorationOutcome{OutcomeKind::other};
   }
   finish(x, settings, r);
+  // The report tells that the construction failed; the error stream why.
+  if (out_of_memory && settings.error != nullptr) {
+    *settings.error << out_of_memory_message(Activity::exploring) << '\n';
+    settings.error->flush();
+  }
 }
 
 }  // namespace detail
