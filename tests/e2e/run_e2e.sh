@@ -11,8 +11,12 @@
 #                 (masks time figures and the like)
 #   files/        optional: after the run, each file here must equal the file
 #                 of the same name that the run wrote in the case directory
+#   modules       optional: names of the test data modules (one a line) that
+#                 the build made; name.so is linked into the case directory
+#                 for the run
 set -u
 vesk=$(realpath "$1")
+modules_dir=${2:-}
 root=$(dirname "$(realpath "$0")")/cases
 [ -d "$root" ] || { echo "0 passed, 0 failed"; exit 0; }
 pass=0; fail=0; failed=()
@@ -21,8 +25,16 @@ for case in "$root"/*/; do
   case=${case%/}; name=$(basename "$case")
   [ -f "$case/args" ] || continue
   input=/dev/null; [ -f "$case/stdin" ] && input="$case/stdin"
+  linked=()
+  if [ -f "$case/modules" ]; then
+    while read -r m; do
+      [ -n "$m" ] || continue
+      ln -sf "$modules_dir/$m.so" "$case/$m.so"; linked+=("$case/$m.so")
+    done <"$case/modules"
+  fi
   ( cd "$case" && { if [ -f env ]; then set -a; . ./env; set +a; fi; eval "\"$vesk\" $(cat args)"; } \
       <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
+  [ ${#linked[@]} -gt 0 ] && rm -f "${linked[@]}"
   want_rc=0; [ -f "$case/expected.rc" ] && want_rc=$(cat "$case/expected.rc")
   ok=1
   for s in out err; do
