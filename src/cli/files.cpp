@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/streams.hpp"
+#include "modules/data_module.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::cli {
@@ -192,11 +193,7 @@ std::optional<std::string> full_path(const std::string& name) {
   return std::string(resolved);
 }
 
-std::string data_module_path(std::string_view input_name) {
-  std::string path = split_extension(input_name).base + ".so";
-  if (path.find('/') == std::string::npos) path.insert(0, "./");
-  return path;
-}
+std::string data_module_path(std::string_view input_name) { return modules::data_module_path(input_name); }
 
 void finish_command_line(options::OptionCells& cells) {
   open_input(cells);

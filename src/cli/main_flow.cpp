@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +11,7 @@
 #include "cli/files.hpp"
 #include "cli/flags.hpp"
 #include "cli/streams.hpp"
+#include "modules/data_module.hpp"
 #include "net/failures.hpp"
 #include "net/marking.hpp"
 #include "net/prepare/prepare.hpp"
@@ -38,27 +38,15 @@ readers::InputNotation reading_notation(const options::OptionCells& cells) {
   return readers::notation_from_name(cells.input_format).value_or(readers::InputNotation::Tpn);
 }
 
-// ---- SEAM: the data module loader ---------------------------------------------
-// Stands in for the loadable-module interfaces' `load_data_module` until that
-// module exists: the module is looked for beside the input only, and since
-// its entry points cannot be bound yet a module that loads is reported as
-// incomplete.
-std::shared_ptr<const DataModuleBinding> load_data_module(const std::string& input_file_name) {
-  std::ostream& err = error_stream();
-  void* module = ::dlopen(data_module_path(input_file_name).c_str(), RTLD_LAZY);
-  if (module == nullptr) {
-    const char* reason = ::dlerror();
-    if (reason != nullptr)
-      err << "vesk: " << reason << '\n';
-    else
-      err << "data file not found or uncomplete" << '\n';
-  } else {
-    err << "data file not found or uncomplete" << '\n';
+// The data module of a .tts input, bound for the net's transitions.
+std::shared_ptr<const DataModuleBinding> load_data_module(const std::string& input_file_name,
+                                                          std::span<const std::string> transition_names) {
+  try {
+    return modules::load_data_module(input_file_name, transition_names, error_stream());
+  } catch (const modules::DataModuleRefused&) {
+    throw Bye{};
   }
-  err.flush();
-  throw Bye{};
 }
-// ---- end of SEAM ------------------------------------------------------------------
 
 PrepareOptions prepare_options(const options::OptionCells& cells) {
   PrepareOptions options;
@@ -140,6 +128,9 @@ int run_main(int argc, char** argv) {
     err << "cannot read " << (cells.input_file_name.empty() ? "standard input" : cells.input_file_name);
     if (failure.error_number != 0) err << ": " << std::strerror(failure.error_number);
     err << '\n';
+    return error_status();
+  } catch (const DataModuleFailure& failure) {
+    error_stream() << "vesk: data module: " << failure.what() << '\n';
     return error_status();
   } catch (const InternalError& failure) {
     error_stream() << failure.what() << '\n';

@@ -1,4 +1,5 @@
-// The -R run of a net without a data module.
+// The -R run: the graph of markings, or of data states for a net with a data
+// module.
 #include "driver/driver.hpp"
 #include "driver/exploration_settings.hpp"
 #include "driver/result_marking.hpp"
@@ -34,7 +35,7 @@ RunEnd run_reachability_mode(const Net& net, const options::OptionCells& options
   const marking::ExpansionRule rule = reachability_rule(options);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
-  marking::MarkingGraph graph(tables.place_count(), tables.transition_count());
+  marking::MarkingGraph graph(tables.place_count(), tables.transition_count(), net.data_module != nullptr);
   marking::MarkingStore store(graph);
   const marking::ExplorationResult result =
       settings.depth_first ? marking::build_marking_graph_dfs(tables, rule, settings, cells, store)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/data_module.hpp"
 #include "net/conditions.hpp"
 #include "net/marking.hpp"
 #include "net/name_dictionary.hpp"
@@ -20,14 +21,6 @@ namespace vesk {
 // at all in the net, or relations forgotten) n rows of length 0.
 using RelationRow = std::vector<std::uint8_t>;
 using TransitionRelation = std::vector<RelationRow>;
-
-// The bound data module of a time transition system. Only what the net model
-// itself reads is here; the module loader extends the record with the bound
-// entry points.
-struct DataModuleBinding {
-  // The module's observable names in written form, indexed from 0.
-  std::vector<std::string> observable_names;
-};
 
 struct Net {
   TransitionRelation enabling_relation;                  // "-* " entries

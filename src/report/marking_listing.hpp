@@ -25,6 +25,9 @@ class MarkingListing {
     out.put_int(g_.state_number(s)).put(" : ");
     g_.marking_cells(s, cells_);
     print_state_marking(net_, label_places_, out, cells_);
+    if constexpr (requires { g_.data_word(s); }) {
+      if (net_.data_module) print_state_data(net_, out, g_.data_word(s));
+    }
     out.put('\n');
   }
 

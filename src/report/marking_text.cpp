@@ -73,4 +73,14 @@ void print_state_marking(const Net& net, bool label_places, TextBuffer& out, Spa
   print_marking(net, out, NameTableKind::place_labels, labels);
 }
 
+void print_state_data(const Net& net, TextBuffer& out, DataWord word) {
+  out.put(" {").put(net.data_module->state_text.text(word)).put('}');
+}
+
+void print_marking_and_data(const Net& net, bool label_places, TextBuffer& out, SparseMarkingView marking,
+                            DataWord word) {
+  print_state_marking(net, label_places, out, marking);
+  if (net.data_module) print_state_data(net, out, word);
+}
+
 }  // namespace vesk::report

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "modules/data_module.hpp"
 #include "net/marking.hpp"
 #include "report/text_buffer.hpp"
 
@@ -40,5 +41,13 @@ void print_marking(const Net& net, TextBuffer& out, NameTableKind kind, std::spa
 // The marking with place names, or with place labels (summed per label, in
 // label-table order, unlabelled places left out) when `label_places` is set.
 void print_state_marking(const Net& net, bool label_places, TextBuffer& out, SparseMarkingView marking);
+
+// The data part of a data state's text: " {", the module's text of the
+// word, "}".
+void print_state_data(const Net& net, TextBuffer& out, DataWord word);
+
+// A state's marking and, for a net with a data module, its data part.
+void print_marking_and_data(const Net& net, bool label_places, TextBuffer& out, SparseMarkingView marking,
+                            DataWord word);
 
 }  // namespace vesk::report

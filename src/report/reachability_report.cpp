@@ -30,7 +30,9 @@ bool write_reachability_summary(const Net& net, const ReportSettings& settings,
                                 std::int32_t earlier_number, std::int32_t later_number, TextBuffer& out) {
   const bool verbose = verbosity != 0;
   const options::FamilyTraits& family = *settings.family;
-  const bool hedged = settings.hedged;
+  // A witness may pair states whose data words differ: with a data module
+  // the verdict is a hedge too.
+  const bool hedged = settings.hedged || net.data_module != nullptr;
   auto witness_line = [&] {
     out.put("path from ").put_int(earlier_number).put(" to ").put_int(later_number);
     out.put(" increases marking\n\n");

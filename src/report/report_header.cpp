@@ -47,6 +47,18 @@ std::int32_t weight_in(SparseMarkingView v, std::int32_t place) {
   return 0;
 }
 
+// "initial data" and "initial state properties" of a net with a data module.
+void write_initial_data(const Net& net, TextBuffer& out) {
+  const DataModuleBinding& module = *net.data_module;
+  out.put("\ninitial data\n    {").put(module.state_text.text(module.initial_data)).put("}\n");
+  out.put("initial state properties\n    ");
+  const std::span<const std::int32_t> values = module.observables(module.initial_data);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out.put(module.observable_names[i]).put('(').put_int(values[i]).put(") ");
+  }
+  out.put('\n');
+}
+
 }  // namespace
 
 void write_relation_lines(const Net& net, std::span<const std::vector<std::uint8_t>> rows,
@@ -143,9 +155,7 @@ void write_net_description(const Net& net, TextBuffer& out) {
   write_relation_lines(net, net.priority_relation, "> ", out);
   write_relation_lines(net, net.disabling_relation, "-o ", out);
   write_relation_lines(net, net.enabling_relation, "-* ", out);
-  // SEAM: a net with a data module adds its "initial data" and "initial state
-  // properties" lines here once the module loader binds sprint_state and
-  // obs_values into DataModuleBinding.
+  if (net.data_module) write_initial_data(net, out);
 }
 
 void print_verbose_header(const Net& net, const HeaderSettings& settings, std::ostream& stream) {

@@ -15,10 +15,14 @@
 #   memory        optional: the run's address-space limit in KiB (ulimit -v);
 #                 skipped when the second argument is "sanitized", since the
 #                 sanitizers' shadow memory needs far more address space
-# Usage: run_e2e.sh path/to/vesk [sanitized|plain]
+#   modules       optional: names of the test data modules (one a line) that
+#                 the build made; name.so is linked into the case directory
+#                 for the run
+# Usage: run_e2e.sh path/to/vesk [sanitized|plain] [test-modules-dir]
 set -u
 vesk=$(realpath "$1")
 sanitized=0; [ "${2:-plain}" = sanitized ] && sanitized=1
+modules_dir=${3:-}
 root=$(dirname "$(realpath "$0")")/cases
 [ -d "$root" ] || { echo "0 passed, 0 failed"; exit 0; }
 pass=0; fail=0; skip=0; failed=()
@@ -28,10 +32,18 @@ for case in "$root"/*/; do
   [ -f "$case/args" ] || continue
   if [ -f "$case/memory" ] && [ $sanitized = 1 ]; then skip=$((skip+1)); continue; fi
   input=/dev/null; [ -f "$case/stdin" ] && input="$case/stdin"
+  linked=()
+  if [ -f "$case/modules" ]; then
+    while read -r m; do
+      [ -n "$m" ] || continue
+      ln -sf "$modules_dir/$m.so" "$case/$m.so"; linked+=("$case/$m.so")
+    done <"$case/modules"
+  fi
   ( cd "$case" || exit
     if [ -f env ]; then set -a; . ./env; set +a; fi
     [ -f memory ] && ulimit -v "$(cat memory)"
     eval "\"$vesk\" $(cat args)" <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
+  [ ${#linked[@]} -gt 0 ] && rm -f "${linked[@]}"
   want_rc=0; [ -f "$case/expected.rc" ] && want_rc=$(cat "$case/expected.rc")
   ok=1
   for s in out err; do

@@ -435,7 +435,7 @@ TEST(Forgetting, DataStepNameSuffixAndDenseTraceWarning) {
   PrepareOptions load;
   load.input_file_name = "dir/model.tts";
   std::string asked;
-  load.load_data_module = [&](const std::string& name) {
+  load.load_data_module = [&](const std::string& name, std::span<const std::string>) {
     asked = name;
     auto binding = std::make_shared<DataModuleBinding>();
     binding->observable_names = {"x"};

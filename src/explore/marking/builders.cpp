@@ -82,7 +82,8 @@ class Explorer {
     successor_.assign(layout.words(), 0);
     for (const MarkingCell& c : m0)
       layout.set(successor_.data(), static_cast<std::uint32_t>(c.place), c.count);
-    const InsertResult r = insert(no_state, successor_.data());
+    const DataWord data = net_.data_module() != nullptr ? net_.data_module()->initial_data : 0;
+    const InsertResult r = insert(no_state, successor_.data(), false, data);
     if (r.kind != InsertKind::new_state) {
       outcome = ExplorationOutcome{OutcomeKind::other};
       return no_state;
@@ -98,14 +99,18 @@ class Explorer {
 
   // Gives s its edge array; false (outcome set) when the expansion rule
   // fails. Breadth-first the successors are computed with it.
+  // Data states are fired one at a time, so that each action runs once
+  // per firing.
   bool expand(StateIndex s, ExplorationOutcome& outcome) {
-    return breadth_first_ ? expand_ahead(s, outcome) : expand_unfired(s, outcome);
+    return breadth_first_ && net_.data_module() == nullptr ? expand_ahead(s, outcome)
+                                                           : expand_unfired(s, outcome);
   }
 
   // The same without computing the successors.
   bool expand_unfired(StateIndex s, ExplorationOutcome& outcome) {
     load(s);
-    const ExpansionOutcome o = expand_marking(net_, rule_, dense_, transitions_, scratch_);
+    const StateData data{net_.data_module(), graph_.data_word(s)};
+    const ExpansionOutcome o = expand_marking(net_, rule_, dense_, transitions_, scratch_, data);
     if (!accept(o, outcome)) return false;
     graph_.expand_state(s, transitions_);
     return true;
@@ -132,7 +137,7 @@ class Explorer {
 
   // Computes the expansion and the successors of s ahead of its turn.
   void look_ahead(StateIndex s) {
-    if (ready(s) != nullptr) return;
+    if (net_.data_module() != nullptr || ready(s) != nullptr) return;
     Lookahead& a = ahead_[next_ahead_];
     next_ahead_ ^= 1;
     look_ahead(s, a);
@@ -143,6 +148,7 @@ class Explorer {
   Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target,
              ExplorationOutcome& outcome) {
     const std::uint32_t* words = nullptr;
+    DataWord data = 0;
     if (current_ != nullptr && current_->state == s && current_->lane_bits == graph_.layout().lane_bits()) {
       if (current_->overflow[i] != no_state) {
         outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, current_->overflow[i]};
@@ -158,10 +164,12 @@ class Explorer {
         return Fired::stopped;
       }
       words = successor_.data();
+      // The action runs after the marking step passed the -b bound.
+      if (net_.data_module() != nullptr) data = net_.data_module()->after(t, graph_.data_word(s));
     }
     const bool witness_free = words != successor_.data() && parent == s &&
                               i < current_->witness_free.size() && current_->witness_free[i] != 0;
-    const InsertResult r = insert(parent, words, witness_free);
+    const InsertResult r = insert(parent, words, witness_free, data);
     target = r.state;
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
@@ -492,12 +500,13 @@ class Explorer {
     return above;
   }
 
-  InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false) {
+  InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false,
+                      DataWord data = 0) {
     if (settings_.stopping_test > 0) {
       const StoppingTestContext context{parent, settings_.depth_first};
-      return store_.insert_marking(words, parent, &context, witness_free);
+      return store_.insert_marking(words, parent, &context, witness_free, data);
     }
-    return store_.insert_marking(words, parent, nullptr);
+    return store_.insert_marking(words, parent, nullptr, false, data);
   }
 
   const ExplorationNet& net_;

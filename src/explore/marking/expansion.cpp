@@ -87,9 +87,15 @@ ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionR
   return {};
 }
 
+void keep_admitted(const StateData& data, std::vector<std::int32_t>& list) {
+  if (data.module == nullptr || list.empty()) return;
+  std::erase_if(list,
+                [&](std::int32_t t) { return !data.module->admits(static_cast<std::size_t>(t), data.word); });
+}
+
 ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& rule,
                                 std::span<const std::int32_t> dense, std::vector<std::int32_t>& out,
-                                std::vector<std::int32_t>& scratch) {
+                                std::vector<std::int32_t>& scratch, const StateData& data) {
   switch (rule.form) {
     case ExpansionForm::coverability: {
       out.clear();
@@ -103,6 +109,7 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
     case ExpansionForm::reachability: {
       const ExpansionOutcome o = enabled_transitions(net, rule, dense, out);
       if (o.status != ExpansionStatus::ok) return o;
+      keep_admitted(data, out);
       if (rule.priorities && out.size() > 1) {
         scratch.assign(out.begin(), out.end());
         out.clear();
@@ -123,7 +130,9 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
     }
     case ExpansionForm::persistent_set: {
       const ExpansionOutcome o = enabled_transitions(net, rule, dense, out);
-      if (o.status != ExpansionStatus::ok || out.size() <= 1) return o;
+      if (o.status != ExpansionStatus::ok) return o;
+      keep_admitted(data, out);
+      if (out.size() <= 1) return o;
       // Each cluster with an enabled member is examined once, through its
       // lowest enabled member; the smallest complete one wins if it is
       // smaller than the enabled list (the first one of that size).

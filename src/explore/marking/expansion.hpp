@@ -44,10 +44,23 @@ ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionR
 bool stopwatch_conditions_hold(const ExplorationNet& net, std::span<const std::int32_t> dense,
                                std::uint32_t t);
 
+// The data word of a data state, whose transitions the module's guards
+// filter; a plain state has none.
+struct StateData {
+  const DataModuleBinding* module = nullptr;
+  DataWord word = 0;
+};
+
+// The transitions the marking enables whose guards admit the word, in
+// order; each guard is asked once. The -m and -en tests came before.
+void keep_admitted(const StateData& data, std::vector<std::int32_t>& list);
+
 // The rule's transitions for the marking in `dense` (for coverability, -1
-// stands for omega). `scratch` is the caller's reusable buffer.
+// stands for omega). `scratch` is the caller's reusable buffer. A data
+// state's guards filter the enabled transitions before priorities and
+// persistent sets are chosen.
 ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& rule,
                                 std::span<const std::int32_t> dense, std::vector<std::int32_t>& out,
-                                std::vector<std::int32_t>& scratch);
+                                std::vector<std::int32_t>& scratch, const StateData& data = {});
 
 }  // namespace vesk::marking

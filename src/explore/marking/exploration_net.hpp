@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "modules/data_module.hpp"
 #include "net/marking.hpp"
 
 namespace vesk {
@@ -54,6 +55,11 @@ class ExplorationNet {
     return {stopwatch_.data() + stopwatch_begin_[t], stopwatch_begin_[t + 1] - stopwatch_begin_[t]};
   }
   bool has_stopwatch_conditions() const { return !stopwatch_.empty(); }
+  // The net's data module; null for a plain net. Its states are then data
+  // states: a marking with the module's data word.
+  const DataModuleBinding* data_module() const { return data_module_; }
+  void set_data_module(const DataModuleBinding* binding) { data_module_ = binding; }
+
   // Some transition has a transition of priority over it.
   bool has_priorities() const { return !priority_.empty(); }
 
@@ -76,6 +82,7 @@ class ExplorationNet {
   std::vector<PlaceCondition> stopwatch_;
   std::vector<std::uint8_t> priority_;
   std::vector<std::uint8_t> disabling_;
+  const DataModuleBinding* data_module_ = nullptr;
 };
 
 // The tables of an analysed net.

@@ -26,8 +26,10 @@ ExplorationNet make_exploration_net(const Net& net) {
       }
     }
   }
-  return ExplorationNet(static_cast<std::uint32_t>(net.place_count()), net.initial_marking, tables,
-                        net.priority_relation, net.disabling_relation);
+  ExplorationNet x(static_cast<std::uint32_t>(net.place_count()), net.initial_marking, tables,
+                   net.priority_relation, net.disabling_relation);
+  x.set_data_module(net.data_module.get());
+  return x;
 }
 
 }  // namespace vesk::marking

@@ -6,13 +6,17 @@
 
 namespace vesk::marking {
 
-void MarkingSlots::add(const std::uint32_t* words) {
+void MarkingSlots::add(const std::uint32_t* words, DataWord data) {
   const std::size_t s = count_;
   slots_words_.resize_for_overwrite((s + 1) * stride());
   ++count_;
   std::uint32_t* at = slot(static_cast<StateIndex>(s));
   for (std::uint32_t i = 0; i < tree_words_; ++i) at[i] = no_state;
-  std::copy_n(words, layout_.words(), at + tree_words_);
+  if (data_words_ != 0) {
+    at[tree_words_] = static_cast<std::uint32_t>(data);
+    at[tree_words_ + 1] = static_cast<std::uint32_t>(data >> 32);
+  }
+  std::copy_n(words, layout_.words(), at + tree_words_ + data_words_);
   heights_.push_back(0);
 }
 
@@ -20,7 +24,7 @@ void MarkingSlots::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& 
   const MarkingLayout old_layout = layout_;
   const std::uint32_t old_tree_words = tree_words_;
   const std::uint32_t old_stride = stride();
-  const std::uint32_t new_stride = tree_words + layout.words();
+  const std::uint32_t new_stride = tree_words + data_words_ + layout.words();
   const bool same_lanes = old_layout.lane_bits() == layout.lane_bits();
   std::vector<std::uint32_t> old_slot(old_stride);
   // Moves slot s in place: a growing slot moves towards the end, so slots
@@ -30,8 +34,9 @@ void MarkingSlots::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& 
     std::copy(from, from + old_stride, old_slot.begin());
     std::uint32_t* to = slots_words_.data() + s * new_stride;
     for (std::uint32_t k = 0; k < tree_words; ++k) to[k] = k < old_tree_words ? old_slot[k] : no_state;
-    const std::uint32_t* old_marking = old_slot.data() + old_tree_words;
-    std::uint32_t* new_marking = to + tree_words;
+    for (std::uint32_t k = 0; k < data_words_; ++k) to[tree_words + k] = old_slot[old_tree_words + k];
+    const std::uint32_t* old_marking = old_slot.data() + old_tree_words + data_words_;
+    std::uint32_t* new_marking = to + tree_words + data_words_;
     if (same_lanes) {
       std::copy(old_marking, old_marking + layout.words(), new_marking);
     } else {

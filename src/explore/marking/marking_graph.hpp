@@ -15,6 +15,7 @@
 #include "explore/marking/marking_layout.hpp"
 #include "graph/graph_arena.hpp"
 #include "graph/mapped_array.hpp"
+#include "modules/data_module.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::marking {
@@ -26,19 +27,28 @@ inline constexpr StateIndex not_fireable_target = graph::not_fireable_target;
 
 class TreeAccess;
 
-// One slot per state: the tree links while the tree lives, then the
+// One slot per state: the tree links while the tree lives, then, for the
+// data states of a net with a data module, the 64-bit data word, then the
 // marking in the current layout (lanes start one bit wide and widen when a
 // count needs it).
 class MarkingSlots {
  public:
-  explicit MarkingSlots(std::uint32_t place_count) : layout_(place_count, 1) {}
+  explicit MarkingSlots(std::uint32_t place_count, bool data_states = false)
+      : layout_(place_count, 1), data_words_(data_states ? 2 : 0) {}
   MarkingSlots(const MarkingSlots&) = delete;
   MarkingSlots& operator=(const MarkingSlots&) = delete;
 
-  void add(const std::uint32_t* words);
+  void add(const std::uint32_t* words, DataWord data = 0);
 
   const MarkingLayout& layout() const { return layout_; }
-  const std::uint32_t* marking_words(StateIndex s) const { return slot(s) + tree_words_; }
+  const std::uint32_t* marking_words(StateIndex s) const { return slot(s) + tree_words_ + data_words_; }
+  bool data_states() const { return data_words_ != 0; }
+  // 0 for a state without data.
+  DataWord data_word(StateIndex s) const {
+    if (data_words_ == 0) return 0;
+    const std::uint32_t* at = slot(s) + tree_words_;
+    return DataWord{at[0]} | (DataWord{at[1]} << 32);
+  }
 
   // Re-encodes every stored marking with wider lanes (bits > current).
   void widen(std::uint32_t lane_bits);
@@ -55,11 +65,12 @@ class MarkingSlots {
   friend class TreeAccess;
   std::uint32_t* slot(StateIndex s) { return slots_words_.data() + std::size_t{s} * stride(); }
   const std::uint32_t* slot(StateIndex s) const { return slots_words_.data() + std::size_t{s} * stride(); }
-  std::uint32_t stride() const { return tree_words_ + layout_.words(); }
+  std::uint32_t stride() const { return tree_words_ + data_words_ + layout_.words(); }
   void rebuild_slots(std::uint32_t tree_words, const MarkingLayout& layout);
 
   MarkingLayout layout_;
   std::uint32_t tree_words_ = 2;  // left and right links while the tree lives
+  std::uint32_t data_words_ = 0;  // 2 for data states
   std::uint32_t count_ = 0;
   graph::MappedArray<std::uint32_t> slots_words_{true};
   graph::MappedArray<std::uint8_t> heights_;  // tree heights, 0 outside the tree
@@ -67,8 +78,9 @@ class MarkingSlots {
 
 class MarkingGraph : public graph::StateGraph<MarkingSlots> {
  public:
-  MarkingGraph(std::uint32_t place_count, std::uint32_t transition_count)
-      : StateGraph(transition_count, place_count) {}
+  // data_states: the states are data states (a data word beside each marking).
+  MarkingGraph(std::uint32_t place_count, std::uint32_t transition_count, bool data_states = false)
+      : StateGraph(transition_count, place_count, data_states) {}
 
   // ---- markings ---------------------------------------------------------------
   std::uint32_t place_count() const { return layout().places(); }
@@ -83,7 +95,11 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
 
   // Appends a state with the given marking (in the current layout) and
   // parent link; its number is the new slot's index.
-  State add_state(const std::uint32_t* words, State parent) { return StateGraph::add_state(parent, words); }
+  State add_state(const std::uint32_t* words, State parent, DataWord data = 0) {
+    return StateGraph::add_state(parent, words, data);
+  }
+  bool data_states() const { return payload().data_states(); }
+  DataWord data_word(State s) const { return payload().data_word(s); }
 
   void widen(std::uint32_t lane_bits) { payload().widen(lane_bits); }
   void release_tree() { payload().release_tree(); }

@@ -81,6 +81,26 @@ void TreeNodes::set_links(Ref n, Ref l, Ref r, std::uint8_t h) {
   TreeAccess::height(*graph, n) = h;
 }
 
+// The order of two data words, compared as signed numbers (new against stored).
+Order data_order(DataWord a, DataWord b) {
+  const auto x = static_cast<std::int64_t>(a);
+  const auto y = static_cast<std::int64_t>(b);
+  return x < y ? Order::less : (x > y ? Order::greater : Order::equal);
+}
+
+// The order of a new data state against a stored one: the words first
+// without a stopping test, the markings first with it.
+template <class MarkingOrder>
+Order state_order(bool data_states, bool covering, DataWord a, DataWord b, MarkingOrder&& marking_order) {
+  if (!data_states) return marking_order();
+  if (!covering) {
+    const Order o = data_order(a, b);
+    return o != Order::equal ? o : marking_order();
+  }
+  const Order o = marking_order();
+  return o != Order::equal ? o : data_order(a, b);
+}
+
 }  // namespace
 
 std::uint32_t lane_tops(std::uint32_t lane_bits) {
@@ -153,8 +173,10 @@ void MarkingStore::complete_tree() const {
     store::find_or_insert(
         nodes, self.root_,
         [&](StateIndex at) {
-          return covering_order_ ? reversed(covering_order(layout, g.marking_words(at), words))
-                                 : plain_order(layout, words, g.marking_words(at));
+          return state_order(g.data_states(), covering_order_, g.data_word(s), g.data_word(at), [&] {
+            return covering_order_ ? reversed(covering_order(layout, g.marking_words(at), words))
+                                   : plain_order(layout, words, g.marking_words(at));
+          });
         },
         [](StateIndex) { return false; },
         [&] {
@@ -165,8 +187,13 @@ void MarkingStore::complete_tree() const {
   tree_complete_ = g.slot_count();
 }
 
-std::uint64_t MarkingStore::hash(const std::uint32_t* words) const {
+std::uint64_t MarkingStore::hash_of(StateIndex s) const {
+  return hash(graph_->marking_words(s), graph_->data_word(s));
+}
+
+std::uint64_t MarkingStore::hash(const std::uint32_t* words, DataWord data) const {
   std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  if (data != 0) h = (h ^ data) * 0xff51afd7ed558ccdull;
   const std::uint32_t n = graph_->layout().words();
   for (std::uint32_t i = 0; i < n; ++i) {
     h = (h ^ words[i]) * 0xff51afd7ed558ccdull;
@@ -218,7 +245,7 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
   for (StateIndex s = 0; s < g.slot_count(); ++s) {
     // A witness (not stored) is outside the tree; a tree kept aside holds no witness.
     if (!(deferred_ && s >= tree_complete_) && TreeNodes{graph_}.height(s) == 0) continue;
-    const std::uint64_t h = hash(g.marking_words(s));
+    const std::uint64_t h = hash_of(s);
     std::size_t at = h & mask;
     while (index_[at] != empty_entry) at = (at + 1) & mask;
     index_[at] = entry_of(h, s);
@@ -228,7 +255,7 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
 
 void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
   if (!indexed_ || index_lane_bits_ != graph_->layout().lane_bits()) return;
-  const std::uint64_t h = hash(words);
+  const std::uint64_t h = hash(words, 0);
   const std::uint32_t* entry = &index_[h & (index_.size() - 1)];
   if (!second_stage) {
     __builtin_prefetch(entry);
@@ -238,25 +265,26 @@ void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const
 }
 
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
-                                          const StoppingTestContext* context, bool witness_free) {
+                                          const StoppingTestContext* context, bool witness_free,
+                                          DataWord data) {
   if (!indexed_ || (context != nullptr && !stopping_test_cannot_succeed_ && !witness_free)) {
     if (deferred_) {
       complete_tree();
       deferred_ = false;
     }
-    return insert_in_tree(words, parent, context);
+    return insert_in_tree(words, parent, context, false, data);
   }
   if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
   const MarkingGraph& g = *graph_;
   const std::uint32_t n = g.layout().words();
   const std::size_t mask = index_.size() - 1;
-  const std::uint64_t h = hash(words);
+  const std::uint64_t h = hash(words, data);
   std::size_t at = h & mask;
   for (; index_[at] != empty_entry; at = (at + 1) & mask) {
     const std::uint32_t e = index_[at];
     if (!may_hold(e, h)) continue;
     const StateIndex s = state_of(e);
-    if (same_words(g.marking_words(s), words, n)) {
+    if (same_words(g.marking_words(s), words, n) && g.data_word(s) == data) {
       return InsertResult{InsertKind::old_state, s, no_state};
     }
   }
@@ -264,10 +292,10 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   InsertResult r;
   if (deferred_) {
     covering_order_ = context != nullptr;
-    r = InsertResult{InsertKind::new_state, graph_->add_state(words, parent), no_state};
+    r = InsertResult{InsertKind::new_state, graph_->add_state(words, parent, data), no_state};
     ++created_;
   } else {
-    r = insert_in_tree(words, parent, context, witness_free);
+    r = insert_in_tree(words, parent, context, witness_free, data);
   }
   if (r.kind == InsertKind::new_state) {
     index_[at] = entry_of(h, r.state);
@@ -280,12 +308,14 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
 }
 
 InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex parent,
-                                          const StoppingTestContext* context, bool witness_free) {
+                                          const StoppingTestContext* context, bool witness_free,
+                                          DataWord data) {
   MarkingGraph& g = *graph_;
   const MarkingLayout& layout = g.layout();
+  const bool data_states = g.data_states();
   TreeNodes nodes{&g};
   const auto make_leaf = [&] {
-    const StateIndex s = g.add_state(words, parent);
+    const StateIndex s = g.add_state(words, parent, data);
     nodes.set_links(s, no_state, no_state, 1);
     return s;
   };
@@ -293,7 +323,11 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
   store::TreeResult<StateIndex> r;
   if (context == nullptr) {
     r = store::find_or_insert(
-        nodes, root_, [&](StateIndex at) { return plain_order(layout, words, g.marking_words(at)); },
+        nodes, root_,
+        [&](StateIndex at) {
+          return state_order(data_states, false, data, g.data_word(at),
+                             [&] { return plain_order(layout, words, g.marking_words(at)); });
+        },
         [](StateIndex) { return false; }, make_leaf);
   } else {
     // A witness-free marking strictly covers no state that the stopping
@@ -309,15 +343,20 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
           if (slot[0] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[0]));
           if (slot[1] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[1]));
           const std::uint32_t* stored = g.marking_words(at);
-          if (!narrow) return reversed(covering_order(layout, stored, words));
-          // Narrow lanes hold no negative counts: the order is that of the words.
-          for (std::uint32_t i = 0; i < n; ++i) {
-            if (stored[i] != words[i]) return stored[i] < words[i] ? Order::greater : Order::less;
-          }
-          return Order::equal;
+          return state_order(data_states, true, data, g.data_word(at), [&] {
+            if (!narrow) return reversed(covering_order(layout, stored, words));
+            // Narrow lanes hold no negative counts: the order is that of the words.
+            for (std::uint32_t i = 0; i < n; ++i) {
+              if (stored[i] != words[i]) return stored[i] < words[i] ? Order::greater : Order::less;
+            }
+            return Order::equal;
+          });
         },
         [&](StateIndex at) {
+          // Data states of one marking are ordered by their words, so the
+          // cover must be strict on the markings themselves.
           return test_covering && covered_by(layout, g.marking_words(at), words) &&
+                 !(data_states && same_words(g.marking_words(at), words, n)) &&
                  store::counts_for_stopping(g, at, context->parent, context->depth_first);
         },
         make_leaf);
@@ -328,7 +367,7 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
       ++created_;
       return InsertResult{InsertKind::new_state, r.node, no_state};
     case store::TreeAnswer::witness:
-      return InsertResult{InsertKind::witness, g.add_state(words, context->parent), r.node};
+      return InsertResult{InsertKind::witness, g.add_state(words, context->parent, data), r.node};
     case store::TreeAnswer::found: break;
   }
   return InsertResult{InsertKind::old_state, r.node, no_state};

@@ -94,8 +94,13 @@ class MarkingStore {
   // words: the marking in the graph's current layout. With a context the
   // covering order and the stopping test are used, else the plain order.
   // The order must not change during a construction.
+  // A graph of data states keys its states by the data word too: without a
+  // context the words (signed) come first and then the plain order of the
+  // markings; with one the covering order of the markings first, then the
+  // words. The stopping test looks at the markings alone.
   InsertResult insert_marking(const std::uint32_t* words, StateIndex parent,
-                              const StoppingTestContext* context, bool witness_free = false);
+                              const StoppingTestContext* context, bool witness_free = false,
+                              DataWord data = 0);
 
   // The balanced-tree invariant of every node reachable from the root.
   bool isavl() const;
@@ -117,14 +122,15 @@ class MarkingStore {
   std::uint64_t space_size() const { return sizeof(*this) + index_.bytes() + graph_->space_size(); }
 
  private:
-  std::uint64_t hash(const std::uint32_t* words) const;
+  std::uint64_t hash(const std::uint32_t* words, DataWord data) const;
+  std::uint64_t hash_of(StateIndex s) const;
   void rebuild_index(std::size_t capacity);
   std::uint32_t entry_of(std::uint64_t h, StateIndex s) const;
   std::uint32_t fingerprint(std::uint64_t h) const;
   StateIndex state_of(std::uint32_t entry) const;
   bool may_hold(std::uint32_t entry, std::uint64_t h) const;
   InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
-                              const StoppingTestContext* context, bool witness_free = false);
+                              const StoppingTestContext* context, bool witness_free, DataWord data);
   // Builds the part of the tree that was kept aside.
   void complete_tree() const;
 

@@ -11,8 +11,9 @@ void write_line(std::ostream& err, std::string_view text) {
   err.flush();
 }
 
-std::shared_ptr<const DataModuleBinding> data_step(const PrepareOptions& options, NetFlags& flags,
-                                                   std::ostream& err) {
+std::shared_ptr<const DataModuleBinding> data_step(const PrepareOptions& options,
+                                                   std::span<const std::string> transition_names,
+                                                   NetFlags& flags, std::ostream& err) {
   if (!flags.tts_input) return nullptr;
   if (options.forget_data) {
     write_line(err, "WARNING: data processing forgotten");
@@ -21,7 +22,7 @@ std::shared_ptr<const DataModuleBinding> data_step(const PrepareOptions& options
     return nullptr;
   }
   if (!options.load_data_module) return nullptr;
-  return options.load_data_module(options.input_file_name);
+  return options.load_data_module(options.input_file_name, transition_names);
 }
 
 }  // namespace
@@ -51,9 +52,10 @@ std::vector<StopwatchCondition> strip_inhibitor_conditions(std::span<const Stopw
 }
 
 ForgettingResult apply_forgetting_options(ConditionTables tables, std::string net_name,
+                                          std::span<const std::string> transition_names,
                                           const PrepareOptions& options, NetFlags& flags, std::ostream& err) {
   ForgettingResult result;
-  result.data_module = data_step(options, flags, err);
+  result.data_module = data_step(options, transition_names, flags, err);
 
   if (options.scale != 0) net_name += "_" + std::to_string(options.scale);
   result.net_name = std::move(net_name);

@@ -31,6 +31,7 @@ std::vector<InputCondition> strip_inhibitor_conditions(std::span<const InputCond
 std::vector<StopwatchCondition> strip_inhibitor_conditions(std::span<const StopwatchCondition> conditions);
 
 ForgettingResult apply_forgetting_options(ConditionTables tables, std::string net_name,
+                                          std::span<const std::string> transition_names,
                                           const PrepareOptions& options, NetFlags& flags, std::ostream& err);
 
 }  // namespace vesk

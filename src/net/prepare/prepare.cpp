@@ -94,8 +94,8 @@ Net prepare_net(ParsedNet& parsed, const PrepareOptions& options, NetFlags& flag
   net.enabling_relation = build_transition_relation(RelationKind::Enabling, transitions, net.transition_names,
                                                     options, flags, err);
 
-  ForgettingResult forgotten =
-      apply_forgetting_options(std::move(tables), std::move(net_name), options, flags, err);
+  ForgettingResult forgotten = apply_forgetting_options(std::move(tables), std::move(net_name),
+                                                        net.transition_names, options, flags, err);
   net.data_module = std::move(forgotten.data_module);
   net.net_name = std::move(forgotten.net_name);
   net.stopwatch_conditions = std::move(forgotten.conditions.stopwatch_conditions);

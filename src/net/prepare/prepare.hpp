@@ -12,6 +12,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "net/net.hpp"
@@ -20,9 +21,10 @@
 namespace vesk {
 
 // Loads and binds the data module that belongs to the input file (its base
-// name with ".so"); reports its own failures (message, then Bye).
-using DataModuleLoader =
-    std::function<std::shared_ptr<const DataModuleBinding>(const std::string& input_file_name)>;
+// name with ".so") for the net's transitions (quoted names, net order);
+// reports its own failures (message, then Bye).
+using DataModuleLoader = std::function<std::shared_ptr<const DataModuleBinding>(
+    const std::string& input_file_name, std::span<const std::string> transition_names)>;
 
 // The option settings the stage reads, copied from the option cells once the
 // command line has been read.
