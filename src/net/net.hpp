@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/data_module.hpp"
+#include "net/data_module_binding.hpp"
 #include "net/conditions.hpp"
 #include "net/marking.hpp"
 #include "net/name_dictionary.hpp"

@@ -99,6 +99,13 @@ class ClassGraph {
     const auto m = static_cast<std::size_t>(block[0]);
     return PackedDomain{hashes_[s], {block + 1, 2 * n + m}, {block + 1 + 2 * n + m, m}, transitions};
   }
+  // The words a class was added with (bounds, then keys), for classes whose
+  // domain is not a packed firing domain.
+  std::span<const std::int32_t> domain_words(State s) const {
+    const std::uint64_t begin = domain_starts_[s] + 1;
+    const std::uint64_t end = s + 1 < count_ ? domain_starts_[s + 1] : domain_words_.size();
+    return {domain_words_.data() + begin, static_cast<std::size_t>(end - begin)};
+  }
   // The domain's hash, kept apart from its words so that most comparisons
   // of a class tree's descent never read them.
   std::uint32_t hash(State s) const { return hashes_[s]; }

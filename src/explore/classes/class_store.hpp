@@ -16,7 +16,9 @@
 // `Domains` supplies the domain form of the construction:
 //   static int order(const PackedDomain& stored, const PackedDomain& candidate)
 //     -1, 0 or 1: the stored domain before, equal to, or after the candidate;
-//   static bool includes(const PackedDomain& outer, const PackedDomain& inner).
+//   static bool includes(const PackedDomain& outer, const PackedDomain& inner);
+// and, when a stored class's domain is not its packed firing domain,
+//   static PackedDomain stored(const ClassGraph& g, ClassIndex s).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +44,9 @@ struct ClassStoreSettings {
   bool inclusion = false;      // classes compared by inclusion (-M, -incl)
   bool stopping_test = false;  // -s above 0: covering order and witnesses
   bool depth_first = false;    // the ancestor rule of the stopping test
+  // Without inclusion an index of the domains' words finds equal classes;
+  // domains whose words do not decide equality go without it.
+  bool domain_index = true;
 };
 
 // A candidate class: its marking and packed domain. `transitions` and
@@ -55,6 +60,15 @@ struct ClassCandidate {
   std::span<const std::int32_t> transitions;
   std::span<const std::int32_t> labels;
 };
+
+template <class Domains>
+PackedDomain stored_domain(const ClassGraph& g, ClassIndex s) {
+  if constexpr (requires { Domains::stored(g, s); }) {
+    return Domains::stored(g, s);
+  } else {
+    return g.domain(s);
+  }
+}
 
 // The order of the marking tree without the stopping test: the first
 // differing (place, count) pair decides, the smaller place being the smaller
@@ -102,7 +116,7 @@ template <class Domains>
 class ClassStore {
  public:
   ClassStore(ClassGraph& graph, const ClassStoreSettings& settings)
-      : graph_(&graph), settings_(settings), indexed_(!settings.inclusion) {}
+      : graph_(&graph), settings_(settings), indexed_(!settings.inclusion && settings.domain_index) {}
 
   ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent);
 
@@ -225,7 +239,7 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root, const Pa
     sweep_stack_.pop_back();
     at = class_nodes_.right(s);
     if (graph_->status(s) == ClassStatus::subsumed) continue;
-    const PackedDomain d = graph_->domain(s);
+    const PackedDomain d = stored_domain<Domains>(*graph_, s);
     if (may_be_included && Domains::includes(d, candidate)) {
       changed_ = true;
       return s;
@@ -255,7 +269,7 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     const auto stored_hash = static_cast<std::int32_t>(class_nodes_.hash(s));
     const auto candidate_hash = static_cast<std::int32_t>(c.hash);
     if (stored_hash != candidate_hash) return stored_hash < candidate_hash ? AvlStep::right : AvlStep::left;
-    const int o = Domains::order(graph_->domain(s), candidate);
+    const int o = Domains::order(stored_domain<Domains>(*graph_, s), candidate);
     if (o == 0) {
       found = s;
       return AvlStep::stop;
@@ -366,7 +380,7 @@ ClassIndex ClassStore<Domains>::find_indexed(MarkingNode m, const ClassCandidate
     const IndexEntry e = index_[i];
     if (e.state == no_class) return no_class;
     if (e.key == top && graph_->marking_node(e.state) == m &&
-        Domains::order(graph_->domain(e.state), candidate) == 0) {
+        Domains::order(stored_domain<Domains>(*graph_, e.state), candidate) == 0) {
       return e.state;
     }
   }

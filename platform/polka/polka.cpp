@@ -1,0 +1,606 @@
+// The polyhedra library of the stopwatch class constructions, on the Parma
+// Polyhedra Library. Built three times: POLKA_BITS 32 and 64 keep the
+// canonical coefficients of every polyhedron in integers of that width and
+// refuse a polyhedron whose coefficients do not fit; POLKA_BITS 0 keeps them
+// exact.
+//
+// Every polyhedron carries a canonical key computed once, when it is made:
+// the minimised constraints of PPL are not canonical for polyhedra of lower
+// dimension (an equality can be written many ways and the inequalities take
+// any multiple of it), so the key holds the equalities in integer reduced row
+// echelon form and the inequalities reduced modulo them, each row primitive,
+// the inequalities sorted. Two polyhedra of one dimension have equal keys
+// exactly when they are equal; the key's hash decides most comparisons.
+#include "polka.h"
+
+#include <dlfcn.h>
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <ppl.hh>
+#include <string>
+#include <vector>
+
+#ifndef POLKA_BITS
+#define POLKA_BITS 0
+#endif
+
+namespace PPL = Parma_Polyhedra_Library;
+
+namespace {
+
+#if POLKA_BITS == 32
+using Coef = std::int32_t;
+constexpr const char* library_name = "libpolkai";
+#elif POLKA_BITS == 64
+using Coef = std::int64_t;
+constexpr const char* library_name = "libpolkal";
+#else
+using Coef = mpz_class;
+constexpr const char* library_name = "libpolkag";
+#endif
+
+using Row = std::vector<mpz_class>;  // coefficients of the variables, then the constant
+
+[[noreturn]] void fail(const std::string& what) {
+  const std::string message = std::string(library_name) + ": " + what;
+  using Hook = void (*)(const char*);
+  if (const auto hook = reinterpret_cast<Hook>(::dlsym(RTLD_DEFAULT, "vesk_polka_failure")))
+    hook(message.c_str());
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// A list [n, t1, ..., tn] as a view.
+struct List {
+  const std::int32_t* words;
+  std::int32_t size() const { return words == nullptr || words[0] < 0 ? 0 : words[0]; }
+  std::int32_t operator[](std::int32_t i) const { return words[i + 1]; }
+  bool contains(std::int32_t t) const {
+    for (std::int32_t i = 0; i < size(); ++i)
+      if ((*this)[i] == t) return true;
+    return false;
+  }
+};
+
+struct Bound {
+  bool present = false;
+  bool open = false;
+  mpz_class value;
+};
+
+Bound decode(std::int32_t code) {
+  Bound b;
+  if (code == 0) return b;
+  b.present = true;
+  b.open = code < 0;
+  const std::int64_t v =
+      code < 0 ? -static_cast<std::int64_t>(code) - 1 : static_cast<std::int64_t>(code) - 1;
+  b.value = static_cast<long>(v);
+  return b;
+}
+
+struct NetTables {
+  bool strict = false;
+  std::vector<Bound> lower;
+  std::vector<Bound> upper;
+  std::int32_t grid_numerator = 0;
+  std::int32_t grid_denominator = 0;
+  std::vector<std::string> names;
+};
+
+NetTables& net() {
+  static NetTables tables;
+  return tables;
+}
+
+const Bound& lower_of(std::int32_t t) {
+  if (t < 0 || static_cast<std::size_t>(t) >= net().lower.size()) fail("transition out of range");
+  return net().lower[static_cast<std::size_t>(t)];
+}
+const Bound& upper_of(std::int32_t t) {
+  if (t < 0 || static_cast<std::size_t>(t) >= net().upper.size()) fail("transition out of range");
+  return net().upper[static_cast<std::size_t>(t)];
+}
+
+// ---- canonical keys ----------------------------------------------------------
+
+void make_primitive(Row& row) {
+  mpz_class g = 0;
+  for (const mpz_class& a : row) g = gcd(g, a);
+  if (g > 1)
+    for (mpz_class& a : row) a /= g;
+}
+
+// row := row * (p / g) - pivot_row * (a / g), which clears column c (p > 0).
+void eliminate(Row& row, const Row& pivot_row, std::size_t c) {
+  const mpz_class p = pivot_row[c];
+  const mpz_class a = row[c];
+  const mpz_class g = gcd(p, a);
+  const mpz_class rp = p / g;
+  const mpz_class ra = a / g;
+  for (std::size_t i = 0; i < row.size(); ++i) row[i] = row[i] * rp - pivot_row[i] * ra;
+  make_primitive(row);
+}
+
+struct Key {
+  bool empty = false;
+  std::vector<Coef> words;  // dimension, equalities, inequalities, rows
+  std::uint64_t hash = 0;
+};
+
+Coef narrow(const mpz_class& z) {
+#if POLKA_BITS == 32
+  if (!mpz_fits_sint_p(z.get_mpz_t())) fail("coefficient out of range, consider -pk 3");
+  return static_cast<Coef>(mpz_get_si(z.get_mpz_t()));
+#elif POLKA_BITS == 64
+  if (!mpz_fits_slong_p(z.get_mpz_t())) fail("coefficient out of range, consider -pk 3");
+  return static_cast<Coef>(mpz_get_si(z.get_mpz_t()));
+#else
+  return z;
+#endif
+}
+
+std::uint64_t word_hash(const Coef& c) {
+#if POLKA_BITS == 0
+  std::uint64_t h = static_cast<std::uint64_t>(mpz_sgn(c.get_mpz_t()) + 1);
+  const std::size_t limbs = mpz_size(c.get_mpz_t());
+  for (std::size_t i = 0; i < limbs; ++i) h = h * 0x100000001b3ull ^ mpz_getlimbn(c.get_mpz_t(), i);
+  return h;
+#else
+  return static_cast<std::uint64_t>(c);
+#endif
+}
+
+struct Canonical {
+  std::vector<Row> equalities;  // reduced row echelon form
+  std::vector<std::size_t> pivots;
+  std::vector<std::pair<bool, Row>> inequalities;  // (strict, row), sorted
+};
+
+bool row_less(const std::pair<bool, Row>& a, const std::pair<bool, Row>& b) {
+  if (a.first != b.first) return a.first < b.first;
+  return a.second < b.second;
+}
+
+// False for the empty polyhedron.
+bool canonical_form(const PPL::NNC_Polyhedron& ph, Canonical& out) {
+  if (ph.is_empty()) return false;
+  const std::size_t n = ph.space_dimension();
+  out = Canonical{};
+  const PPL::Constraint_System& cs = ph.minimized_constraints();
+  for (PPL::Constraint_System::const_iterator it = cs.begin(); it != cs.end(); ++it) {
+    const PPL::Constraint& c = *it;
+    Row row(n + 1);
+    bool trivial = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i < c.space_dimension()) row[i] = mpz_class(c.coefficient(PPL::Variable(i)));
+      if (row[i] != 0) trivial = false;
+    }
+    row[n] = mpz_class(c.inhomogeneous_term());
+    if (trivial) continue;  // 1 >= 0, 1 > 0: nothing
+    if (c.is_equality()) {
+      out.equalities.push_back(std::move(row));
+    } else {
+      out.inequalities.emplace_back(c.is_strict_inequality(), std::move(row));
+    }
+  }
+  // Integer reduced row echelon form of the equalities.
+  std::vector<Row>& eq = out.equalities;
+  std::size_t top = 0;
+  for (std::size_t c = 0; c < n && top < eq.size(); ++c) {
+    std::size_t r = top;
+    while (r < eq.size() && eq[r][c] == 0) ++r;
+    if (r == eq.size()) continue;
+    std::swap(eq[top], eq[r]);
+    if (eq[top][c] < 0)
+      for (mpz_class& a : eq[top]) a = -a;
+    make_primitive(eq[top]);
+    for (std::size_t j = 0; j < eq.size(); ++j)
+      if (j != top && eq[j][c] != 0) eliminate(eq[j], eq[top], c);
+    out.pivots.push_back(c);
+    ++top;
+  }
+  eq.resize(top);
+  for (auto& [strict, row] : out.inequalities) {
+    for (std::size_t e = 0; e < eq.size(); ++e)
+      if (row[out.pivots[e]] != 0) eliminate(row, eq[e], out.pivots[e]);
+    make_primitive(row);
+  }
+  std::sort(out.inequalities.begin(), out.inequalities.end(), row_less);
+  return true;
+}
+
+Key key_of(const PPL::NNC_Polyhedron& ph) {
+  Key k;
+  Canonical c;
+  const std::size_t n = ph.space_dimension();
+  if (!canonical_form(ph, c)) {
+    k.empty = true;
+    k.words.push_back(narrow(mpz_class(static_cast<unsigned long>(n))));
+    k.hash = 0x9e3779b97f4a7c15ull;
+    return k;
+  }
+  k.words.reserve(3 + (c.equalities.size() + c.inequalities.size()) * (n + 2));
+  k.words.push_back(narrow(mpz_class(static_cast<unsigned long>(n))));
+  k.words.push_back(narrow(mpz_class(static_cast<unsigned long>(c.equalities.size()))));
+  k.words.push_back(narrow(mpz_class(static_cast<unsigned long>(c.inequalities.size()))));
+  for (const Row& row : c.equalities)
+    for (const mpz_class& a : row) k.words.push_back(narrow(a));
+  for (const auto& [strict, row] : c.inequalities) {
+    k.words.push_back(Coef(strict ? 1 : 0));
+    for (const mpz_class& a : row) k.words.push_back(narrow(a));
+  }
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const Coef& w : k.words) h = (h ^ word_hash(w)) * 0x100000001b3ull;
+  k.hash = h ^ (h >> 29);
+  return k;
+}
+
+}  // namespace
+
+struct polka_poly {
+  PPL::NNC_Polyhedron ph;
+  Key key;
+};
+
+namespace {
+
+POLKA_poly make(PPL::NNC_Polyhedron&& ph) {
+  auto* p = new polka_poly{std::move(ph), {}};
+  p->key = key_of(p->ph);
+  return p;
+}
+
+PPL::Variable var(std::int32_t i) { return PPL::Variable(static_cast<PPL::dimension_type>(i)); }
+
+// x >= a (x > a when open).
+void add_lower(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
+  if (!b.present) return;
+  if (b.open) {
+    ph.add_constraint(x > b.value);
+  } else {
+    ph.add_constraint(x >= b.value);
+  }
+}
+void add_upper(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
+  if (!b.present) return;
+  if (b.open) {
+    ph.add_constraint(x < b.value);
+  } else {
+    ph.add_constraint(x <= b.value);
+  }
+}
+
+// The grid approximation: the polyhedron is replaced by the smallest
+// bounded-difference shape that contains it, every bound moved outward to a
+// multiple of the grid step n/d.
+void approximate(PPL::NNC_Polyhedron& ph) {
+  const NetTables& t = net();
+  if (t.grid_numerator <= 0 || ph.is_empty()) return;
+  const mpq_class step(t.grid_numerator, t.grid_denominator > 0 ? t.grid_denominator : 1);
+  const PPL::BD_Shape<mpq_class> shape(ph, PPL::POLYNOMIAL_COMPLEXITY);
+  PPL::NNC_Polyhedron out(ph.space_dimension(), PPL::UNIVERSE);
+  const PPL::Constraint_System cs = shape.minimized_constraints();
+  for (PPL::Constraint_System::const_iterator it = cs.begin(); it != cs.end(); ++it) {
+    const PPL::Constraint& c = *it;
+    // c: sum a_i x_i + b (>= or =) 0 with at most two variables.
+    PPL::Linear_Expression e;
+    mpz_class scale = 0;
+    for (PPL::dimension_type i = 0; i < c.space_dimension(); ++i) {
+      const mpz_class a(c.coefficient(PPL::Variable(i)));
+      if (a == 0) continue;
+      scale = abs(a);
+      e += (a > 0 ? 1 : -1) * PPL::Variable(i);
+    }
+    if (scale == 0) continue;
+    // e >= value (e = value for an equality), in grid steps q.
+    const mpq_class value(-mpz_class(c.inhomogeneous_term()), scale);
+    const mpq_class q = value / step;
+    if (c.is_equality() && q.get_den() == 1) {
+      out.add_constraint(mpz_class(value.get_den()) * e == mpz_class(value.get_num()));
+      continue;
+    }
+    mpz_class down;
+    mpz_fdiv_q(down.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+    const mpq_class low = mpq_class(down) * step;
+    out.add_constraint(mpz_class(low.get_den()) * e >= mpz_class(low.get_num()));
+    if (c.is_equality()) {
+      mpz_class up;
+      mpz_cdiv_q(up.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
+      const mpq_class high = mpq_class(up) * step;
+      out.add_constraint(mpz_class(high.get_den()) * e <= mpz_class(high.get_num()));
+    }
+  }
+  ph = std::move(out);
+}
+
+// What both rules share once the firing constraints are in: the variables
+// of the transitions leaving the class are dropped, those of the newly
+// enabled ones added (constrained by `fresh`), and the result put in the
+// order of the successor's transitions (the merge of n and e less r).
+template <class Fresh>
+POLKA_poly finish_rule(PPL::NNC_Polyhedron& ph, List e, List r, List n, std::size_t extra, Fresh fresh) {
+  const std::int32_t ne = e.size();
+  PPL::Variables_Set gone;
+  std::vector<std::int32_t> kept;  // transitions of e that persist, in e's order
+  for (std::int32_t i = 0; i < ne; ++i) {
+    if (r.contains(e[i])) {
+      gone.insert(var(i));
+    } else {
+      kept.push_back(e[i]);
+    }
+  }
+  for (std::size_t x = 0; x < extra; ++x) gone.insert(var(ne + static_cast<std::int32_t>(x)));
+  ph.remove_space_dimensions(gone);
+  const std::int32_t nn = n.size();
+  ph.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(nn));
+  const auto base = static_cast<std::int32_t>(kept.size());
+  for (std::int32_t j = 0; j < nn; ++j) fresh(ph, var(base + j), n[j]);
+  // Positions in the successor's order: the ascending merge.
+  std::vector<PPL::dimension_type> target(kept.size() + static_cast<std::size_t>(nn));
+  std::size_t a = 0;
+  std::size_t b = 0;
+  PPL::dimension_type at = 0;
+  while (a < kept.size() || b < static_cast<std::size_t>(nn)) {
+    const bool take_kept =
+        b == static_cast<std::size_t>(nn) || (a < kept.size() && kept[a] < n[static_cast<std::int32_t>(b)]);
+    if (take_kept) {
+      target[a++] = at++;
+    } else {
+      target[kept.size() + b++] = at++;
+    }
+  }
+  bool identity = true;
+  for (std::size_t i = 0; i < target.size(); ++i) identity = identity && target[i] == i;
+  if (!identity) {
+    PPL::Partial_Function map;
+    for (std::size_t i = 0; i < target.size(); ++i) map.insert(i, target[i]);
+    ph.map_space_dimensions(map);
+  }
+  approximate(ph);
+  return make(std::move(ph));
+}
+
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    fail("out of memory");
+  } catch (const std::exception& x) {
+    fail(x.what());
+  } catch (...) {
+    fail("unexpected failure");
+  }
+}
+
+void check_handle(POLKA_poly p) {
+  if (p == nullptr) fail("null polyhedron");
+}
+
+std::string coefficient_text(const mpz_class& a) { return a.get_str(); }
+
+// One row as "a t1 + b t2 op c", the variables named by their transitions.
+void put_row(std::string& out, const std::string& prefix, const mpz_class* coefs, std::size_t n,
+             const mpz_class& constant, const char* op, List e) {
+  out += prefix;
+  bool first = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    mpz_class a = coefs[i];
+    if (a == 0) continue;
+    if (!first) out += a < 0 ? " - " : " + ";
+    if (first && a < 0) out += "-";
+    first = false;
+    if (a < 0) a = -a;
+    if (a != 1) out += coefficient_text(a) + "*";
+    const std::int32_t t = e[static_cast<std::int32_t>(i)];
+    const NetTables& tables = net();
+    out += t >= 0 && static_cast<std::size_t>(t) < tables.names.size()
+               ? tables.names[static_cast<std::size_t>(t)]
+               : "t" + std::to_string(t);
+  }
+  out += ' ';
+  out += op;
+  out += ' ';
+  out += coefficient_text(-constant);
+  out += '\n';
+}
+
+}  // namespace
+
+extern "C" {
+
+int POLKA_net_init(int32_t flag, const int32_t* lower, const int32_t* upper, int32_t grid_numerator,
+                   int32_t grid_denominator) {
+  return guarded([&] {
+    NetTables& t = net();
+    t = NetTables{};
+    t.strict = flag != 0;
+    const List lo{lower};
+    const List hi{upper};
+    for (std::int32_t i = 0; i < lo.size(); ++i) t.lower.push_back(decode(lo[i]));
+    for (std::int32_t i = 0; i < hi.size(); ++i) t.upper.push_back(decode(hi[i]));
+    t.grid_numerator = grid_numerator;
+    t.grid_denominator = grid_denominator;
+    return 0;
+  });
+}
+
+int POLKA_send_tr(const char* name) {
+  return guarded([&] {
+    net().names.emplace_back(name == nullptr ? "" : name);
+    return 0;
+  });
+}
+
+POLKA_poly POLKA_winitial(const int32_t* enabled) {
+  return guarded([&] {
+    const List e{enabled};
+    PPL::NNC_Polyhedron ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
+    for (std::int32_t i = 0; i < e.size(); ++i) {
+      add_lower(ph, PPL::Linear_Expression(var(i)), lower_of(e[i]));
+      add_upper(ph, PPL::Linear_Expression(var(i)), upper_of(e[i]));
+    }
+    approximate(ph);
+    return make(std::move(ph));
+  });
+}
+
+POLKA_poly POLKA_sinitial(const int32_t* enabled) {
+  return guarded([&] {
+    const List e{enabled};
+    PPL::NNC_Polyhedron ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
+    for (std::int32_t i = 0; i < e.size(); ++i) ph.add_constraint(var(i) == 0);
+    approximate(ph);
+    return make(std::move(ph));
+  });
+}
+
+// Firing times: the fired transition, at position k, fires no later than
+// every other active one; the active ones' times then run down by its own,
+// the suspended ones' stay.
+POLKA_poly POLKA_wrule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t* f, const int32_t* r,
+                       const int32_t* n, int32_t* ok) {
+  return guarded([&]() -> POLKA_poly {
+    check_handle(p);
+    const List el{e};
+    const List fl{f};
+    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->ph.space_dimension())
+      fail("fired transition out of range");
+    PPL::NNC_Polyhedron ph(p->ph);
+    for (std::int32_t i = 0; i < el.size(); ++i)
+      if (i != k && !fl.contains(el[i])) ph.add_constraint(var(k) <= var(i));
+    if (ph.is_empty()) {
+      if (ok != nullptr) *ok = 0;
+      return nullptr;
+    }
+    if (ok != nullptr) *ok = 1;
+    for (std::int32_t i = 0; i < el.size(); ++i)
+      if (i != k && !fl.contains(el[i])) ph.affine_image(var(i), var(i) - var(k));
+    return finish_rule(ph, el, List{r}, List{n}, 0,
+                       [](PPL::NNC_Polyhedron& q, PPL::Variable x, std::int32_t t) {
+                         add_lower(q, PPL::Linear_Expression(x), lower_of(t));
+                         add_upper(q, PPL::Linear_Expression(x), upper_of(t));
+                       });
+  });
+}
+
+// Clocks: a delay d >= 0 passes on the active clocks until the fired
+// transition's clock reaches its lower bound, no active clock passing its
+// upper bound and no transition with priority becoming firable; suspended
+// clocks stay.
+POLKA_poly POLKA_srule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t* f, const int32_t* r,
+                       const int32_t* n, int32_t* ok, const int32_t* h) {
+  return guarded([&]() -> POLKA_poly {
+    check_handle(p);
+    const List el{e};
+    const List fl{f};
+    const List hl{h};
+    const std::int32_t ne = el.size();
+    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->ph.space_dimension())
+      fail("fired transition out of range");
+    PPL::NNC_Polyhedron ph(p->ph);
+    ph.add_space_dimensions_and_embed(1);
+    const PPL::Variable d = var(ne);
+    ph.add_constraint(d >= 0);
+    add_lower(ph, var(k) + d, lower_of(el[k]));
+    for (std::int32_t i = 0; i < ne; ++i) {
+      if (fl.contains(el[i]) && i != k) continue;
+      add_upper(ph, var(i) + d, upper_of(el[i]));
+      if (i != k && hl.contains(el[i])) {
+        // Not firable yet: below its lower bound (up to it when that is open).
+        const Bound& a = lower_of(el[i]);
+        if (a.present) {
+          if (a.open) {
+            ph.add_constraint(var(i) + d <= a.value);
+          } else {
+            ph.add_constraint(var(i) + d < a.value);
+          }
+        }
+      }
+    }
+    if (ph.is_empty()) {
+      if (ok != nullptr) *ok = 0;
+      return nullptr;
+    }
+    if (ok != nullptr) *ok = 1;
+    for (std::int32_t i = 0; i < ne; ++i)
+      if (!fl.contains(el[i]) || i == k) ph.affine_image(var(i), var(i) + d);
+    return finish_rule(
+        ph, el, List{r}, List{n}, 1,
+        [](PPL::NNC_Polyhedron& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
+  });
+}
+
+int32_t POLKA_poly_compare(POLKA_poly a, POLKA_poly b) {
+  return guarded([&]() -> int32_t {
+    check_handle(a);
+    check_handle(b);
+    if (a == b) return 0;
+    const Key& x = a->key;
+    const Key& y = b->key;
+    if (x.hash != y.hash) return x.hash < y.hash ? -1 : 1;
+    if (x.empty != y.empty) return x.empty ? -1 : 1;
+    if (x.words.size() != y.words.size()) return x.words.size() < y.words.size() ? -1 : 1;
+    for (std::size_t i = 0; i < x.words.size(); ++i)
+      if (x.words[i] != y.words[i]) return x.words[i] < y.words[i] ? -1 : 1;
+    return 0;
+  });
+}
+
+int32_t POLKA_poly_incl(POLKA_poly a, POLKA_poly b) {
+  return guarded([&]() -> int32_t {
+    check_handle(a);
+    check_handle(b);
+    if (a->ph.space_dimension() != b->ph.space_dimension()) return 0;
+    return b->ph.contains(a->ph) ? 1 : 0;
+  });
+}
+
+void POLKA_poly_free(POLKA_poly p) {
+  guarded([&] {
+    delete p;
+    return 0;
+  });
+}
+
+int32_t POLKA_print_ineqs(char* buffer, int32_t length, const char* prefix, POLKA_poly p,
+                          const int32_t* enabled) {
+  return guarded([&]() -> int32_t {
+    check_handle(p);
+    const List e{enabled};
+    const std::size_t n = p->ph.space_dimension();
+    if (static_cast<std::size_t>(e.size()) != n) fail("transition list does not match the polyhedron");
+    const std::string pre = prefix == nullptr ? "" : prefix;
+    std::string text;
+    Canonical c;
+    if (!canonical_form(p->ph, c)) {
+      text = pre + "empty\n";
+    } else {
+      for (const Row& row : c.equalities) put_row(text, pre, row.data(), n, row[n], "=", e);
+      for (const auto& [strict, row] : c.inequalities) {
+        // Written with the first variable's coefficient positive.
+        std::size_t first = 0;
+        while (first < n && row[first] == 0) ++first;
+        if (row[first] < 0) {
+          Row neg(row);
+          for (mpz_class& a : neg) a = -a;
+          put_row(text, pre, neg.data(), n, neg[n], strict ? "<" : "<=", e);
+        } else {
+          put_row(text, pre, row.data(), n, row[n], strict ? ">" : ">=", e);
+        }
+      }
+    }
+    if (length < 0 || text.size() > static_cast<std::size_t>(length)) return -1;
+    std::copy(text.begin(), text.end(), buffer);
+    return static_cast<int32_t>(text.size());
+  });
+}
+
+}  // extern "C"

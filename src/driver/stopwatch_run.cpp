@@ -1,0 +1,59 @@
+#include "driver/stopwatch_run.hpp"
+
+#include "driver/exploration_settings.hpp"
+#include "driver/result_marking.hpp"
+#include "driver/result_stage.hpp"
+#include "driver/run_frame.hpp"
+#include "explore/classes/class_explorer.hpp"
+#include "explore/stopwatch/stopwatch_construction.hpp"
+#include "options/option_cells.hpp"
+#include "report/report_header.hpp"
+#include "report/stopwatch_listing.hpp"
+
+namespace vesk::driver {
+
+namespace {
+
+template <stopwatch::Flavour V>
+RunEnd run_flavour(const Net& net, const options::OptionCells& options, const RunStreams& streams,
+                   const modules::PolyhedraEntries& library) {
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
+  const CpuReading start = read_cpu_times();
+  stopwatch::polyhedra_entries() = &library;
+  const marking::ExplorationSettings settings = exploration_settings(options);
+  marking::ExplorationCells cells;
+  cells.error_stream = streams.error;
+  classes::ClassGraph graph;
+  classes::ClassStoreSettings store_settings{settings.class_inclusion, settings.stopping_test > 0,
+                                             settings.depth_first};
+  store_settings.domain_index = false;
+  stopwatch::StopwatchStore store(graph, store_settings);
+  stopwatch::StopwatchConstruction<V> construction(net, stopwatch::stopwatch_settings(options), library,
+                                                   graph, store);
+  const marking::ExplorationResult result = classes::explore_class_graph(construction, settings, cells);
+  ConstructionSummary summary = marking_summary(result, cells);
+  run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
+               summary.construction_time);
+  const OutputSettings output = output_settings(options);
+  report::StopwatchListing listing(net, graph, V == stopwatch::Flavour::S, library,
+                                   output.report.label_state_props, output.report.label_transition_props);
+  const RunEnd end = write_graph_results(net, output, streams, graph, result.root, summary, listing);
+  // The polyhedra belong to their classes, which end with the run.
+  if (library.poly_free != nullptr) {
+    for (classes::ClassIndex s = 0; s < graph.slot_count(); ++s)
+      library.poly_free(stopwatch::handle_of(graph.domain_words(s)));
+  }
+  return end;
+}
+
+}  // namespace
+
+RunEnd run_stopwatch_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams,
+                          const modules::PolyhedraEntries& library) {
+  const std::string& family = options.mode_family;
+  if (family == "-S" || family == "-Ss")
+    return run_flavour<stopwatch::Flavour::S>(net, options, streams, library);
+  return run_flavour<stopwatch::Flavour::W>(net, options, streams, library);
+}
+
+}  // namespace vesk::driver
