@@ -36,6 +36,7 @@ bench: build
 	bench/run $(BUILD)/vesk
 	bench/reduction $(BUILD)/vesk
 	bench/classes $(BUILD)/vesk
+	bench/lts $(BUILD)/vesk
 
 clean:
 	rm -rf build

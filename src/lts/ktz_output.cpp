@@ -1,7 +1,5 @@
 #include "lts/ktz_output.hpp"
 
-#include <algorithm>
-#include <cstring>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +11,11 @@ namespace {
 
 gzFile handle(void* stream) { return static_cast<gzFile>(stream); }
 
+// Writing, at zlib's fastest level: the format fixes the bytes inside the
+// stream, not the effort spent on them, and the default level would take
+// several times as long as building the records for some 15% fewer bytes.
+constexpr const char* write_mode = "wb1";
+
 }  // namespace
 
 KtzOutput::KtzOutput(std::string file_name) : file_name_(std::move(file_name)) {
@@ -20,45 +23,34 @@ KtzOutput::KtzOutput(std::string file_name) : file_name_(std::move(file_name)) {
   if (file_name_.empty()) {
     const int fd = ::dup(STDOUT_FILENO);
     if (fd >= 0) {
-      file = gzdopen(fd, "wb1");
+      file = gzdopen(fd, write_mode);
       if (file == nullptr) ::close(fd);
     }
   } else {
-    file = gzopen(file_name_.c_str(), "wb1");
+    file = gzopen(file_name_.c_str(), write_mode);
   }
   if (file == nullptr) throw write_failure(file_name_);
   stream_ = file;
-  if (gzbuffer(file, 1u << 20) != 0) throw write_failure(file_name_);
-  buffer_.resize(buffer_size);
+  // Below the size of the blocks handed over, so that zlib compresses them
+  // where they are instead of copying them first.
+  if (gzbuffer(file, 1u << 17) != 0) throw write_failure(file_name_);
 }
 
 KtzOutput::~KtzOutput() {
   if (stream_ != nullptr) gzclose(handle(stream_));
 }
 
-void KtzOutput::hand_over(std::size_t size) {
-  if (size == 0) return;
-  if (gzwrite(handle(stream_), buffer_.data(), static_cast<unsigned>(size)) != static_cast<int>(size)) {
+void KtzOutput::hand_over() {
+  const std::span<const std::uint8_t> block = bytes_.bytes();
+  if (!block.empty() && gzwrite(handle(stream_), block.data(), static_cast<unsigned>(block.size())) !=
+                            static_cast<int>(block.size())) {
     throw write_failure(file_name_);
   }
-}
-
-void KtzOutput::write(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    if (position_ == buffer_size) {
-      hand_over(buffer_size);
-      position_ = 0;
-    }
-    const std::size_t n = std::min(bytes.size(), buffer_size - position_);
-    std::memcpy(buffer_.data() + position_, bytes.data(), n);
-    position_ += n;
-    bytes = bytes.subspan(n);
-  }
+  bytes_.clear();
 }
 
 void KtzOutput::finish() {
-  hand_over(position_);
-  position_ = 0;
+  hand_over();
   gzFile file = handle(stream_);
   stream_ = nullptr;
   if (gzclose(file) != Z_OK) throw write_failure(file_name_);

@@ -1,12 +1,13 @@
 #pragma once
-// The compressed .ktz stream: bytes gather in a 524288-byte buffer that is
-// handed to zlib when full and at the end. Every zlib result is checked; a
-// stream that cannot be opened, written or closed ends the output with the
-// writer failure "cannot open or write " and the file's name.
+// The compressed .ktz stream. The header and the records are gathered in
+// its byte buffer, which goes to zlib in blocks of at least 524288 bytes and
+// at the end. Every zlib result is checked; a stream that cannot be opened,
+// written or closed ends the output with the writer failure "cannot open or
+// write " and the file's name.
 #include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
+
+#include "lts/ktz_bytes.hpp"
 
 namespace vesk::lts {
 
@@ -20,19 +21,21 @@ class KtzOutput {
   // Closes a stream that was not finished, without checking.
   ~KtzOutput();
 
-  void write(std::span<const std::uint8_t> bytes);
-  // Hands the rest of the buffer over and closes the stream.
+  // Where the next bytes go; `written()` after each record or header.
+  KtzBytes& bytes() { return bytes_; }
+  void written() {
+    if (bytes_.bytes().size() >= block_size) hand_over();
+  }
+  // Hands the rest over and closes the stream.
   void finish();
-  bool open() const { return stream_ != nullptr; }
 
  private:
-  void hand_over(std::size_t size);
+  void hand_over();
 
-  static constexpr std::size_t buffer_size = 524288;
+  static constexpr std::size_t block_size = 524288;
   std::string file_name_;
   void* stream_ = nullptr;  // gzFile
-  std::vector<std::uint8_t> buffer_;
-  std::size_t position_ = 0;
+  KtzBytes bytes_;
 };
 
 }  // namespace vesk::lts

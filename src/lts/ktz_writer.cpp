@@ -100,7 +100,7 @@ void write_section(KtzBytes& out, const KtzSection& section) {
 
 void write_ktz_header(KtzOutput& out, const KtzLayout& layout, std::int64_t state_count,
                       std::int64_t edge_count) {
-  KtzBytes bytes;
+  KtzBytes& bytes = out.bytes();
   bytes.text("KTS0011");
   bytes.int64(state_count);
   bytes.int64(edge_count);
@@ -115,7 +115,7 @@ void write_ktz_header(KtzOutput& out, const KtzLayout& layout, std::int64_t stat
   for (const KtzSection& s : layout.state_sections) write_section(bytes, s);
   bytes.varint(layout.edge_sections.size());
   for (const KtzSection& s : layout.edge_sections) write_section(bytes, s);
-  out.write(bytes.bytes());
+  out.written();
 }
 
 }  // namespace vesk::lts

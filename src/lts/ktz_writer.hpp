@@ -91,10 +91,9 @@ class KtzRecords {
       items[item_count++] = added ? KtzItem{-1, marking_} : KtzItem{k, {}};
     }
     collect_edges(s);
-    bytes_.clear();
-    encoder_.write(bytes_, graph.state_number(s), {items, item_count}, state_flags_, edges_,
+    encoder_.write(out.bytes(), graph.state_number(s), {items, item_count}, state_flags_, edges_,
                    layout_->edge_labels);
-    out.write(bytes_.bytes());
+    out.written();
   }
 
  private:
@@ -197,7 +196,6 @@ class KtzRecords {
   std::vector<IndexEntry> column_pairs_;
   std::vector<std::size_t> label_starts_;
   std::vector<KtzEdge> edges_;
-  KtzBytes bytes_;
 };
 
 template <class G, class P>
@@ -216,15 +214,13 @@ void write_ktz(LtsGraph<G, P>& g, const ResolvedPropertyEncodings& encodings, co
   } catch (const LtsWriteError&) {
     // The partial file still ends as a complete stream.
     try {
-      const std::uint8_t end = 0;
-      out.write({&end, 1});
+      out.bytes().byte(0);
       out.finish();
     } catch (const LtsWriteError&) {
     }
     throw;
   }
-  const std::uint8_t end = 0;
-  out.write({&end, 1});
+  out.bytes().byte(0);
   out.finish();
 }
 
