@@ -37,6 +37,7 @@ bench: build
 	bench/reduction $(BUILD)/vesk
 	bench/classes $(BUILD)/vesk
 	bench/stopwatch $(BUILD)/vesk
+	bench/lts $(BUILD)/vesk
 
 clean:
 	rm -rf build

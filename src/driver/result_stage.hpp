@@ -11,6 +11,7 @@
 #include "driver/run_frame.hpp"
 #include "graph/exploration_outcome.hpp"
 #include "graph/stored_graph.hpp"
+#include "lts/graph_writers.hpp"
 #include "lts/output_driver.hpp"
 #include "net/failures.hpp"
 #include "options/option_cells.hpp"
@@ -101,7 +102,8 @@ void while_writing(Write&& write) {
 // The output step and the result stage of a finished graph: the REACHABILITY
 // ANALYSIS section (or the LTS output), then the liveness flags and the
 // LIVENESS ANALYSIS section. `listing` writes a state's entry
-// (`state_line(out, s)`) and its successor line (`successor_line(out, s)`).
+// (`state_line(out, s)`) and its successor line (`successor_line(out, s)`);
+// the LTS writers read the states' markings through the graph.
 template <graph::StoredGraphView G, class Listing>
 RunEnd write_graph_results(const Net& net, const OutputSettings& settings, const RunStreams& streams,
                            G& graph, typename G::State root, ConstructionSummary& summary, Listing& listing) {
@@ -115,7 +117,11 @@ RunEnd write_graph_results(const Net& net, const OutputSettings& settings, const
         [&](report::TextBuffer& text, State s) { listing.successor_line(text, s); });
   };
   while_writing([&] {
-    lts::write_transition_system(settings.lts, summary.outcome, out, report);
+    const auto properties = lts::marking_state_properties(net, graph, settings.lts);
+    lts::write_transition_system(
+        settings.lts, summary.outcome, out, report,
+        lts::graph_writers(net, settings.lts, summary.outcome, *streams.output, graph, root, properties,
+                           {summary.state_count, summary.edge_count}));
     std::string liveness_time;
     finish_analysis(net, settings.report, out, graph, root, summary, liveness_time);
   });

@@ -10,6 +10,7 @@
 #include "explore/persistent/transition_components.hpp"
 #include "explore/steps/step_graph.hpp"
 #include "explore/steps/step_view.hpp"
+#include "lts/graph_writers.hpp"
 #include "lts/output_driver.hpp"
 #include "net/failures.hpp"
 #include "report/reachability_report.hpp"
@@ -90,7 +91,10 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
 
   // -Vq explores breadth-first whatever -df says, and so do its walks.
   OutputSettings settings = output_settings(options);
-  if (*rule == steps::StepRule::Vq) settings.report.depth_first = false;
+  if (*rule == steps::StepRule::Vq) {
+    settings.report.depth_first = false;
+    settings.lts.depth_first = false;
+  }
   steps::StepGraphView view(graph.store);
   const lts::OutputStreams out{streams.output, streams.digest, streams.error};
   const report::ReachabilityReportRun run = driver::reachability_report_run(summary);
@@ -105,7 +109,11 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
         });
   };
   while_writing([&] {
-    lts::write_transition_system(settings.lts, summary.outcome, out, report);
+    const auto properties = lts::marking_state_properties(net, view, settings.lts);
+    lts::write_transition_system(
+        settings.lts, summary.outcome, out, report,
+        lts::graph_writers(net, settings.lts, summary.outcome, *streams.output, view, graph.root, properties,
+                           {summary.state_count, summary.edge_count}));
     std::string liveness_time;
     finish_analysis(net, settings.report, out, view, graph.root, summary, liveness_time);
   });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "net/failures.hpp"
 #include "options/family_traits.hpp"
@@ -9,11 +10,22 @@
 namespace vesk::lts {
 
 LtsSettings lts_settings(const options::OptionCells& options) {
+  const options::FamilyTraits& family = options::family_traits(options.mode_family);
+  using options::FamilyRun;
   LtsSettings s;
   s.output_kind = options.output_kind;
-  s.complete_when_unbounded = options::family_traits(options.mode_family).complete_when_unbounded;
+  s.complete_when_unbounded = family.complete_when_unbounded;
   s.output_file_name = options.output_file_name;
   s.encodings = run_encodings(options);
+  s.coverability = family.run == FamilyRun::coverability;
+  s.covering_steps = family.run == FamilyRun::covering_steps;
+  s.marking_mode = family.run == FamilyRun::reachability || family.run == FamilyRun::persistent_sets ||
+                   s.coverability || s.covering_steps;
+  s.essential_f = family.name == "-F";
+  s.bounded_net = options.bounded_intervals;
+  s.liveness = options.liveness;
+  s.depth_first = options.depth_first;
+  s.record_encoding = options.ktz_level >= 0 ? options.ktz_level : (options.depth_first ? 1 : 2);
   return s;
 }
 
@@ -42,15 +54,10 @@ LtsPrologue ktz_prologue(const LtsSettings& settings, const ExplorationOutcome& 
   return LtsPrologue::refuse;
 }
 
-void refuse_unbuilt_format(std::string_view format, std::ostream& error) {
-  std::string message = "output format .";
-  message.append(format).append(" is not supported by this build");
-  write_error_line(error, message);
-  throw Bye{};
-}
-
 void remove_output_file(const std::string& name) {
-  if (!name.empty()) std::remove(name.c_str());
+  if (name.empty()) return;
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(name.c_str());
 }
 
 }  // namespace vesk::lts

@@ -2,17 +2,18 @@
 // The output step of a finished construction: the REACHABILITY ANALYSIS
 // section for the text output kinds, or the stored graph written as a
 // labelled transition system. One routine, instantiated per kind of store:
-// the store's view, its walker and its report binding are its parameters.
-//
-// The LTS writers hang off one branch per format; a format whose writer is
-// not part of this build is refused with a message and exit status 1.
+// the store's report binding and its writers (graph_writers.hpp) are its
+// parameters.
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "graph/exploration_outcome.hpp"
+#include "lts/lts_error.hpp"
+#include "lts/lts_settings.hpp"
 #include "net/failures.hpp"
+#include "options/lts_formats.hpp"
 #include "options/option_cells.hpp"
 #include "report/property_encodings.hpp"
 #include "report/reachability_report.hpp"
@@ -24,19 +25,6 @@ struct OutputStreams {
   std::ostream* digest = nullptr;
   std::ostream* error = nullptr;
 };
-
-// What the output step reads of the run, taken from the option cells once.
-struct LtsSettings {
-  options::OutputKind output_kind = options::OutputKind::verbose;
-  // The family's graph is complete even when unbounded (omega markings), so
-  // an unbounded outcome may still be written.
-  bool complete_when_unbounded = false;
-  std::string output_file_name;  // "" for the standard output
-  // The property encodings as the run's output resolved them.
-  PropertyEncodingOptions encodings;
-};
-
-LtsSettings lts_settings(const options::OptionCells& options);
 
 // Writes the message and a line end on the error stream and flushes it.
 void write_error_line(std::ostream& error, std::string_view message);
@@ -52,28 +40,24 @@ LtsPrologue lts_prologue(const LtsSettings& settings, const ExplorationOutcome& 
 // .ktz also writes the partial graph of a -c or -t limit.
 LtsPrologue ktz_prologue(const LtsSettings& settings, const ExplorationOutcome& outcome);
 
-// Refusal of a format whose writer this build lacks (message, error exit).
-[[noreturn]] void refuse_unbuilt_format(std::string_view format, std::ostream& error);
-
-// Raised by an LTS writer that cannot complete its file (a name the format
-// cannot carry, a library that cannot be loaded, a write error).
-struct LtsWriteError {
-  std::string message;
-};
-
-// Removes the named output file unless it is the standard output ("").
+// Removes the named output file unless it is the standard output ("") or
+// not a regular file (a device such as /dev/full is never removed).
 void remove_output_file(const std::string& name);
 
-// The per-format writers of one kind of store. Each is called once the
-// encodings are resolved and the exploration's ending allows a graph; it
-// writes (and closes) the output or raises LtsWriteError. The writers of a
-// store kind derive from this and replace the formats they can write.
+// The writer set of an output step that was handed no graph: every format
+// is an internal error. The writers of a kind of graph (graph_writers.hpp)
+// take its place; each is called once the encodings are resolved and the
+// exploration's ending allows a graph, and writes (and closes) the output
+// or raises LtsWriteError.
 struct UnbuiltLtsWriters {
   std::ostream* error = nullptr;
-  void write_aut(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("aut", *error); }
-  void write_mec(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("mec", *error); }
-  void write_bcg(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("bcg", *error); }
-  void write_ktz(const ResolvedPropertyEncodings&) { refuse_unbuilt_format("ktz", *error); }
+  [[noreturn]] static void no_graph() {
+    throw InternalError("an LTS output without its graph, please report it");
+  }
+  void write_aut(const ResolvedPropertyEncodings&) { no_graph(); }
+  void write_mec(const ResolvedPropertyEncodings&) { no_graph(); }
+  void write_bcg(const ResolvedPropertyEncodings&) { no_graph(); }
+  void write_ktz(const ResolvedPropertyEncodings&) { no_graph(); }
 };
 
 // `report(stream, heading, verbosity)` writes the store's REACHABILITY
@@ -94,9 +78,15 @@ void write_transition_system(const LtsSettings& settings, const ExplorationOutco
     streams.digest->flush();
     throw Bye{};
   };
-  auto write_lts = [&](auto&& write, const ResolvedPropertyEncodings& encodings) {
+  auto write_lts = [&](const ResolvedPropertyEncodings& encodings) {
     try {
-      write(encodings);
+      switch (kind) {
+        case OutputKind::aut: writers.write_aut(encodings); break;
+        case OutputKind::mec: writers.write_mec(encodings); break;
+        case OutputKind::bcg: writers.write_bcg(encodings); break;
+        case OutputKind::ktz: writers.write_ktz(encodings); break;
+        default: break;
+      }
     } catch (const LtsWriteError& failure) {
       remove_output_file(settings.output_file_name);
       fail(failure.message);
@@ -108,34 +98,23 @@ void write_transition_system(const LtsSettings& settings, const ExplorationOutco
     case OutputKind::digest_only: report(*streams.output, report::ReportHeading::with, 0); break;
     case OutputKind::aut:
     case OutputKind::mec:
-    case OutputKind::bcg: {
-      const EncodingDefaults defaults = kind == OutputKind::aut   ? aut_encoding_defaults
-                                        : kind == OutputKind::mec ? mec_encoding_defaults
-                                                                  : bcg_encoding_defaults;
-      PropertyEncodingOptions cells = settings.encodings;
-      const ResolvedPropertyEncodings encodings = resolve_property_encodings(cells, defaults);
-      switch (lts_prologue(settings, outcome, encodings, *streams.output)) {
-        case LtsPrologue::refuse: fail("could not build lts, check error log for details"); break;
-        case LtsPrologue::skip: break;
-        case LtsPrologue::write:
-          if (kind == OutputKind::aut) {
-            write_lts([&](const auto& e) { writers.write_aut(e); }, encodings);
-          } else if (kind == OutputKind::mec) {
-            write_lts([&](const auto& e) { writers.write_mec(e); }, encodings);
-          } else {
-            write_lts([&](const auto& e) { writers.write_bcg(e); }, encodings);
-          }
-          break;
-      }
-      break;
-    }
+    case OutputKind::bcg:
     case OutputKind::ktz: {
+      const options::LtsFormat& format = *options::lts_format(kind);
       PropertyEncodingOptions cells = settings.encodings;
-      const ResolvedPropertyEncodings encodings = resolve_property_encodings(cells, ktz_encoding_defaults);
-      if (ktz_prologue(settings, outcome) == LtsPrologue::refuse) {
-        fail("could not build kts, check error log for details");
+      const ResolvedPropertyEncodings encodings = resolve_property_encodings(cells, format.defaults);
+      const LtsPrologue prologue = format.prologue == options::LtsPrologueRule::partial_graph
+                                       ? ktz_prologue(settings, outcome)
+                                       : lts_prologue(settings, outcome, encodings, *streams.output);
+      switch (prologue) {
+        case LtsPrologue::refuse:
+          fail(format.prologue == options::LtsPrologueRule::partial_graph
+                   ? "could not build kts, check error log for details"
+                   : "could not build lts, check error log for details");
+          break;
+        case LtsPrologue::skip: break;
+        case LtsPrologue::write: write_lts(encodings); break;
       }
-      write_lts([&](const auto& e) { writers.write_ktz(e); }, encodings);
       break;
     }
     case OutputKind::alt: break;

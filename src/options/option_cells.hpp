@@ -11,6 +11,9 @@
 
 namespace vesk::options {
 
+// The program's version, in the banner and in the .ktz creation comment.
+inline constexpr std::string_view version_number = "3.2.0";
+
 // The kind of result written to the output file. `unset` survives only until
 // the end of the command line, which replaces it by the format that the output
 // file's extension names, or by `verbose`.

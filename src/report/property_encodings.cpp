@@ -27,10 +27,12 @@ PropertyEncodingOptions run_encodings(const options::OptionCells& options) {
     case OutputKind::digest_only:
       if (options.explore) resolve_property_encodings(cells, report_encoding_defaults);
       break;
-    case OutputKind::aut: resolve_property_encodings(cells, aut_encoding_defaults); break;
-    case OutputKind::mec: resolve_property_encodings(cells, mec_encoding_defaults); break;
-    case OutputKind::bcg: resolve_property_encodings(cells, bcg_encoding_defaults); break;
-    case OutputKind::ktz: resolve_property_encodings(cells, ktz_encoding_defaults); break;
+    case OutputKind::aut:
+    case OutputKind::mec:
+    case OutputKind::bcg:
+    case OutputKind::ktz:
+      resolve_property_encodings(cells, options::lts_format(options.output_kind)->defaults);
+      break;
     case OutputKind::alt: break;
   }
   return cells;

@@ -5,6 +5,8 @@
 // once, so every later output reads the same values.
 #include <cstdint>
 
+#include "options/lts_formats.hpp"
+
 namespace vesk::options {
 struct OptionCells;
 }
@@ -28,15 +30,16 @@ struct ResolvedPropertyEncodings {
   std::int32_t state_encoding = 0;
 };
 
-// Per-output defaults of the state and wait encodings.
-struct EncodingDefaults {
-  std::int32_t state_encoding;
-  std::int32_t wait_encoding;
-};
-inline constexpr EncodingDefaults aut_encoding_defaults{0, 0};
-inline constexpr EncodingDefaults mec_encoding_defaults{1, 0};
-inline constexpr EncodingDefaults bcg_encoding_defaults{0, 0};
-inline constexpr EncodingDefaults ktz_encoding_defaults{1, 1};
+// Per-output defaults of the state and wait encodings: the LTS formats'
+// come from their table, the text report has its own.
+inline constexpr EncodingDefaults aut_encoding_defaults =
+    options::lts_format(options::OutputKind::aut)->defaults;
+inline constexpr EncodingDefaults mec_encoding_defaults =
+    options::lts_format(options::OutputKind::mec)->defaults;
+inline constexpr EncodingDefaults bcg_encoding_defaults =
+    options::lts_format(options::OutputKind::bcg)->defaults;
+inline constexpr EncodingDefaults ktz_encoding_defaults =
+    options::lts_format(options::OutputKind::ktz)->defaults;
 inline constexpr EncodingDefaults report_encoding_defaults{1, 0};
 
 ResolvedPropertyEncodings resolve_property_encodings(PropertyEncodingOptions& options,

@@ -22,6 +22,10 @@ namespace vesk::report {
 // (unlabelled transitions dropped) summed per label in label order.
 IndexMultiset transitions_to_label_multiset(const Net& net, std::span<const std::uint32_t> step,
                                             bool label_transitions);
+// The same into a caller's buffer (cleared first), for the writers that
+// label every edge of a graph.
+void transitions_to_label_multiset(const Net& net, std::span<const std::uint32_t> step,
+                                   bool label_transitions, IndexMultiset& out);
 
 // "N : marking\n", the state's line of the MARKINGS listing.
 template <graph::StoredGraphView G>

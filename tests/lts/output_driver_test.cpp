@@ -72,16 +72,15 @@ TEST(OutputDriver, UnboundedCoverabilityWithStateProperties) {
   EXPECT_EQ(lts_settings(o).encodings.state_encoding, 1);  // resolved for the run, once
 }
 
-TEST(OutputDriver, FormatsWithoutWriterAreRefused) {
+// Every format is written by the writers of the graph (graph_writers.hpp);
+// an output step handed none has no graph to write.
+TEST(OutputDriver, FormatsWithoutGraphWritersAreAnInternalError) {
   for (auto kind : {options::OutputKind::aut, options::OutputKind::mec, options::OutputKind::bcg,
                     options::OutputKind::ktz}) {
     Streams r;
     auto o = cells(kind);
-    drive(r, o, {});
-    EXPECT_TRUE(r.bye);
-    EXPECT_EQ(r.error.str(), "output format ." + std::string(options::output_kind_name(kind)) +
-                                 " is not supported by this build\n");
-    EXPECT_EQ(r.digest.str(), "");
+    EXPECT_THROW(drive(r, o, {}), InternalError);
+    EXPECT_EQ(r.error.str(), "");
   }
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// The instances of the state-properties interface that this build has: the
+// marking graphs (-R, -C, -P), the covering step graphs (-V and its forms)
+// and the state class graphs. Each reads the state's marking, its edges and,
+// for classes, the transitions of the class.
+#include <cstddef>
+#include <cstdint>
+
+#include "explore/classes/class_graph.hpp"
+#include "explore/marking/marking_graph.hpp"
+#include "explore/steps/step_view.hpp"
+#include "lts/marking_sinks.hpp"
+#include "lts/state_properties.hpp"
+#include "report/step_listing.hpp"
+
+namespace vesk::lts {
+
+// The graphs whose states are markings: the marking graph arena (markings
+// decoded into a scratch buffer), the covering step view and the class graph
+// (markings read in place). Classes wait only when no transition of the
+// class has a deadline; markings and covering steps always can. Edges carry
+// one transition, or a step in the covering step graphs.
+template <class G>
+class MarkingStateProperties {
+ public:
+  using State = typename G::State;
+  static constexpr bool step_edges = requires(const G& g, State s, std::size_t i) { g.edge_step(s, i); };
+  static constexpr bool class_states = requires(const G& g, State s) { g.transitions(s); };
+
+  MarkingStateProperties(const Net& net, const G& graph, MarkingPairRule rule, bool label_transitions)
+      : net_(&net), graph_(&graph), rule_(rule), label_transitions_(label_transitions) {}
+
+  void state_pairs(State s, IndexMultiset& out) const {
+    marking_property_pairs(*net_, marking(s), rule_, out);
+  }
+  bool has_state_pairs(State s) const { return has_state_properties(*net_, marking(s), rule_.label_places); }
+
+  bool can_wait(State s) const {
+    if constexpr (class_states) {
+      return no_deadline(*net_, graph_->transitions(s));
+    } else {
+      return true;
+    }
+  }
+
+  void edge_pairs(State s, std::size_t i, IndexMultiset& out) const {
+    if constexpr (step_edges) {
+      report::transitions_to_label_multiset(*net_, graph_->edge_step(s, i), label_transitions_, out);
+    } else {
+      out.clear();
+      const std::int32_t column = edge_column(s, i);
+      if (column >= 0) out.push_back({1, column});
+    }
+  }
+
+  std::int32_t edge_column(State s, std::size_t i) const requires(!step_edges) {
+    return transition_label_column(*net_, graph_->edge_label(s, i), label_transitions_);
+  }
+
+ private:
+  SparseMarkingView marking(State s) const {
+    if constexpr (requires { graph_->marking_cells(s, cells_); }) {
+      graph_->marking_cells(s, cells_);
+      return cells_;
+    } else {
+      return graph_->marking(s);
+    }
+  }
+
+  const Net* net_;
+  const G* graph_;
+  MarkingPairRule rule_;
+  bool label_transitions_;
+  mutable SparseMarking cells_;
+};
+
+static_assert(LtsStateProperties<MarkingStateProperties<marking::MarkingGraph>, marking::MarkingGraph>);
+static_assert(SingleLabelEdges<MarkingStateProperties<marking::MarkingGraph>, marking::MarkingGraph>);
+static_assert(LtsStateProperties<MarkingStateProperties<classes::ClassGraph>, classes::ClassGraph>);
+static_assert(LtsStateProperties<MarkingStateProperties<steps::StepGraphView>, steps::StepGraphView>);
+static_assert(!SingleLabelEdges<MarkingStateProperties<steps::StepGraphView>, steps::StepGraphView>);
+
+}  // namespace vesk::lts
