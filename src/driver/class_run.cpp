@@ -49,9 +49,9 @@ RunEnd write_class_results(const Net& net, const options::OptionCells& options, 
   return write_graph_results(net, output, streams, graph, root, summary, listing);
 }
 
-template <ConstructionKind K>
+template <ConstructionKind K, classes::ClassState S = classes::ClassState::marking>
 RunEnd run_explorer(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
-  using Construction = classes::ClassConstruction<K>;
+  using Construction = classes::ClassConstruction<K, S>;
   report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const CpuReading start = read_cpu_times();
 
@@ -93,10 +93,17 @@ void run_strong_class_construction(const Net& net, const options::OptionCells& o
                                    std::string& construction_time) {
   const marking::ExplorationSettings settings = exploration_settings(options);
   run.cells.error_stream = streams.error;
-  classes::StrongConstruction construction(net,
-                                           classes::construction_settings(options, ConstructionKind::Strong),
-                                           run.graph, run.store, *streams.error);
-  run.result = classes::explore_class_graph(construction, settings, run.cells);
+  const classes::ConstructionSettings construction_settings =
+      classes::construction_settings(options, ConstructionKind::Strong);
+  if (net.data_module != nullptr) {
+    classes::StrongDataConstruction construction(net, construction_settings, run.graph, run.store,
+                                                 *streams.error);
+    run.result = classes::explore_class_graph(construction, settings, run.cells);
+  } else {
+    classes::StrongConstruction construction(net, construction_settings, run.graph, run.store,
+                                             *streams.error);
+    run.result = classes::explore_class_graph(construction, settings, run.cells);
+  }
   const bool refined = options::family_traits(options.mode_family).refined;
   run_epilogue(*streams.error, EpilogueSettings{options.debug, !refined}, run.store, start,
                construction_time);
@@ -104,9 +111,19 @@ void run_strong_class_construction(const Net& net, const options::OptionCells& o
 
 RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   const std::string& family = options.mode_family;
-  // Nets with a data module have their own instances of the constructions,
-  // and -U and -A refine the strong graph: neither is in this build.
-  if (options.data_module_net || family == "-U") refuse_mode(options, streams);
+  // -U and -A refine the strong graph: not in this build. The data
+  // instances need the module's binding.
+  if (family == "-U" || (options.data_module_net && net.data_module == nullptr))
+    refuse_mode(options, streams);
+  // Multi-enabledness never reaches a net with a data module.
+  if (net.data_module != nullptr) {
+    if (family == "-W")
+      return run_explorer<ConstructionKind::W, classes::ClassState::data>(net, options, streams);
+    if (family == "-Ws")
+      return run_explorer<ConstructionKind::Ws, classes::ClassState::data>(net, options, streams);
+    if (family == "-S")
+      return run_explorer<ConstructionKind::S, classes::ClassState::data>(net, options, streams);
+  }
   if (family == "-W") {
     if (options.multi_enabledness) {
       return run_explorer<ConstructionKind::Wm>(net, options, streams);

@@ -37,6 +37,9 @@ class ClassListing {
     out.put("class ").put_int(g_.state_number(s)).put('\n');
     out.put("    marking\n\t");
     print_state_marking(net_, label_places_, out, g_.marking(s));
+    if constexpr (requires { g_.data_word(s); }) {
+      if (net_.data_module) print_state_data(net_, out, g_.data_word(s));
+    }
     out.put('\n');
     out.put(kind_.clock_space ? "    clock space\n" : "    domain\n");
     print_class_domain(g_.domain(s), kind_.form, "\t", out, net_);

@@ -11,7 +11,8 @@
 //       fires t from class c and inserts the successor with the given parent.
 //
 // No failure of a construction escapes an explorer, except a time bound out
-// of range and an error already reported, which end the run.
+// of range, an error already reported and a data module's answer outside its
+// contract, which end the run.
 #include <cstdint>
 #include <exception>
 #include <ostream>
@@ -24,6 +25,7 @@
 #include "graph/components.hpp"
 #include "graph/exploration_outcome.hpp"
 #include "graph/stored_graph_walk.hpp"
+#include "modules/data_module.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::classes {
@@ -129,6 +131,8 @@ class ClassExplorer {
     } catch (const BoundOverflow&) {
       fatal_ = std::current_exception();
     } catch (const Bye&) {
+      fatal_ = std::current_exception();
+    } catch (const DataModuleFailure&) {
       fatal_ = std::current_exception();
     }
     return false;

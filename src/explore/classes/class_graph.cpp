@@ -7,8 +7,9 @@
 namespace vesk::classes {
 
 MarkingNode ClassGraph::add_marking(SparseMarkingView marking, std::span<const std::int32_t> transitions,
-                                    std::span<const std::int32_t> labels) {
+                                    std::span<const std::int32_t> labels, DataWord data) {
   const MarkingId id = markings_.add(marking);
+  if (data_states_) node_data_.push_back(data);
   node_starts_.push_back(node_words_.size());
   node_sizes_.push_back(static_cast<std::uint32_t>(transitions.size()));
   const bool same = std::equal(transitions.begin(), transitions.end(), labels.begin(), labels.end());
@@ -18,6 +19,12 @@ MarkingNode ClassGraph::add_marking(SparseMarkingView marking, std::span<const s
     for (const std::int32_t t : labels) node_words_.push_back(t);
   }
   return id;
+}
+
+void ClassGraph::hold_data_states() {
+  if (markings_.size() != 0)
+    throw InternalError("data states asked of a filled class graph, please report it");
+  data_states_ = true;
 }
 
 ClassGraph::State ClassGraph::add_class(std::int32_t id, State parent, MarkingNode m, std::uint32_t hash,
@@ -52,7 +59,7 @@ std::uint64_t ClassGraph::space_size() const {
   return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
          status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() +
          edge_begin_.bytes() + domain_words_.bytes() + targets_.bytes() + markings_.bytes() +
-         node_starts_.bytes() + node_sizes_.bytes() + node_words_.bytes();
+         node_starts_.bytes() + node_sizes_.bytes() + node_words_.bytes() + node_data_.bytes();
 }
 
 }  // namespace vesk::classes

@@ -19,6 +19,9 @@
 
 namespace vesk::classes {
 
+// A data module's state word (the same alias as the timing hooks').
+using DataWord = std::uint64_t;
+
 using ClassIndex = std::uint32_t;
 inline constexpr ClassIndex no_class = 0xffffffffu;
 // Successor targets that are not classes.
@@ -113,8 +116,16 @@ class ClassGraph {
   // ---- marking nodes ------------------------------------------------------
   // A marking with the transitions of its classes' domains and the labels of
   // their successor entries (the transitions the explorers fire, in order).
+  // In a graph of data states a node is a data state: the marking with the
+  // data word of its classes.
   MarkingNode add_marking(SparseMarkingView marking, std::span<const std::int32_t> transitions,
-                          std::span<const std::int32_t> labels);
+                          std::span<const std::int32_t> labels, DataWord data = 0);
+  // Makes the nodes data states; only before the first node is added.
+  void hold_data_states();
+  bool data_states() const { return data_states_; }
+  // 0 in a graph without data states.
+  DataWord data_word_of(MarkingNode m) const { return data_states_ ? node_data_[m] : 0; }
+  DataWord data_word(State s) const { return data_word_of(nodes_[s]); }
   std::uint32_t marking_count() const { return static_cast<std::uint32_t>(markings_.size()); }
   SparseMarkingView marking_of(MarkingNode m) const { return markings_.get(m); }
   std::span<const std::int32_t> transitions_of(MarkingNode m) const {
@@ -166,6 +177,8 @@ class ClassGraph {
   static constexpr std::uint32_t same_as_transitions = 0xffffffffu;
   graph::MappedArray<std::uint32_t> node_sizes_;
   graph::MappedArray<std::int32_t> node_words_;
+  bool data_states_ = false;
+  graph::MappedArray<DataWord> node_data_;  // per node, for data states only
 };
 
 }  // namespace vesk::classes

@@ -54,6 +54,7 @@ struct ClassStoreSettings {
 // marking node's shared lists).
 struct ClassCandidate {
   SparseMarkingView marking;
+  DataWord data = 0;  // in a graph of data states
   std::uint32_t hash = 0;
   std::span<const std::int32_t> bounds;
   std::span<const std::int32_t> keys;
@@ -74,6 +75,18 @@ PackedDomain stored_domain(const ClassGraph& g, ClassIndex s) {
 // differing (place, count) pair decides, the smaller place being the smaller
 // marking, then the smaller count; a proper prefix is the smaller.
 MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
+
+// The order of the data-state tree (a graph of data states) of a stored
+// state against a candidate: without the stopping test the words first, as
+// signed numbers, then the pair order of the markings; with it the covering
+// order of the markings first, then the words. The stopping test looks at
+// the markings alone: a candidate covers a stored state only when its
+// marking is strictly larger.
+inline MarkingOrder compare_data_words(DataWord stored, DataWord candidate) {
+  const auto x = static_cast<std::int64_t>(stored);
+  const auto y = static_cast<std::int64_t>(candidate);
+  return x < y ? MarkingOrder::less : (x > y ? MarkingOrder::greater : MarkingOrder::equal);
+}
 
 // The class trees' nodes, node i standing for class i. The hash sits beside
 // the links so that a descent step reads one node (the store's hot loop is
@@ -215,7 +228,7 @@ ClassIndex ClassStore<Domains>::new_class(MarkingNode m, const ClassCandidate& c
 
 template <class Domains>
 ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassIndex parent) {
-  const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels);
+  const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels, c.data);
   if (marking_nodes_.add_leaf() != m) throw InternalError("marking tree out of step, please report it");
   class_roots_.push_back(AvlNodes::nil);
   const ClassIndex s = new_class(m, c, parent);
@@ -311,10 +324,13 @@ template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent) {
   MarkingNode found = no_marking;
   ClassIndex covered = no_class;
+  const bool data_states = graph_->data_states();
   const auto step = [&](AvlNodes::Ref node) {
     const SparseMarkingView stored = graph_->marking_of(node);
     if (!settings_.stopping_test) {
-      const MarkingOrder o = compare_pair_order(stored, c.marking);
+      MarkingOrder o = MarkingOrder::equal;
+      if (data_states) o = compare_data_words(graph_->data_word_of(node), c.data);
+      if (o == MarkingOrder::equal) o = compare_pair_order(stored, c.marking);
       if (o == MarkingOrder::equal) {
         found = node;
         return AvlStep::stop;
@@ -323,8 +339,13 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
     }
     const MarkingComparison mc = compare_markings(stored, c.marking);
     if (mc.order == MarkingOrder::equal) {
-      found = node;
-      return AvlStep::stop;
+      const MarkingOrder o =
+          data_states ? compare_data_words(graph_->data_word_of(node), c.data) : MarkingOrder::equal;
+      if (o == MarkingOrder::equal) {
+        found = node;
+        return AvlStep::stop;
+      }
+      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
     }
     if (mc.order == MarkingOrder::greater) return AvlStep::left;
     if (mc.covered && is_ancestor(class_roots_[node], parent)) {
@@ -345,7 +366,7 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
   }
   if (covered != no_class) {
     // The covering candidate is numbered and kept in the graph, outside the trees.
-    const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels);
+    const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels, c.data);
     marking_nodes_.add_leaf();
     class_roots_.push_back(AvlNodes::nil);
     const ClassIndex w = new_class(m, c, parent);

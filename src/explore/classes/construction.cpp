@@ -1,5 +1,6 @@
 #include "explore/classes/construction.hpp"
 
+#include "net/failures.hpp"
 #include "net/net.hpp"
 #include "options/option_cells.hpp"
 
@@ -21,16 +22,29 @@ ConstructionSettings construction_settings(const options::OptionCells& options, 
   return s;
 }
 
-template <ConstructionKind K>
-ClassConstruction<K>::ClassConstruction(const Net& net, const ConstructionSettings& settings,
-                                        ClassGraph& graph, Store& store, std::ostream& error_stream)
+template <ConstructionKind K, ClassState S>
+ClassConstruction<K, S>::ClassConstruction(const Net& net, const ConstructionSettings& settings,
+                                           ClassGraph& graph, Store& store, std::ostream& error_stream)
     : net_(net), settings_(settings), graph_(graph), store_(store) {
   timing_.err = &error_stream;
+  if constexpr (data_states) {
+    if (net.data_module == nullptr)
+      throw InternalError("data states of a net without data, please report it");
+    const DataModuleBinding& module = *net.data_module;
+    timing_.dynamic = module.dynamic;
+    timing_.newly_enabled = module.newly_enabled;
+    timing_.persistent = module.persistent;
+    timing_.keys = module.module_index;
+    graph_.hold_data_states();
+  }
 }
 
-template <ConstructionKind K>
-bool ClassConstruction<K>::initial_class(ClassInsertResult& r, ExplorationOutcome& outcome) {
-  const InitialClass start = classes::initial_class<Form>(net_, settings_.initial, workspace_, initial_);
+template <ConstructionKind K, ClassState S>
+bool ClassConstruction<K, S>::initial_class(ClassInsertResult& r, ExplorationOutcome& outcome) {
+  InitialData data;
+  if constexpr (data_states) data = InitialData{net_.data_module.get(), &timing_};
+  const InitialClass start =
+      classes::initial_class<Form>(net_, settings_.initial, workspace_, initial_, data);
   const auto index = static_cast<std::uint32_t>(start.index);
   switch (start.status) {
     case InitialClassStatus::ok: break;
@@ -49,6 +63,7 @@ bool ClassConstruction<K>::initial_class(ClassInsertResult& r, ExplorationOutcom
   }
   ClassCandidate c;
   c.marking = start.marking;
+  c.data = start.data;
   c.hash = start.domain.hash;
   c.bounds = start.domain.bounds;
   c.keys = start.domain.keys;
@@ -58,11 +73,18 @@ bool ClassConstruction<K>::initial_class(ClassInsertResult& r, ExplorationOutcom
   return true;
 }
 
-template <ConstructionKind K>
-ClassStep ClassConstruction<K>::successor(ClassIndex c, std::int32_t t, ClassIndex parent,
-                                          ClassInsertResult& r, ExplorationOutcome& outcome) {
+template <ConstructionKind K, ClassState S>
+ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, ClassIndex parent,
+                                             ClassInsertResult& r, ExplorationOutcome& outcome) {
   const PackedDomain k = graph_.domain(c);
   const SparseMarkingView m = graph_.marking(c);
+  // The action runs once per firing: modules may count or allocate.
+  DataFiring data;
+  if constexpr (data_states) {
+    const DataWord before = graph_.data_word(c);
+    data = DataFiring{net_.data_module.get(), before,
+                      net_.data_module->after(static_cast<std::size_t>(t), before)};
+  }
   std::span<const TransitionIndex> disabled;
   std::span<const TransitionIndex> newly_enabled;
   if constexpr (Traits::instances) {
@@ -84,7 +106,11 @@ ClassStep ClassConstruction<K>::successor(ClassIndex c, std::int32_t t, ClassInd
       outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
       return ClassStep::failed;
     }
-    fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
+    if constexpr (data_states) {
+      fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_, &data);
+    } else {
+      fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
+    }
     disabled = firing_.disabled;
     newly_enabled = firing_.newly_enabled;
   }
@@ -92,11 +118,12 @@ ClassStep ClassConstruction<K>::successor(ClassIndex c, std::int32_t t, ClassInd
   if constexpr (Traits::clock_space) {
     d = successor_clock_domain<Form>(newly_enabled, k, t, net_, disabled, settings_.clock, step_);
   } else {
-    d = successor_domain<Form>(newly_enabled, k, t, net_, disabled, timing_, 0, step_);
+    d = successor_domain<Form>(newly_enabled, k, t, net_, disabled, timing_, data.after, step_);
   }
   if (!d) return ClassStep::not_firable;
   ClassCandidate candidate;
   candidate.marking = next_;
+  candidate.data = data.after;
   candidate.hash = d->hash;
   candidate.bounds = d->bounds;
   candidate.keys = d->keys;
@@ -112,5 +139,9 @@ template class ClassConstruction<ConstructionKind::Ws>;
 template class ClassConstruction<ConstructionKind::Wsm>;
 template class ClassConstruction<ConstructionKind::S>;
 template class ClassConstruction<ConstructionKind::Strong>;
+template class ClassConstruction<ConstructionKind::W, ClassState::data>;
+template class ClassConstruction<ConstructionKind::Ws, ClassState::data>;
+template class ClassConstruction<ConstructionKind::S, ClassState::data>;
+template class ClassConstruction<ConstructionKind::Strong, ClassState::data>;
 
 }  // namespace vesk::classes

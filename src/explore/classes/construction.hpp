@@ -13,6 +13,13 @@
 //   Strong  time bound   enabled transitions        clock space, relations (-Ss, -U, -A)
 //
 // Class inclusion (-M, -Mm, -E, -A, -incl) is the store's setting.
+//
+// Each construction but the multi-enabled ones also has an instance for nets
+// with a data module, whose class states are data states (the marking with
+// the module's word): the guards filter the enabled transitions, the action
+// of the fired transition gives the successor's word, the module decides
+// which transitions keep running, and its timing hooks give the intervals of
+// W and Ws. The class graph and the store then key on the data state.
 #include <cstdint>
 #include <ostream>
 #include <type_traits>
@@ -41,6 +48,8 @@ struct OptionCells;
 namespace vesk::classes {
 
 enum class ConstructionKind : std::uint8_t { W, Wm, Ws, Wsm, S, Strong };
+// What a class state is: a marking, or a data state.
+enum class ClassState : std::uint8_t { marking, data };
 
 template <ConstructionKind K>
 struct ConstructionTraits {
@@ -62,13 +71,16 @@ struct ConstructionSettings {
 
 ConstructionSettings construction_settings(const options::OptionCells& options, ConstructionKind kind);
 
-template <ConstructionKind K>
+template <ConstructionKind K, ClassState S = ClassState::marking>
 class ClassConstruction {
  public:
   using Traits = ConstructionTraits<K>;
   using Form = typename Traits::Form;
   using Store = ClassStore<typename Traits::Domains>;
+  static constexpr bool data_states = S == ClassState::data;
+  static_assert(!data_states || !Traits::instances, "no data instance of the multi-enabled constructions");
 
+  // The data instance makes `graph` a graph of data states; it must be empty.
   ClassConstruction(const Net& net, const ConstructionSettings& settings, ClassGraph& graph, Store& store,
                     std::ostream& error_stream);
 
@@ -99,5 +111,6 @@ using WsConstruction = ClassConstruction<ConstructionKind::Ws>;
 using WsmConstruction = ClassConstruction<ConstructionKind::Wsm>;
 using SConstruction = ClassConstruction<ConstructionKind::S>;
 using StrongConstruction = ClassConstruction<ConstructionKind::Strong>;
+using StrongDataConstruction = ClassConstruction<ConstructionKind::Strong, ClassState::data>;
 
 }  // namespace vesk::classes

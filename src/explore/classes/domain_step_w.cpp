@@ -35,7 +35,10 @@ BoundWord persistent_bound(const DynamicTiming& timing, DataWord data, Transitio
   const auto at = static_cast<std::size_t>(u);
   const auto function = at < timing.persistent.size() ? timing.persistent[at] : nullptr;
   std::int32_t v = Form::value(bound);
-  if (function != nullptr) v = function(data, v, timing.keys[static_cast<std::size_t>(fired)]);
+  if (function != nullptr) {
+    v = function(data, v, timing.keys[static_cast<std::size_t>(fired)]);
+    check_module_time(timing, "dyn_prst_", u, v);
+  }
   return Form::closed(v);
 }
 

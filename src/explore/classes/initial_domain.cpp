@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
+#include "explore/classes/bound_forms.hpp"
 #include "explore/classes/multi_enabling.hpp"
 #include "net/net.hpp"
 
@@ -21,6 +23,15 @@ namespace {
 
 }  // namespace
 
+void check_module_time(const DynamicTiming& timing, std::string_view entry, TransitionIndex t,
+                       std::int32_t v) {
+  if (v >= 0 && v < integer_infinity) return;
+  const auto at = static_cast<std::size_t>(t);
+  const std::int32_t key = at < timing.keys.size() ? timing.keys[at] : t;
+  throw DataModuleFailure(std::string(entry) + std::to_string(key) + " answered " + std::to_string(v) +
+                          ", not a time from 0 to " + std::to_string(integer_infinity - 1));
+}
+
 template <class Form>
 FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataWord data, TransitionIndex t) {
   const auto at = static_cast<std::size_t>(t);
@@ -28,6 +39,7 @@ FiringInterval entry_interval(const Net& net, const DynamicTiming& timing, DataW
     const auto function = at < timing.newly_enabled.size() ? timing.newly_enabled[at] : nullptr;
     const std::int32_t v = function != nullptr ? function(data) : -1;
     if (v < 0) raise_module_interval_error(timing);
+    check_module_time(timing, "dyn_nwbl_", t, v);
     const BoundWord point = Form::closed(v);
     return {point, point};
   }
@@ -109,7 +121,7 @@ template PackedDomain initial_clock_domain<TimeBounds>(std::span<const Transitio
 
 template <class Form>
 InitialClass initial_class(const Net& net, const InitialClassSettings& settings, MarkingWorkspace& workspace,
-                           InitialClassScratch& scratch) {
+                           InitialClassScratch& scratch, const InitialData& data) {
   InitialClass start;
   if (!settings.clock_space) {
     if (const auto t = transition_without_input_places(net, settings.multienabledness,
@@ -150,17 +162,26 @@ InitialClass initial_class(const Net& net, const InitialClassSettings& settings,
       case EnablingStatus::too_few_enabled: start.status = InitialClassStatus::too_few_enabled; return start;
     }
   }
+  const DynamicTiming static_timing;
+  const DynamicTiming* timing = &static_timing;
+  if (data.module != nullptr) {
+    start.data = data.module->initial_data;
+    std::erase_if(scratch.transitions, [&](TransitionIndex t) {
+      return !data.module->admits(static_cast<std::size_t>(t), start.data);
+    });
+    if (data.timing != nullptr) timing = data.timing;
+  }
   start.domain = settings.clock_space
                      ? initial_clock_domain<Form>(scratch.transitions, net, settings.relaxation,
                                                   scratch.domain, scratch.relaxed, scratch.packed)
-                     : initial_domain<Form>(scratch.transitions, 0, net, DynamicTiming{}, scratch.domain,
+                     : initial_domain<Form>(scratch.transitions, start.data, net, *timing, scratch.domain,
                                             scratch.packed);
   return start;
 }
 
 template InitialClass initial_class<IntegerBounds>(const Net&, const InitialClassSettings&, MarkingWorkspace&,
-                                                   InitialClassScratch&);
+                                                   InitialClassScratch&, const InitialData&);
 template InitialClass initial_class<TimeBounds>(const Net&, const InitialClassSettings&, MarkingWorkspace&,
-                                                InitialClassScratch&);
+                                                InitialClassScratch&, const InitialData&);
 
 }  // namespace vesk::classes

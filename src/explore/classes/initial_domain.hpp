@@ -7,10 +7,12 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "explore/classes/firing_domain.hpp"
 #include "explore/classes/relaxation.hpp"
+#include "modules/data_module.hpp"
 #include "net/marking.hpp"
 
 namespace vesk {
@@ -42,6 +44,12 @@ struct DynamicTiming {
     return !dynamic.empty() && dynamic[static_cast<std::size_t>(t)] != 0;
   }
 };
+
+// A time from a module's "dyn_nwbl_" or "dyn_prst_" function: one outside
+// the finite times (0 up to +infinity, excluded) raises DataModuleFailure,
+// naming the entry, its transition's key and the value.
+void check_module_time(const DynamicTiming& timing, std::string_view entry, TransitionIndex t,
+                       std::int32_t v);
 
 // The interval of a transition when it becomes enabled, in the words of Form:
 // for a dynamic transition [v, v] with v from its "dyn_nwbl_" function and the
@@ -117,6 +125,7 @@ struct InitialClass {
   InitialClassStatus status = InitialClassStatus::ok;
   std::int32_t index = -1;
   SparseMarkingView marking;
+  DataWord data = 0;  // the module's initial word, for a data state
   PackedDomain domain;
 };
 
@@ -128,6 +137,13 @@ struct InitialClassScratch {
   PackedBuffer packed;
 };
 
+// The data module a construction of data states starts from, with its
+// timing hooks; a plain net passes none.
+struct InitialData {
+  const DataModuleBinding* module = nullptr;
+  const DynamicTiming* timing = nullptr;
+};
+
 // In this order, the first check that fails giving the status and nothing
 // else:
 //   the guard (firing domains only: a transition without input places while
@@ -137,12 +153,14 @@ struct InitialClassScratch {
 //     transition reported) and -en; with instances, each transition by its
 //     enabling degree under -m (the lowest offending transition reported),
 //     without the -en test;
-//   the initial domain with data word 0: Is in the words of Form, or the
-//     initial clock space.
+//   the initial domain: Is in the words of Form, or the initial clock space.
+// A data state starts from the module's initial word: the guards filter the
+// enabled transitions (after the -m and -en tests), and Is takes the word
+// and the module's timing hooks.
 // Resets `workspace` to the net's places. Raises as Is and relax_domain do.
 template <class Form>
 InitialClass initial_class(const Net& net, const InitialClassSettings& settings, MarkingWorkspace& workspace,
-                           InitialClassScratch& scratch);
+                           InitialClassScratch& scratch, const InitialData& data = {});
 
 inline InitialClass initial_class_W(const Net& net, const InitialClassSettings& settings,
                                     MarkingWorkspace& workspace, InitialClassScratch& scratch) {

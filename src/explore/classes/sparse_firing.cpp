@@ -54,10 +54,20 @@ void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionInde
 
 void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
-                            SparseMarkingView marking, SparseFiring& out) {
+                            SparseMarkingView marking, SparseFiring& out, const DataFiring* data) {
   list_staying(net, marking, t, workspace, transitions, out.staying);
   list_enabled_after(net, marking, t, workspace, out);
-  if (context.inhibitor_arcs) keep_enabled(out.staying, out.enabled_after);
+  if (data != nullptr) {
+    const DataModuleBinding& module = *data->module;
+    std::erase_if(out.enabled_after, [&](TransitionIndex u) {
+      return !module.admits(static_cast<std::size_t>(u), data->after);
+    });
+    std::erase_if(out.staying, [&](TransitionIndex u) {
+      const auto at = static_cast<std::size_t>(u);
+      return !module.admits(at, data->before) || !module.independent(at, static_cast<std::size_t>(t));
+    });
+  }
+  if (context.inhibitor_arcs || data != nullptr) keep_enabled(out.staying, out.enabled_after);
   out.newly_enabled.clear();
   std::size_t j = 0;
   for (const TransitionIndex e : out.enabled_after) {

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "modules/data_module.hpp"
 #include "net/marking.hpp"
 
 namespace vesk {
@@ -44,12 +45,24 @@ void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionInde
                        const FiringContext& context, MarkingWorkspace& workspace,
                        std::span<const TransitionIndex> transitions, SparseFiring& work);
 
+// The data words of a firing from a data state: the module, the class's
+// word and the word the action of the fired transition gave.
+struct DataFiring {
+  const DataModuleBinding* module = nullptr;
+  DataWord before = 0;
+  DataWord after = 0;
+};
+
 // R and N of firing t (an element of T) from M, into out.disabled and
 // out.newly_enabled. No -b test: successor_marking, made first, has checked
 // the successor (a count past the int32 range raises CountOverflow here).
+// From a data state (`data` given) the transitions enabled afterwards are
+// those whose guards also admit the new word, and a transition keeps running
+// only when its guard admits the old word, the module declares it
+// independent of t and it is enabled afterwards; each guard is asked once.
 void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
-                            SparseMarkingView marking, SparseFiring& out);
+                            SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
 
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a
