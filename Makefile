@@ -2,8 +2,10 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build/release
 ASAN ?= build/asan
+FUZZ ?= build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build build-asan demo check test bench clean
+.PHONY: all deps fuzz-deps build build-asan demo check test bench fuzz clean
 
 all: build
 
@@ -31,6 +33,18 @@ test: build
 check: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE corpus-large
+
+# Each reader and the command line under libFuzzer and the sanitizers, in
+# process, FUZZ_SECONDS per target (not part of check; needs clang).
+$(FUZZ)/build.ninja:
+	CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON
+
+fuzz-deps:
+	@scripts/install-deps fuzz
+
+fuzz: fuzz-deps $(FUZZ)/build.ninja
+	ninja -C $(FUZZ) -j $(JOBS)
+	fuzz/run $(FUZZ) $(FUZZ_SECONDS)
 
 bench: build
 	bench/run $(BUILD)/vesk

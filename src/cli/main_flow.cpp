@@ -86,26 +86,22 @@ void take_net_flags(const NetFlags& flags, options::OptionCells& cells) {
   cells.reading_time_text = flags.reading_time;
 }
 
-// Reading, preparation, mode resolution and the analysis; `activity`
-// follows them for the out-of-memory message.
-int analyse_input(options::OptionCells& cells, Activity& activity) {
+}  // namespace
+
+driver::RunEnd analyse_input(options::OptionCells& cells, std::istream& input,
+                             const driver::RunStreams& streams, Activity& activity) {
   // Everything that reading and preparation use is taken before reading.
   PrepareOptions options = prepare_options(cells);
   const readers::InputNotation notation = reading_notation(cells);
   options.reading_start_cpu_milliseconds = process_cpu_milliseconds();
-  ParsedNet parsed = readers::read_input_net(notation, input_stream(), cells.input_file_name, error_stream());
+  ParsedNet parsed = readers::read_input_net(notation, input, cells.input_file_name, *streams.error);
   activity = Activity::preparing;
   NetFlags flags = net_flags(cells);
-  const Net net = prepare_net(parsed, options, flags, error_stream());
+  const Net net = prepare_net(parsed, options, flags, *streams.error);
   take_net_flags(flags, cells);
   activity = Activity::exploring;
-  const driver::RunStreams streams{&output_stream(), &digest_stream(), &error_stream()};
-  const driver::RunEnd end = analyse_net(net, cells, streams);
-  const int status = finish_run();
-  return end == driver::RunEnd::construction_failed ? 1 : status;
+  return analyse_net(net, cells, streams);
 }
-
-}  // namespace
 
 int run_main(int argc, char** argv) {
   options::OptionCells cells = options::init_option_cells();
@@ -120,7 +116,10 @@ int run_main(int argc, char** argv) {
     if (parse_command_line(arguments, cells, output_stream(), error_stream()) == CommandLineEnd::help_written)
       return exit_status_after_help();
     finish_command_line(cells);
-    return analyse_input(cells, activity);
+    const driver::RunStreams streams{&output_stream(), &digest_stream(), &error_stream()};
+    const driver::RunEnd end = analyse_input(cells, input_stream(), streams, activity);
+    const int status = finish_run();
+    return end == driver::RunEnd::construction_failed ? 1 : status;
   } catch (const Bye&) {
     return error_status();
   } catch (const ReadFailure& failure) {

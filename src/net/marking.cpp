@@ -164,9 +164,9 @@ std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta, Spa
     const PlaceIndex place = delta[i].place;
     const bool in_marking = j < marking.size() && marking[j].place == place;
     const TokenCount before = in_marking ? marking[j++].count : 0;
-    const std::optional<TokenCount> count = bounded_count(before, delta[i++].count, bound);
-    if (!count) return place;
-    if (*count != 0) out.push_back({place, *count});
+    TokenCount count = 0;
+    if (!add_count_bounded(before, delta[i++].count, bound, count)) return place;
+    if (count != 0) out.push_back({place, count});
   }
   return std::nullopt;
 }
@@ -212,12 +212,7 @@ TimeLimitContext start_time_limit(std::int32_t limit_seconds) {
   return context;
 }
 
-bool time_limit_expired(const TimeLimitContext& context) {
-  if (context.limit_seconds <= 0) return false;
-  if (context.countdown > 0) {
-    --context.countdown;
-    return false;
-  }
+bool read_time_limit_clock(const TimeLimitContext& context) {
   const CpuTime now = process_cpu_time();
   const std::int64_t since = now.microseconds - context.last_read_microseconds;
   if (since < reads_close_microseconds && context.interval < longest_interval) {

@@ -108,17 +108,16 @@ constexpr TokenCount successor_count_bound(TokenCount marking_bound) {
   return marking_bound > 0 ? marking_bound : largest_count;
 }
 
-// count + change, or nothing when the sum is above bound (a
-// successor_count_bound) or below the int32 range. The sum is taken in 64
-// bits, so it cannot wrap.
-constexpr std::optional<TokenCount> bounded_count(TokenCount count, TokenCount change, TokenCount bound) {
-  const std::int64_t sum = std::int64_t{count} + change;
-  if (sum > bound || sum < std::numeric_limits<TokenCount>::min()) return std::nullopt;
-  return static_cast<TokenCount>(sum);
+// count + change into sum; false (sum unspecified) when the sum is above
+// bound (a successor_count_bound) or outside the int32 range: it never
+// wraps. It runs for every changed place of every successor, hence the
+// overflow flag of the addition and no optional.
+constexpr bool add_count_bounded(TokenCount count, TokenCount change, TokenCount bound, TokenCount& sum) {
+  return !__builtin_add_overflow(count, change, &sum) && sum <= bound;
 }
 
 // marking + delta into out, checking every count that changes with
-// bounded_count against successor_count_bound(marking_bound) (the -b cell;
+// add_count_bounded against successor_count_bound(marking_bound) (the -b cell;
 // 0 or less checks the largest count only). Returns the lowest place whose
 // new count fails the check, and then leaves out unspecified; a count equal
 // to the bound is accepted, unchanged places are not checked.
@@ -191,8 +190,19 @@ constexpr bool time_limit_reached(std::int32_t limit_seconds, std::int64_t elaps
   return limit_seconds > 0 && elapsed_milliseconds >= static_cast<std::int64_t>(limit_seconds) * 1000;
 }
 
-// Reads the CPU timer only when a limit is set, and then only now and again.
-bool time_limit_expired(const TimeLimitContext& context);
+// Reads the clock for time_limit_expired and sets the next interval.
+bool read_time_limit_clock(const TimeLimitContext& context);
+
+// Reads the CPU timer only when a limit is set, and then only now and again;
+// inline, since the constructions call it before every successor.
+inline bool time_limit_expired(const TimeLimitContext& context) {
+  if (context.limit_seconds <= 0) return false;
+  if (context.countdown > 0) {
+    --context.countdown;
+    return false;
+  }
+  return read_time_limit_clock(context);
+}
 
 // ---------------------------------------------------------------------------
 // Compact storage for the markings of a construction

@@ -81,9 +81,13 @@ TEST(AddMarkingDeltaBounded, WithoutBoundStopsAtTheLargestCount) {
   EXPECT_EQ(add_marking_delta_bounded(M{{0, 648}}, M{{0, 2147483000}}, 0, out), 0);
   EXPECT_EQ(add_marking_delta_bounded(M{{1, 2147483647}, {4, 1}}, M{{1, 1}, {4, 2147483647}}, -1, out), 1);
   EXPECT_EQ(add_marking_delta_bounded(M{{2, 1}}, M{{2, 2147483647}}, 2147483647, out), 2);
-  EXPECT_EQ(bounded_count(2147483647, 1, successor_count_bound(0)), std::nullopt);
-  EXPECT_EQ(bounded_count(2147483000, 647, successor_count_bound(0)), 2147483647);
-  EXPECT_EQ(bounded_count(5, -5, successor_count_bound(3)), 0);
+  TokenCount sum = 0;
+  EXPECT_FALSE(add_count_bounded(2147483647, 1, successor_count_bound(0), sum));
+  EXPECT_TRUE(add_count_bounded(2147483000, 647, successor_count_bound(0), sum));
+  EXPECT_EQ(sum, 2147483647);
+  EXPECT_TRUE(add_count_bounded(5, -5, successor_count_bound(3), sum));
+  EXPECT_EQ(sum, 0);
+  EXPECT_FALSE(add_count_bounded(3, 1, successor_count_bound(3), sum));
 }
 
 struct CompareCase {

@@ -1,7 +1,6 @@
 #include "explore/coverability/coverability_graph.hpp"
 
 #include <algorithm>
-#include <optional>
 
 #include "explore/marking/expansion.hpp"
 #include "explore/search/search.hpp"
@@ -56,12 +55,10 @@ marking::InsertResult lookup_and_step(marking::MarkingStore& store, const markin
   for (const MarkingCell& c : net.effect(t)) {
     const auto p = static_cast<std::size_t>(c.place);
     if (is_omega(d[p])) continue;
-    const std::optional<std::int32_t> count = bounded_count(d[p], c.count, largest_count);
-    if (!count) {
+    if (!add_count_bounded(d[p], c.count, largest_count, d[p])) {
       scratch.overflow_place = static_cast<std::uint32_t>(c.place);
       return {};
     }
-    d[p] = *count;
   }
   for (StateIndex a = start; a != no_state; a = g.link(a)) {
     switch (dense_coverage(g, a, d)) {

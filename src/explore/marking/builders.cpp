@@ -349,12 +349,11 @@ class Explorer {
       bool widened = false;
       for (const MarkingCell& c : effect) {
         const auto p = static_cast<std::uint32_t>(c.place);
-        const std::optional<std::int32_t> count = bounded_count(dense_[p], c.count, count_bound_);
-        if (!count) {
+        std::int32_t v = 0;
+        if (!add_count_bounded(dense_[p], c.count, count_bound_, v)) {
           overflow_place = p;
           return false;
         }
-        const std::int32_t v = *count;
         if (!layout.fits(v)) {
           graph_.widen(MarkingLayout::bits_for(v));
           widened = true;

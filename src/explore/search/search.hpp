@@ -41,7 +41,8 @@
 //                                way out (before the last progress line is
 //                                erased); failures in it propagate
 // Any exception that start, expand or fire let escape ends the search with
-// the outcome "other".
+// the outcome "other", but CountOverflow, which ends it as a count above -b
+// does.
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
@@ -54,6 +55,7 @@
 #include "graph/progress.hpp"
 #include "graph/stored_graph.hpp"
 #include "net/failures.hpp"
+#include "net/marking.hpp"
 
 namespace vesk::search {
 
@@ -343,6 +345,10 @@ void guarded(X& x, const SearchSettings& settings, ExplorationResult& r, Loop&& 
   bool out_of_memory = false;
   try {
     loop();
+  } catch (const CountOverflow& overflow) {
+    // A sum of counts that left the int32 range before the successor's own
+    // check saw it: the same end as that check gives.
+    r.outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(overflow.place)};
   } catch (const std::bad_alloc&) {
     r.outcome = ExplorationOutcome{OutcomeKind::other};
     out_of_memory = true;

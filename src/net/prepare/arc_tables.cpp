@@ -39,7 +39,10 @@ MergedInputArcs single_arc(ArcSpec spec) {
     case ArcKind::Test: m.test = spec.weight; break;
     case ArcKind::Ordinary: m.ordinary = spec.weight; break;
     case ArcKind::Enabling:
-    case ArcKind::Disabling: throw InternalError("relation kind on an input arc, please report it");
+    case ArcKind::Disabling:
+      // The .ndr edge from a place to a transition reads "*" and "o" as
+      // these kinds; such an arc has no field and so no effect.
+      break;
   }
   return m;
 }

@@ -1,0 +1,72 @@
+// Fuzz target of the command line: the input is the argument list, one
+// argument a line, and a small fixed net is analysed under it, from the
+// flags through mode resolution to the report. The positional files are
+// never opened (the fuzzer must not create or read files of its choice):
+// the net is read as the standard input would be, and the report goes to
+// memory. A refusal ends with Bye after its message; anything else that
+// escapes is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/flags.hpp"
+#include "cli/main_flow.hpp"
+#include "net/failures.hpp"
+#include "options/option_cells.hpp"
+
+namespace {
+
+// Timed, with a priority, an inhibitor arc and a label, and bounded (p + q
+// and r + s stay constant), so that every construction has something to do
+// and ends quickly.
+constexpr char net_text[] =
+    "net fuzz\n"
+    "tr a [0,2] p -> q\n"
+    "tr b ]1,3] q s -> p r\n"
+    "tr c : lab [1,w[ r p?-1 -> s\n"
+    "tr d [0,0] r -> s\n"
+    "pr a > c\n"
+    "pl p (2)\n"
+    "pl s (1)\n";
+
+std::vector<std::string> split_lines(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vesk;
+  static const std::string banner = options::compose_version_banner();
+  const std::vector<std::string> arguments = split_lines(data, size);
+  options::OptionCells cells = options::init_option_cells();
+  cells.version_banner = banner;
+  std::ostringstream out;
+  std::ostringstream err;
+  try {
+    if (cli::parse_command_line(arguments, cells, out, err) == cli::CommandLineEnd::help_written) return 0;
+    // What opening the files would settle for the standard streams.
+    if (cells.input_format == "tts") return 0;  // refused on the standard input
+    if (cells.input_format == "?") cells.input_format = "tpn";
+    cells.data_module_net = false;
+    if (cells.output_kind == options::OutputKind::unset) cells.output_kind = options::OutputKind::verbose;
+    std::istringstream input(net_text);
+    const driver::RunStreams streams{&out, &out, &err};
+    Activity activity = Activity::reading;
+    (void)cli::analyse_input(cells, input, streams, activity);
+  } catch (const Bye&) {
+  }
+  return 0;
+}
