@@ -92,41 +92,6 @@ struct RefinedStoreView {
   std::uint64_t space_size() const { return store.space_size() + graph.space_size(); }
 };
 
-// The strong graph's classes as refinement nodes: edges with their
-// targets standing for the classes that include them, classes taken over
-// under inclusion absorbed.
-void import_strong_graph(classes::ClassGraph& classes, refinement::RefinementGraph& g) {
-  g.add_nodes([&](classes::ClassIndex c, std::vector<refinement::RefinedEdge>& out) {
-    for (std::size_t i = 0; i < classes.edge_count(c); ++i) {
-      classes::ClassIndex target = classes.edge_target(c, i);
-      target = classes.is_state(target) ? classes.live_class(target) : classes::no_class;
-      out.push_back(refinement::RefinedEdge{classes.edge_label(c, i), target});
-    }
-  });
-  for (classes::ClassIndex c = 0; c < classes.slot_count(); ++c) {
-    if (classes.status(c) == classes::ClassStatus::subsumed) g.set_absorbed(c, classes.live_class(c));
-    // The stopping test of the store reads ancestors through these links;
-    // the refinement inserts classes of stored markings only.
-    classes.set_link(c, classes::no_class);
-  }
-}
-
-// Numbers the refined graph from its root in breadth-first order, restores
-// the plain form of the edge labels and counts the classes and the edges.
-void number_refined_graph(refinement::RefinementGraph& g, classes::ClassIndex root, std::int32_t& states,
-                          std::int32_t& edges) {
-  states = 0;
-  edges = 0;
-  graph::emit_stored_graph(g, root, graph::WalkOrder::breadth_first, [&](classes::ClassIndex s) {
-    g.set_cursor(s, states++);
-    for (std::size_t i = 0; i < g.edge_count(s); ++i) {
-      if (!g.is_state(g.edge_target(s, i))) continue;
-      g.set_edge_label(s, i, refinement::edge_transition(g.edge_label(s, i)));
-      ++edges;
-    }
-  });
-}
-
 // -U and -A: the strong class graph, refined until every edge is atomic.
 // The data-module instance of the run belongs beside this one.
 RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
@@ -147,7 +112,7 @@ RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, con
   }
 
   refinement::RefinementGraph graph(run.graph);
-  import_strong_graph(run.graph, graph);
+  refinement::import_class_graph(run.graph, graph);
   const classes::ConstructionSettings construction =
       classes::construction_settings(options, ConstructionKind::Strong);
   refinement::RefinementSettings rs;
@@ -169,12 +134,12 @@ RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, con
     std::int32_t components = -1;
     if (settings.liveness) graph::number_components(graph, root, components);
     summary.component_count = components + 1;
-    number_refined_graph(graph, root, states, edges);
+    refinement::number_refined_graph(graph, root, states, edges);
     summary.state_count = states;
     summary.edge_count = edges;
   } else {
     run.store.release();
-    number_refined_graph(graph, root, states, edges);
+    refinement::number_refined_graph(graph, root, states, edges);
     summary.state_count = refine.nodes();
     summary.edge_count = run.result.transitions;
   }

@@ -1,5 +1,6 @@
 #include "explore/refinement/refinement_graph.hpp"
 
+#include "graph/stored_graph_walk.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::refinement {
@@ -14,6 +15,7 @@ void RefinementGraph::grow(ClassIndex c, std::int32_t cursor) {
   edge_begin_.push_back(0);
   edge_sizes_.push_back(0);
   links_.push_back(no_class);
+  walk_cursors_.push_back(0);
   numbers_.push_back(-1);
   components_.push_back(-1);
 }
@@ -130,8 +132,9 @@ void RefinementGraph::set_edges(State s, std::span<const RefinedEdge> edges) {
 
 std::uint64_t RefinementGraph::space_size() const {
   return sizeof(*this) + queued_.bytes() + check_cursors_.bytes() + status_.bytes() + lists_.bytes() +
-         edge_begin_.bytes() + edge_sizes_.bytes() + links_.bytes() + numbers_.bytes() + components_.bytes() +
-         edges_.capacity() * sizeof(RefinedEdge) + cells_.capacity() * sizeof(Cell);
+         edge_begin_.bytes() + edge_sizes_.bytes() + links_.bytes() + walk_cursors_.bytes() +
+         numbers_.bytes() + components_.bytes() + edges_.capacity() * sizeof(RefinedEdge) +
+         cells_.capacity() * sizeof(Cell);
 }
 
 bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,
@@ -146,6 +149,36 @@ bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,
     if (edges[i].target != no_class) out.push_back(edges[i]);
   }
   return true;
+}
+
+// The strong graph's classes as refinement nodes: edges with their
+// targets standing for the classes that include them, classes taken over
+// under inclusion absorbed.
+void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g) {
+  g.add_nodes([&](ClassIndex c, std::vector<RefinedEdge>& out) {
+    for (std::size_t i = 0; i < classes.edge_count(c); ++i) {
+      ClassIndex target = classes.edge_target(c, i);
+      target = classes.is_state(target) ? classes.live_class(target) : no_class;
+      out.push_back(RefinedEdge{classes.edge_label(c, i), target});
+    }
+  });
+  for (ClassIndex c = 0; c < classes.slot_count(); ++c) {
+    if (classes.status(c) == classes::ClassStatus::subsumed) g.set_absorbed(c, classes.live_class(c));
+    classes.set_link(c, no_class);
+  }
+}
+
+void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int32_t& states, std::int32_t& edges) {
+  states = 0;
+  edges = 0;
+  graph::emit_stored_graph(g, root, graph::WalkOrder::breadth_first, [&](ClassIndex s) {
+    g.set_number(s, states++);
+    for (std::size_t i = 0; i < g.edge_count(s); ++i) {
+      if (!g.is_state(g.edge_target(s, i))) continue;
+      g.set_edge_label(s, i, edge_transition(g.edge_label(s, i)));
+      ++edges;
+    }
+  });
 }
 
 }  // namespace vesk::refinement

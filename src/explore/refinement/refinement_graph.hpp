@@ -132,8 +132,11 @@ class RefinementGraph {
   std::uint32_t slot_count() const { return count_; }
   State link(State s) const { return links_[s]; }
   void set_link(State s, State t) { links_[s] = t; }
-  std::int32_t cursor(State s) const { return numbers_[s]; }
-  void set_cursor(State s, std::int32_t v) { numbers_[s] = v; }
+  // The walks' own cell (a depth-first walk keeps its edge cursor here),
+  // apart from the number under which the node is shown.
+  std::int32_t cursor(State s) const { return walk_cursors_[s]; }
+  void set_cursor(State s, std::int32_t v) { walk_cursors_[s] = v; }
+  void set_number(State s, std::int32_t v) { numbers_[s] = v; }
   std::int32_t component(State s) const { return components_[s]; }
   void set_component(State s, std::int32_t c) { components_[s] = c; }
   std::int32_t state_number(State s) const { return numbers_[s]; }
@@ -163,6 +166,7 @@ class RefinementGraph {
   graph::MappedArray<std::uint64_t> edge_begin_;
   graph::MappedArray<std::uint32_t> edge_sizes_;
   graph::MappedArray<State> links_;
+  graph::MappedArray<std::int32_t> walk_cursors_;
   graph::MappedArray<std::int32_t> numbers_;
   graph::MappedArray<std::int32_t> components_;
   std::vector<RefinedEdge> edges_;
@@ -193,5 +197,17 @@ void RefinementGraph::add_nodes(Edges&& edges) {
 // untouched, when nothing is dropped.
 bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,
                         std::vector<RefinedEdge>& out, std::int32_t& new_cursor);
+
+// Nodes for the classes of a finished class construction: edges with their
+// targets standing for the classes that include them, classes taken over
+// under inclusion absorbed. Clears the class graph's links, through which
+// its store's stopping test reads ancestors: the refinement inserts classes
+// of stored markings only.
+void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g);
+
+// Numbers the refined graph from its root in breadth-first order, restores
+// the plain form of the edge labels and counts the classes and the edges
+// with a target.
+void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int32_t& states, std::int32_t& edges);
 
 }  // namespace vesk::refinement
