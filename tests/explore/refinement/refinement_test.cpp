@@ -105,5 +105,42 @@ TEST(Refinement, InclusionFindsTheInitialClassAndSettlesItsEdges) {
   EXPECT_EQ(edges, 11);
 }
 
+TEST(Refinement, AnExpiredTimeLimitStopsBeforeTheFirstCheckAndStillCleansUp) {
+  const Net net = split_net();
+  for (const bool inclusion : {false, true}) {
+    StrongRun run(net, inclusion);
+    run.refine.stats = false;
+    std::ostringstream lines;
+    bool limit = false;
+    TimeLimitContext expired{1, process_cpu_milliseconds() - 5000};
+    Refinement r(net, run.refine, run.store, run.graph, lines, expired, limit);
+    ExplorationOutcome outcome;
+    const ClassIndex root = r.run(run.strong.root, outcome);
+    EXPECT_EQ(outcome.kind, OutcomeKind::limit);
+    EXPECT_EQ(r.state().checks + r.state().fchecks, 0);
+    EXPECT_TRUE(lines.str().empty());
+    // The initial class's edges are settled: plain labels, targets kept.
+    ASSERT_GT(run.graph.edge_count(root), 0u);
+    for (const RefinedEdge& e : run.graph.edges(root)) {
+      EXPECT_EQ(edge_state(e.label), EdgeState::stable);
+      EXPECT_NE(e.target, no_class);
+    }
+  }
+}
+
+TEST(Refinement, AClassLimitStopsAtTheNextLiveNode) {
+  const Net net = split_net();
+  StrongRun run(net, false);
+  run.refine.class_limit = 11;
+  std::ostringstream lines;
+  bool limit = false;
+  Refinement r(net, run.refine, run.store, run.graph, lines, start_time_limit(0), limit);
+  ExplorationOutcome outcome;
+  r.run(run.strong.root, outcome);
+  EXPECT_EQ(outcome.kind, OutcomeKind::limit);
+  EXPECT_TRUE(limit);
+  EXPECT_EQ(r.nodes(), 12);  // the one split made two classes before the test
+}
+
 }  // namespace
 }  // namespace vesk::refinement
