@@ -9,6 +9,9 @@
 #include "driver/result_stage.hpp"
 #include "explore/classes/class_explorer.hpp"
 #include "explore/classes/construction.hpp"
+#include "explore/refinement/refinement.hpp"
+#include "explore/refinement/refinement_graph.hpp"
+#include "graph/components.hpp"
 #include "net/failures.hpp"
 #include "options/family_traits.hpp"
 #include "options/option_cells.hpp"
@@ -80,6 +83,74 @@ RunEnd run_strong_mode(const Net& net, const options::OptionCells& options, cons
                              summary);
 }
 
+// What -debug shows of a refined run's store: the trees, and the bytes of
+// the store, the class graph and the refinement's own fields.
+struct RefinedStoreView {
+  const classes::ClassStore<classes::TimeBoundDomains>& store;
+  const refinement::RefinementGraph& graph;
+  bool isavl() const { return store.isavl(); }
+  std::uint64_t space_size() const { return store.space_size() + graph.space_size(); }
+};
+
+// -U and -A: the strong class graph, refined until every edge is atomic.
+// The data-module instance of the run belongs beside this one.
+RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+  report::print_verbose_header(net, report::header_settings(options), *streams.output);
+  const CpuReading start = read_cpu_times();
+  const marking::ExplorationSettings settings = exploration_settings(options);
+  const TimeLimitContext time = start_time_limit(settings.time_limit);
+  StrongClassRun run(store_settings(settings));
+  std::string construction_time;
+  run_strong_class_construction(net, options, streams, start, run, construction_time);
+  if (!run.result.outcome.is_completed() || !run.graph.is_state(run.result.root)) {
+    // Nothing to refine: the strong graph as its construction left it.
+    run.store.release();
+    ConstructionSummary summary = marking_summary(run.result, run.cells);
+    summary.construction_time = elapsed_cpu_text(start);
+    return write_class_results(net, options, streams, run.graph, run.result.root, ConstructionKind::Strong,
+                               summary);
+  }
+
+  refinement::RefinementGraph graph(run.graph);
+  refinement::import_class_graph(run.graph, graph);
+  const classes::ConstructionSettings construction =
+      classes::construction_settings(options, ConstructionKind::Strong);
+  refinement::RefinementSettings rs;
+  rs.inclusion = settings.class_inclusion;
+  rs.stats = settings.stats;
+  rs.class_limit = settings.state_limit;
+  rs.firing = construction.firing;
+  rs.initial = construction.initial;
+  refinement::Refinement refine(net, rs, run.store, graph, *streams.error, time,
+                                run.cells.count_limit_reached);
+  ConstructionSummary summary;
+  const classes::ClassIndex root = refine.run(run.result.root, summary.outcome);
+  summary.class_limit_reached = run.cells.count_limit_reached;
+  std::int32_t states = 0;
+  std::int32_t edges = 0;
+  if (summary.outcome.is_completed()) {
+    if (options.debug) print_store_statistics(*streams.error, RefinedStoreView{run.store, graph});
+    run.store.release();
+    std::int32_t components = -1;
+    if (settings.liveness) graph::number_components(graph, root, components);
+    summary.component_count = components + 1;
+    refinement::number_refined_graph(graph, root, states, edges);
+    summary.state_count = states;
+    summary.edge_count = edges;
+  } else {
+    run.store.release();
+    refinement::number_refined_graph(graph, root, states, edges);
+    summary.state_count = refine.nodes();
+    summary.edge_count = run.result.transitions;
+  }
+  summary.construction_time = elapsed_cpu_text(start);
+  const OutputSettings output = output_settings(options);
+  report::ClassListing<refinement::RefinementGraph> listing(
+      net, graph, listing_kind(ConstructionKind::Strong), output.report.label_state_props,
+      output.report.label_transition_props);
+  return write_graph_results(net, output, streams, graph, root, summary, listing);
+}
+
 [[noreturn]] void refuse_mode(const options::OptionCells& options, const RunStreams& streams) {
   *streams.error << "mode " << options.mode_flag << " not implemented\n";
   streams.error->flush();
@@ -111,10 +182,13 @@ void run_strong_class_construction(const Net& net, const options::OptionCells& o
 
 RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   const std::string& family = options.mode_family;
-  // -U and -A refine the strong graph: not in this build. The data
-  // instances need the module's binding.
-  if (family == "-U" || (options.data_module_net && net.data_module == nullptr))
-    refuse_mode(options, streams);
+  // The data instances need the module's binding; the refinement has no
+  // data instance in this build.
+  if (options.data_module_net && net.data_module == nullptr) refuse_mode(options, streams);
+  if (family == "-U") {
+    if (net.data_module != nullptr) refuse_mode(options, streams);
+    return run_refined_mode(net, options, streams);
+  }
   // Multi-enabledness never reaches a net with a data module.
   if (net.data_module != nullptr) {
     if (family == "-W")

@@ -19,6 +19,7 @@
 //   static bool includes(const PackedDomain& outer, const PackedDomain& inner);
 // and, when a stored class's domain is not its packed firing domain,
 //   static PackedDomain stored(const ClassGraph& g, ClassIndex s).
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -131,7 +132,12 @@ class ClassStore {
   ClassStore(ClassGraph& graph, const ClassStoreSettings& settings)
       : graph_(&graph), settings_(settings), indexed_(!settings.inclusion && settings.domain_index) {}
 
-  ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent);
+  ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent) {
+    return insert_class(c, parent, settings_.inclusion);
+  }
+  // The same, comparing by equality alone when `by_inclusion` is false (the
+  // class refinement's pieces, which their own class includes).
+  ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent, bool by_inclusion);
 
   // The balanced-tree invariant of both levels.
   bool isavl() const;
@@ -151,6 +157,14 @@ class ClassStore {
     root_ = AvlNodes::nil;
   }
 
+  // Empties both trees and enters the given stored classes again, in their
+  // order, as they stand: no class is created and none is compared by
+  // inclusion (the class refinement's rebuild).
+  void reenter_classes(std::span<const ClassIndex> classes);
+  // The stored classes that the class added by the last insertion includes
+  // (each now subsumed by it); empty after any other answer.
+  std::span<const ClassIndex> last_included() const { return included_; }
+
   // The id of the last class record created (-1 before the first).
   std::int32_t creation_counter() const { return creation_counter_; }
   std::uint64_t marking_counter() const { return marking_counter_; }
@@ -164,7 +178,8 @@ class ClassStore {
   bool is_ancestor(ClassIndex r, ClassIndex parent) const;
   ClassIndex new_marking_node(const ClassCandidate& c, ClassIndex parent);
   ClassIndex new_class(MarkingNode m, const ClassCandidate& c, ClassIndex parent);
-  ClassInsertResult insert_in_class_tree(MarkingNode m, const ClassCandidate& c, ClassIndex parent);
+  ClassInsertResult insert_in_class_tree(MarkingNode m, const ClassCandidate& c, ClassIndex parent,
+                                         bool by_inclusion);
   // Under inclusion: a stored class including the candidate (no_class when
   // none); otherwise fills included_ with the classes the candidate includes.
   ClassIndex sweep_included_classes(ClassIndex root, const PackedDomain& candidate);
@@ -267,7 +282,7 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root, const Pa
 
 template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const ClassCandidate& c,
-                                                            ClassIndex parent) {
+                                                            ClassIndex parent, bool by_inclusion) {
   PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
   std::uint64_t key = 0;
   if (indexed_) {
@@ -289,7 +304,7 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     }
     return o < 0 ? AvlStep::right : AvlStep::left;
   };
-  if (settings_.inclusion) {
+  if (by_inclusion) {
     // The sweep runs only when no equal class is stored: find first.
     for (ClassIndex at = root; at != ClassTreeNodes::nil;) {
       const AvlStep s = step(at);
@@ -316,12 +331,13 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     changed_ = true;
     subsumed_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(subsumed_counter_) + 1u);
   }
-  included_.clear();
   return {ClassInsertKind::added, created};
 }
 
 template <class Domains>
-ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent) {
+ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent,
+                                                    bool by_inclusion) {
+  included_.clear();
   MarkingNode found = no_marking;
   ClassIndex covered = no_class;
   const bool data_states = graph_->data_states();
@@ -372,7 +388,49 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
     const ClassIndex w = new_class(m, c, parent);
     return {ClassInsertKind::witness, w, covered};
   }
-  return insert_in_class_tree(found, c, parent);
+  return insert_in_class_tree(found, c, parent, by_inclusion);
+}
+
+template <class Domains>
+void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
+  included_.clear();
+  for (std::size_t i = 0; i < marking_nodes_.size(); ++i) {
+    marking_nodes_.set_links(static_cast<AvlNodes::Ref>(i), AvlNodes::nil, AvlNodes::nil, 1);
+  }
+  for (ClassIndex s = 0; s < graph_->slot_count(); ++s)
+    class_nodes_.set_links(s, ClassTreeNodes::nil, ClassTreeNodes::nil, 1);
+  std::fill(class_roots_.begin(), class_roots_.end(), ClassTreeNodes::nil);
+  root_ = AvlNodes::nil;
+  std::fill(index_.begin(), index_.end(), IndexEntry{});
+  index_used_ = 0;
+  for (const ClassIndex s : classes) {
+    const MarkingNode m = graph_->marking_node(s);
+    const SparseMarkingView marking = graph_->marking_of(m);
+    const auto marking_step = [&](AvlNodes::Ref node) {
+      const SparseMarkingView stored = graph_->marking_of(node);
+      const MarkingOrder o = settings_.stopping_test ? compare_markings(stored, marking).order
+                                                     : compare_pair_order(stored, marking);
+      if (o == MarkingOrder::equal) return AvlStep::stop;
+      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
+    };
+    const AvlInsertResult<AvlNodes::Ref> r =
+        avl_insert(marking_nodes_, root_, marking_step, [&] { return m; });
+    if (r.inserted) root_ = r.root;
+    const PackedDomain d = graph_->domain(s);
+    const auto class_step = [&](ClassTreeNodes::Ref at) {
+      const auto stored_hash = static_cast<std::int32_t>(class_nodes_.hash(at));
+      const auto candidate_hash = static_cast<std::int32_t>(d.hash);
+      if (stored_hash != candidate_hash) return stored_hash < candidate_hash ? AvlStep::right : AvlStep::left;
+      const int o = Domains::order(graph_->domain(at), d);
+      if (o == 0) return AvlStep::stop;
+      return o < 0 ? AvlStep::right : AvlStep::left;
+    };
+    const AvlInsertResult<ClassTreeNodes::Ref> c =
+        avl_insert(class_nodes_, class_roots_[m], class_step, [&] { return s; });
+    if (!c.inserted) throw InternalError("a class entered twice into its store, please report it");
+    class_roots_[m] = c.root;
+    if (indexed_) add_indexed(s, index_key(m, d.hash, d.bounds, d.keys));
+  }
 }
 
 template <class Domains>
