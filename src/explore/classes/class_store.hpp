@@ -161,9 +161,6 @@ class ClassStore {
   // order, as they stand: no class is created and none is compared by
   // inclusion (the class refinement's rebuild).
   void reenter_classes(std::span<const ClassIndex> classes);
-  // The stored classes that the class added by the last insertion includes
-  // (each now subsumed by it); empty after any other answer.
-  std::span<const ClassIndex> last_included() const { return included_; }
 
   // The id of the last class record created (-1 before the first).
   std::int32_t creation_counter() const { return creation_counter_; }
@@ -331,13 +328,13 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     changed_ = true;
     subsumed_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(subsumed_counter_) + 1u);
   }
+  included_.clear();
   return {ClassInsertKind::added, created};
 }
 
 template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent,
                                                     bool by_inclusion) {
-  included_.clear();
   MarkingNode found = no_marking;
   ClassIndex covered = no_class;
   const bool data_states = graph_->data_states();
