@@ -54,11 +54,15 @@ class Explorer {
     using Use = MarkingStore::IndexUse;
     if (settings.stopping_test <= 0) {
       store.enable_index(Use::without_stopping_test);
-    } else if (has_positive_place_invariant(net)) {
-      store.enable_index(Use::stopping_test_cannot_succeed);
     } else {
       store.enable_index(Use::stopping_test_possible);
       check_chains_ = !settings.depth_first;
+      invariant_pending_ = true;
+    }
+    const bool compact = settings.class_inclusion && settings.compact_numbering;
+    if (breadth_first && !settings.output_reads_edges && !settings.liveness && !settings.refined &&
+        !compact) {
+      graph_.keep_edges(false);
     }
   }
 
@@ -171,7 +175,9 @@ class Explorer {
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
       case InsertKind::old_state: return Fired::old_state;
-      case InsertKind::new_state: return Fired::new_state;
+      case InsertKind::new_state:
+        if (invariant_pending_ && graph_.slot_count() >= invariant_search_states) look_for_invariant();
+        return Fired::new_state;
       case InsertKind::witness:
         outcome = ExplorationOutcome{OutcomeKind::unbounded, 0, r.state, r.covered};
         return Fired::witness;
@@ -205,6 +211,17 @@ class Explorer {
   }
 
  private:
+  // A positive place invariant shows that the stopping test can never
+  // succeed; until then the walks of the parent chains (or, depth-first,
+  // the tree's descents) decide it. The search is only worth its cost on a
+  // graph that has grown large, so small graphs never pay for it.
+  void look_for_invariant() {
+    invariant_pending_ = false;
+    if (!has_positive_place_invariant(net_)) return;
+    store_.stopping_test_cannot_succeed();
+    check_chains_ = false;
+  }
+
   static bool accept(const ExpansionOutcome& o, ExplorationOutcome& outcome) {
     if (o.status == ExpansionStatus::multienabledness_overflow) {
       outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, o.transition};
@@ -264,13 +281,7 @@ class Explorer {
     if (layout.lane_bits() != 1 || !safe_masks_ready()) return false;
     const std::uint32_t words = layout.words();
     const std::uint32_t* m = graph_.marking_words(s);
-    a.transitions.clear();
-    for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
-      const std::uint32_t* need = &safe_need_[std::size_t{t} * words];
-      bool enabled = true;
-      for (std::uint32_t i = 0; i < words && enabled; ++i) enabled = (m[i] & need[i]) == need[i];
-      if (enabled) a.transitions.push_back(static_cast<std::int32_t>(t));
-    }
+    safe_enabled(m, a.transitions);
     const std::size_t n = a.transitions.size();
     a.words.resize(n * words);
     for (std::size_t k = 0; k < n; ++k) {
@@ -291,6 +302,32 @@ class Explorer {
     return true;
   }
 
+  // The transitions enabled in the one-bit marking m, ascending: only
+  // those watched on its marked places are tested, each on its input
+  // places alone.
+  void safe_enabled(const std::uint32_t* m, std::vector<std::int32_t>& out) const {
+    const MarkingLayout& layout = graph_.layout();
+    out.clear();
+    for (const std::uint32_t t : net_.unwatched()) out.push_back(static_cast<std::int32_t>(t));
+    for (std::uint32_t i = 0; i < layout.words(); ++i) {
+      for (std::uint32_t w = m[i]; w != 0; w &= w - 1) {
+        // Place 0 is the top bit of word 0.
+        const std::uint32_t p = i * 32 + 31 - static_cast<std::uint32_t>(std::countr_zero(w));
+        for (const std::uint32_t t : net_.watched_on(p)) {
+          bool enabled = true;
+          for (const PlaceCondition& c : net_.enabling(t)) {
+            if (((m[c.place >> 5] >> (31 - (c.place & 31))) & 1u) == 0) {
+              enabled = false;
+              break;
+            }
+          }
+          if (enabled) out.push_back(static_cast<std::int32_t>(t));
+        }
+      }
+    }
+    std::sort(out.begin(), out.end());
+  }
+
   // Builds the masks of the safe expansion once; false when the net or the
   // expansion rule does not allow it.
   bool safe_masks_ready() {
@@ -303,11 +340,11 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     const std::uint32_t words = layout.words();
     const std::size_t n = net_.transition_count();
-    safe_need_.assign(n * words, 0);
+    std::vector<std::uint32_t> safe_need(n * words, 0);
     safe_take_.assign(n * words, 0);
     safe_give_.assign(n * words, 0);
     for (std::uint32_t t = 0; t < n; ++t) {
-      std::uint32_t* need = &safe_need_[std::size_t{t} * words];
+      std::uint32_t* need = &safe_need[std::size_t{t} * words];
       for (const PlaceCondition& c : net_.enabling(t)) {
         if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
         layout.set(need, c.place, 1);
@@ -401,9 +438,10 @@ class Explorer {
     }
     const std::uint32_t* here = graph_.marking_words(s);
     for (std::size_t k = chain_states_.size(); k-- > 0;) {
+      if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
       if (narrow && chain_tokens_[k] >= most_tokens) continue;
       const std::uint32_t* y = chain_words_.data() + k * words;
-      if (!narrow || lanes_above(tops, words, y, here) <= most_raised) {
+      if (!narrow || lanes_above_at_most(tops, words, y, here, most_raised)) {
         for (std::size_t i = 0; i < n; ++i) {
           if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
           const std::uint32_t* m = a.words.data() + i * words;
@@ -428,6 +466,7 @@ class Explorer {
       chain_states_.clear();
       chain_words_.clear();
       chain_tokens_.clear();
+      chain_least_tokens_.clear();
       chain_lane_bits_ = graph_.layout().lane_bits();
     }
     chain_fresh_.clear();
@@ -439,6 +478,7 @@ class Explorer {
         chain_states_.clear();
         chain_words_.clear();
         chain_tokens_.clear();
+        chain_least_tokens_.clear();
         return false;
       }
       chain_fresh_.push_back(c);
@@ -450,11 +490,15 @@ class Explorer {
     chain_states_.resize(kept);
     chain_words_.resize(kept * words);
     chain_tokens_.resize(kept);
+    chain_least_tokens_.resize(kept);
     for (std::size_t j = chain_fresh_.size(); j-- > 0;) {
       const std::uint32_t* w = graph_.marking_words(chain_fresh_[j]);
       chain_states_.push_back(chain_fresh_[j]);
       chain_words_.insert(chain_words_.end(), w, w + words);
       chain_tokens_.push_back(layout.wide() ? 0 : token_sum(layout, w));
+      const std::uint64_t least =
+          chain_least_tokens_.empty() ? chain_tokens_.back() : chain_least_tokens_.back();
+      chain_least_tokens_.push_back(std::min(least, chain_tokens_.back()));
     }
     return chain_states_.size() <= chain_limit;
   }
@@ -483,18 +527,22 @@ class Explorer {
     return sum;
   }
 
-  // The number of narrow lanes in which y holds more than s.
-  static std::size_t lanes_above(std::uint32_t tops, std::uint32_t words, const std::uint32_t* y,
-                                 const std::uint32_t* s) {
+  // Whether y holds more than s in at most `limit` narrow lanes; most
+  // chain states exceed any limit within a few words.
+  static bool lanes_above_at_most(std::uint32_t tops, std::uint32_t words, const std::uint32_t* y,
+                                  const std::uint32_t* s, std::size_t limit) {
     std::size_t above = 0;
     for (std::uint32_t i = 0; i < words; ++i) {
       const std::uint32_t x = y[i];
       const std::uint32_t z = s[i];
       const std::uint32_t low_diff = (z | tops) - (x & ~tops);
       const std::uint32_t at_least = ((z & ~x) | (~(x ^ z) & low_diff)) & tops;
-      above += bit_count(~at_least & tops);
+      const std::uint32_t more = ~at_least & tops;
+      if (more == 0) continue;
+      above += bit_count(more);
+      if (above > limit) return false;
     }
-    return above;
+    return true;
   }
 
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false) {
@@ -518,17 +566,20 @@ class Explorer {
   std::vector<std::int32_t> transitions_;
   std::vector<std::int32_t> scratch_;
   static constexpr std::size_t chain_limit = 4096;
+  static constexpr std::uint32_t invariant_search_states = 100000;
+  bool invariant_pending_ = false;
   // The last chain of parents walked, root end first, with its markings.
   std::vector<StateIndex> chain_states_;
   std::vector<std::uint32_t> chain_words_;
   std::vector<std::uint64_t> chain_tokens_;  // narrow lanes: token_sum of each
+  // The least of chain_tokens_ from the root end up to each state.
+  std::vector<std::uint64_t> chain_least_tokens_;
   std::vector<StateIndex> chain_fresh_;
   std::uint32_t chain_lane_bits_ = 0;
   Lookahead ahead_[2];
   bool check_chains_ = false;
   bool safe_checked_ = false;
   bool safe_allowed_ = false;
-  std::vector<std::uint32_t> safe_need_;  // per transition: the input places
   std::vector<std::uint32_t> safe_take_;  // places it empties
   std::vector<std::uint32_t> safe_give_;  // places it marks
   std::size_t next_ahead_ = 0;
