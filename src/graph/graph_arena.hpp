@@ -80,6 +80,10 @@ class GraphArena {
   // unexplored_target or not_fireable_target when the edge has no state.
   State edge_target(State s, std::size_t i) const { return targets_[edge_position(s, i)]; }
   bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
+  // Starts loading the edge targets of s, for a walk about to visit s.
+  void prefetch_edges(State s) const {
+    if (keep_edges_ && s < expanded_) __builtin_prefetch(&edge_begin_[s]);
+  }
   bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
 
   std::uint32_t transition_count() const { return transition_count_; }
