@@ -45,6 +45,9 @@ class GraphArena {
   std::uint32_t slot_count() const { return slots_; }
 
   State link(State s) const { return links_[s]; }
+  void prefetch_link(State s) const {
+    if (s < slots_) __builtin_prefetch(&links_[s]);
+  }
   void set_link(State s, State t) { links_[s] = t; }
 
   // The state's mutable number cell ("low"): its own number until a search

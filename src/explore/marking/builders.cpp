@@ -286,13 +286,13 @@ class Explorer {
     a.words.resize(n * words);
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t t = static_cast<std::size_t>(a.transitions[k]);
-      const std::uint32_t* take = &safe_take_[t * words];
-      const std::uint32_t* give = &safe_give_[t * words];
       std::uint32_t* to = a.words.data() + k * words;
-      for (std::uint32_t i = 0; i < words; ++i) {
-        const std::uint32_t left = m[i] & ~take[i];
-        if ((left & give[i]) != 0) return false;  // two tokens on a place
-        to[i] = left | give[i];
+      std::copy(m, m + words, to);
+      for (std::uint32_t j = safe_mask_begin_[t]; j < safe_mask_begin_[t + 1]; ++j) {
+        const SafeMask& mask = safe_masks_[j];
+        const std::uint32_t left = to[mask.word] & ~mask.take;
+        if ((left & mask.give) != 0) return false;  // two tokens on a place
+        to[mask.word] = left | mask.give;
       }
     }
     a.status = ExpansionOutcome{};
@@ -338,27 +338,27 @@ class Explorer {
                             !net_.has_stopwatch_conditions();
     if (!plain_rule) return false;
     const MarkingLayout& layout = graph_.layout();
-    const std::uint32_t words = layout.words();
     const std::size_t n = net_.transition_count();
-    std::vector<std::uint32_t> safe_need(n * words, 0);
-    safe_take_.assign(n * words, 0);
-    safe_give_.assign(n * words, 0);
+    safe_mask_begin_.assign(1, 0);
     for (std::uint32_t t = 0; t < n; ++t) {
-      std::uint32_t* need = &safe_need[std::size_t{t} * words];
-      for (const PlaceCondition& c : net_.enabling(t)) {
+      const auto inputs = net_.enabling(t);
+      for (const PlaceCondition& c : inputs) {
         if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
-        layout.set(need, c.place, 1);
       }
+      // Effects come in ascending places, so the words they touch ascend.
       for (const MarkingCell& c : net_.effect(t)) {
         const auto p = static_cast<std::uint32_t>(c.place);
-        if (c.count == 1) {
-          layout.set(&safe_give_[std::size_t{t} * words], p, 1);
-        } else if (c.count == -1 && layout.get(need, p) == 1) {
-          layout.set(&safe_take_[std::size_t{t} * words], p, 1);
-        } else {
-          return false;
+        const bool input =
+            std::any_of(inputs.begin(), inputs.end(), [&](const PlaceCondition& i) { return i.place == p; });
+        if (c.count != 1 && !(c.count == -1 && input)) return false;
+        const std::uint32_t word = layout.word_of(p);
+        const std::uint32_t bit = 1u << layout.shift_of(p);
+        if (safe_masks_.size() == safe_mask_begin_.back() || safe_masks_.back().word != word) {
+          safe_masks_.push_back(SafeMask{word, 0, 0});
         }
+        (c.count == 1 ? safe_masks_.back().give : safe_masks_.back().take) |= bit;
       }
+      safe_mask_begin_.push_back(static_cast<std::uint32_t>(safe_masks_.size()));
     }
     safe_allowed_ = true;
     return true;
@@ -440,7 +440,7 @@ class Explorer {
     for (std::size_t k = chain_states_.size(); k-- > 0;) {
       if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
       if (narrow && chain_tokens_[k] >= most_tokens) continue;
-      const std::uint32_t* y = chain_words_.data() + k * words;
+      const std::uint32_t* y = graph_.marking_words(chain_states_[k]);
       if (!narrow || lanes_above_at_most(tops, words, y, here, most_raised)) {
         for (std::size_t i = 0; i < n; ++i) {
           if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
@@ -453,18 +453,16 @@ class Explorer {
   }
 
   // Puts the chain of parents that the stopping test walks from s into
-  // chain_states_ / chain_words_ (root end first); false when it is longer
-  // than chain_limit. States taken one after the other mostly share all but
-  // the last few states of their chains, so the part already held is kept:
-  // only the new states are read from the graph, whose markings lie far
-  // apart. A parent is always older than its child, so numbers fall along
-  // a chain and the shared part is found by merging.
+  // chain_states_ (root end first), with their token sums; false when it is
+  // longer than chain_limit. States taken one after the other mostly share
+  // all but the last few states of their chains, so the part already held
+  // is kept: only the new states are read from the graph (the markings of
+  // the shared part stay in the caches, read again at every state). A parent is always older than its child,
+  // so numbers fall along a chain and the shared part is found by merging.
   bool load_chain(StateIndex s) {
-    const std::uint32_t words = graph_.layout().words();
     const MarkingLayout& layout = graph_.layout();
     if (chain_lane_bits_ != layout.lane_bits()) {
       chain_states_.clear();
-      chain_words_.clear();
       chain_tokens_.clear();
       chain_least_tokens_.clear();
       chain_lane_bits_ = graph_.layout().lane_bits();
@@ -476,7 +474,6 @@ class Explorer {
       if (kept > 0 && chain_states_[kept - 1] == c) break;
       if (chain_fresh_.size() >= chain_limit) {
         chain_states_.clear();
-        chain_words_.clear();
         chain_tokens_.clear();
         chain_least_tokens_.clear();
         return false;
@@ -488,13 +485,18 @@ class Explorer {
       }
     }
     chain_states_.resize(kept);
-    chain_words_.resize(kept * words);
     chain_tokens_.resize(kept);
     chain_least_tokens_.resize(kept);
     for (std::size_t j = chain_fresh_.size(); j-- > 0;) {
+      // Breadth-first, the states of one depth on successive chains are
+      // successive states: the next one is loaded now, for the chains to come.
+      const StateIndex next = chain_fresh_[j] + 1;
+      if (next < graph_.slot_count()) {
+        graph_.prefetch_link(next);
+        __builtin_prefetch(graph_.marking_words(next));
+      }
       const std::uint32_t* w = graph_.marking_words(chain_fresh_[j]);
       chain_states_.push_back(chain_fresh_[j]);
-      chain_words_.insert(chain_words_.end(), w, w + words);
       chain_tokens_.push_back(layout.wide() ? 0 : token_sum(layout, w));
       const std::uint64_t least =
           chain_least_tokens_.empty() ? chain_tokens_.back() : chain_least_tokens_.back();
@@ -537,10 +539,11 @@ class Explorer {
       const std::uint32_t z = s[i];
       const std::uint32_t low_diff = (z | tops) - (x & ~tops);
       const std::uint32_t at_least = ((z & ~x) | (~(x ^ z) & low_diff)) & tops;
-      const std::uint32_t more = ~at_least & tops;
-      if (more == 0) continue;
-      above += bit_count(more);
-      if (above > limit) return false;
+      // One bit per lane above: counted one at a time, as only a few
+      // are allowed before the answer is known.
+      for (std::uint32_t more = ~at_least & tops; more != 0; more &= more - 1) {
+        if (++above > limit) return false;
+      }
     }
     return true;
   }
@@ -570,7 +573,6 @@ class Explorer {
   bool invariant_pending_ = false;
   // The last chain of parents walked, root end first, with its markings.
   std::vector<StateIndex> chain_states_;
-  std::vector<std::uint32_t> chain_words_;
   std::vector<std::uint64_t> chain_tokens_;  // narrow lanes: token_sum of each
   // The least of chain_tokens_ from the root end up to each state.
   std::vector<std::uint64_t> chain_least_tokens_;
@@ -580,8 +582,15 @@ class Explorer {
   bool check_chains_ = false;
   bool safe_checked_ = false;
   bool safe_allowed_ = false;
-  std::vector<std::uint32_t> safe_take_;  // places it empties
-  std::vector<std::uint32_t> safe_give_;  // places it marks
+  // Per transition, the words its firing changes: the places it empties
+  // and those it marks.
+  struct SafeMask {
+    std::uint32_t word;
+    std::uint32_t take;
+    std::uint32_t give;
+  };
+  std::vector<SafeMask> safe_masks_;
+  std::vector<std::uint32_t> safe_mask_begin_;
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;
