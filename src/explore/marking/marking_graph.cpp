@@ -13,7 +13,7 @@ void MarkingSlots::add(const std::uint32_t* words) {
   std::uint32_t* at = slot(static_cast<StateIndex>(s));
   for (std::uint32_t i = 0; i < tree_words_; ++i) at[i] = no_state;
   std::memcpy(at + tree_words_, words, layout_.words() * sizeof(std::uint32_t));
-  heights_.push_back(0);
+  if (tree_words_ != 0) heights_.push_back(0);
 }
 
 void MarkingSlots::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& layout) {
@@ -51,6 +51,12 @@ void MarkingSlots::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& 
   }
   tree_words_ = tree_words;
   layout_ = layout;
+  // Heights are kept only beside the links.
+  if (tree_words == 0) {
+    heights_.clear();
+  } else if (old_tree_words == 0) {
+    heights_.resize(count_, 0);
+  }
 }
 
 void MarkingSlots::widen(std::uint32_t lane_bits) {
@@ -66,7 +72,6 @@ void MarkingSlots::set_tree_links(bool on) {
 void MarkingSlots::release_tree() {
   if (tree_words_ == 0) return;
   rebuild_slots(0, layout_);
-  heights_.clear();
 }
 
 void MarkingGraph::marking_cells(State s, SparseMarking& out) const {

@@ -62,7 +62,8 @@ class MarkingSlots {
   std::uint32_t tree_words_ = 2;  // left and right links while the tree lives
   std::uint32_t count_ = 0;
   graph::MappedArray<std::uint32_t> slots_words_{true};
-  graph::MappedArray<std::uint8_t> heights_;  // tree heights, 0 outside the tree
+  // Tree heights, 0 outside the tree; only while the slots hold links.
+  graph::MappedArray<std::uint8_t> heights_;
 };
 
 class MarkingGraph : public graph::StateGraph<MarkingSlots> {
