@@ -18,6 +18,7 @@ marking::ExplorationSettings exploration_settings(const options::OptionCells& op
   const options::FamilyTraits& family = options::family_traits(options.mode_family);
   s.coverability_mode = family.run == options::FamilyRun::coverability;
   s.refined = family.refined;
+  s.output_reads_edges = options.output_kind != options::OutputKind::digest_only;
   return s;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The strongly connected components of a finished stored graph, from its
-// root through the edges whose target is a state: Tarjan's algorithm on
-// explicit stacks, one pass, nothing recursive. Components are numbered in
-// the order they complete (a component after every one it reaches), going
-// on from `counter`, which ends as the last number given. Every reached
-// state's link is left as none. The view needs `set_component(s, c)`
-// beside the stored-graph view.
+// root through the edges whose target is a state: Tarjan's algorithm (in
+// Pearce's one-cell form) on explicit stacks, one pass, nothing recursive.
+// Components are numbered in the order they complete (a component after
+// every one it reaches), going on from `counter`, which ends as the last
+// number given. Every reached state's link is left as none. The view needs
+// `set_component(s, c)` beside the stored-graph view.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -19,76 +19,89 @@ requires requires(G& g, typename G::State s) { g.set_component(s, std::int32_t{0
 void number_components(G& g, typename G::State root, std::int32_t& counter) {
   using State = typename G::State;
   if (!g.is_state(root)) return;
-  // Index and low-link of every state side by side, so that following an
-  // edge reads one entry; a state whose component is complete gets the
-  // index `finished` and is ignored from then on.
-  struct Visit {
-    std::int32_t index = -1;
-    std::int32_t low = 0;
-  };
-  constexpr std::int32_t finished = 0x7fffffff;
-  std::vector<Visit> visit(g.slot_count());
+  // One cell per state (Pearce's variant of Tarjan's algorithm): 0 while
+  // unvisited, then the state's visit rank lowered to the least rank it
+  // reaches, and, once its component is complete, a value above every rank
+  // still in use, so that it no longer lowers anything. Half the memory of
+  // a rank and a low link apiece, and so fewer cache misses on the one
+  // read that every edge makes.
+  std::vector<std::uint32_t> rank(g.slot_count(), 0);
   struct Frame {
-    std::uint32_t next_edge;
     State state;
+    std::uint32_t next_edge;
+    bool root;  // no edge has led below its own rank
   };
   std::vector<Frame> frames;
-  std::vector<State> members;  // the component stack
-  // Entering a state starts loading the entries of all its successors.
-  const auto prefetch_successors = [&](State s) {
+  std::vector<State> waiting;  // states of unfinished components that are not their root
+  std::uint32_t next_rank = 1;
+  std::uint32_t finished = g.slot_count() - 1;  // counts down, one value per component
+  // Entering a state starts loading the cells of all its successors (and
+  // where their edges lie, for a store that can say).
+  const auto enter = [&](State s) {
+    rank[g.index(s)] = next_rank++;
     const std::size_t n = g.edge_count(s);
     for (std::size_t i = 0; i < n; ++i) {
       const State u = g.edge_target(s, i);
-      if (g.is_state(u)) __builtin_prefetch(&visit[g.index(u)]);
+      if (!g.is_state(u)) continue;
+      __builtin_prefetch(&rank[g.index(u)]);
+      if constexpr (requires { g.prefetch_edges(u); }) g.prefetch_edges(u);
+    }
+    frames.push_back(Frame{s, 0, true});
+  };
+  const auto lower = [&](Frame& f, State u) {
+    std::uint32_t& rs = rank[g.index(f.state)];
+    const std::uint32_t ru = rank[g.index(u)];
+    if (ru < rs) {
+      rs = ru;
+      f.root = false;
     }
   };
-  std::int32_t next = 0;
-  visit[g.index(root)] = Visit{next, next};
-  prefetch_successors(root);
-  ++next;
-  members.push_back(root);
-  frames.push_back(Frame{0, root});
+  enter(root);
   while (!frames.empty()) {
     Frame& f = frames.back();
     const State s = f.state;
     const std::size_t n = g.edge_count(s);
     bool descended = false;
     while (f.next_edge < n) {
-      const State u = g.edge_target(s, f.next_edge++);
-      if (!g.is_state(u)) continue;
-      Visit& vu = visit[g.index(u)];
-      if (vu.index == -1) {
-        vu = Visit{next, next};
-        ++next;
-        prefetch_successors(u);
-        members.push_back(u);
-        frames.push_back(Frame{0, u});
+      const State u = g.edge_target(s, f.next_edge);
+      if (!g.is_state(u)) {
+        ++f.next_edge;
+        continue;
+      }
+      if (rank[g.index(u)] == 0) {
+        enter(u);  // f is not used again before the frame is back on top
         descended = true;
         break;
       }
-      if (vu.index != finished) {
-        Visit& vs = visit[g.index(s)];
-        vs.low = std::min(vs.low, vu.low);
-      }
+      lower(f, u);
+      ++f.next_edge;
     }
     if (descended) continue;
-    const std::int32_t index = visit[g.index(s)].index;
-    const std::int32_t low = visit[g.index(s)].low;
-    if (low == index) {
-      counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
-      for (;;) {
-        const State top = members.back();
-        members.pop_back();
-        g.set_component(top, counter);
-        g.set_link(top, g.none());
-        visit[g.index(top)].index = finished;
-        if (top == s) break;
-      }
-    }
+    const bool is_root = f.root;
     frames.pop_back();
+    if (is_root) {
+      counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
+      const std::uint32_t own = rank[g.index(s)];
+      --next_rank;
+      while (!waiting.empty() && rank[g.index(waiting.back())] >= own) {
+        const State w = waiting.back();
+        waiting.pop_back();
+        rank[g.index(w)] = finished;
+        g.set_component(w, counter);
+        g.set_link(w, g.none());
+        --next_rank;
+      }
+      rank[g.index(s)] = finished;
+      g.set_component(s, counter);
+      g.set_link(s, g.none());
+      --finished;
+    } else {
+      waiting.push_back(s);
+    }
     if (!frames.empty()) {
-      Visit& parent = visit[g.index(frames.back().state)];
-      parent.low = std::min(parent.low, low);
+      Frame& parent = frames.back();
+      lower(parent, s);
+      ++parent.next_edge;
     }
   }
 }

@@ -25,6 +25,18 @@ void GraphArena::push_label(std::int32_t t) {
 
 void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions) {
   if (s < expanded_ || s >= slots_) throw InternalError("state expanded twice, please report it");
+  if (!keep_edges_) {
+    targets_.resize_for_overwrite(0);
+    labels8_.resize_for_overwrite(0);
+    labels16_.resize_for_overwrite(0);
+    labels32_.resize_for_overwrite(0);
+    for (const std::int32_t t : transitions) {
+      targets_.push_back(unexplored_target);
+      push_label(t);
+    }
+    expanded_ = s + 1;
+    return;
+  }
   const std::uint64_t total = targets_.size();
   if (total + transitions.size() >= 0xffffffffull) {
     throw InternalError("edge arena full, please report it");

@@ -49,6 +49,9 @@ class GraphArena {
   std::uint32_t slot_count() const { return slots_; }
 
   State link(State s) const { return links_[s]; }
+  void prefetch_link(State s) const {
+    if (s < slots_) __builtin_prefetch(&links_[s]);
+  }
   void set_link(State s, State t) { links_[s] = t; }
 
   // The state's mutable number cell ("low"): its own number until a search
@@ -74,12 +77,20 @@ class GraphArena {
   void set_number_by_cursor(bool on) { number_by_cursor_ = on; }
   bool number_by_cursor() const { return number_by_cursor_; }
 
-  // A state never expanded has no edges.
-  std::size_t edge_count(State s) const { return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0; }
-  std::int32_t edge_label(State s, std::size_t i) const { return label_at(edge_begin_[s] + i); }
+  // A state never expanded has no edges; without kept edges, only the last
+  // state expanded has them.
+  std::size_t edge_count(State s) const {
+    if (!keep_edges_) return s + 1 == expanded_ ? targets_.size() : 0;
+    return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0;
+  }
+  std::int32_t edge_label(State s, std::size_t i) const { return label_at(edge_position(s, i)); }
   // unexplored_target or not_fireable_target when the edge has no state.
-  State edge_target(State s, std::size_t i) const { return targets_[edge_begin_[s] + i]; }
+  State edge_target(State s, std::size_t i) const { return targets_[edge_position(s, i)]; }
   bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
+  // Starts loading the edge targets of s, for a walk about to visit s.
+  void prefetch_edges(State s) const {
+    if (keep_edges_ && s < expanded_) __builtin_prefetch(&edge_begin_[s]);
+  }
   bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
 
   std::uint32_t transition_count() const { return transition_count_; }
@@ -88,11 +99,18 @@ class GraphArena {
   // Gives s its edge array, one unexplored edge per transition in order.
   // States are expanded in number order; a state skipped over keeps no edges.
   void expand_state(State s, std::span<const std::int32_t> transitions);
-  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
+  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_position(s, i)] = target; }
   std::uint64_t stored_edge_count() const { return targets_.size(); }
   // The position of the first edge of s (expanded) among all stored edges,
   // for arrays that a graph keeps beside its edges.
   std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
+
+  // A construction whose edges nobody reads once they are fired (their
+  // number is counted by the search) keeps only those of the state being
+  // expanded: each expansion replaces the previous one's. Call before the
+  // first expansion.
+  void keep_edges(bool on) { keep_edges_ = on; }
+  bool edges_kept() const { return keep_edges_; }
 
   // Bytes held by the arrays of the arenas.
   std::uint64_t space_size() const;
@@ -112,6 +130,7 @@ class GraphArena {
 
  private:
   [[noreturn]] static void arena_full();
+  std::size_t edge_position(State s, std::size_t i) const { return keep_edges_ ? edge_begin_[s] + i : i; }
   void allocate_lows();
   void allocate_components();
   std::int32_t label_at(std::size_t pos) const;
@@ -124,7 +143,9 @@ class GraphArena {
   MappedArray<std::int32_t> components_;  // allocated on first write
   bool number_by_cursor_ = false;
 
-  // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_.
+  // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_;
+  // without kept edges, those of state expanded_ - 1 from 0 on.
+  bool keep_edges_ = true;
   std::uint32_t expanded_ = 0;
   MappedArray<std::uint32_t> edge_begin_;
   MappedArray<State> targets_;

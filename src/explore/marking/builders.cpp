@@ -54,11 +54,15 @@ class Explorer {
     using Use = MarkingStore::IndexUse;
     if (settings.stopping_test <= 0) {
       store.enable_index(Use::without_stopping_test);
-    } else if (has_positive_place_invariant(net)) {
-      store.enable_index(Use::stopping_test_cannot_succeed);
     } else {
       store.enable_index(Use::stopping_test_possible);
       check_chains_ = !settings.depth_first;
+      invariant_pending_ = true;
+    }
+    const bool compact = settings.class_inclusion && settings.compact_numbering;
+    if (breadth_first && !settings.output_reads_edges && !settings.liveness && !settings.refined &&
+        !compact) {
+      graph_.keep_edges(false);
     }
   }
 
@@ -174,7 +178,9 @@ class Explorer {
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
       case InsertKind::old_state: return Fired::old_state;
-      case InsertKind::new_state: return Fired::new_state;
+      case InsertKind::new_state:
+        if (invariant_pending_ && graph_.slot_count() >= invariant_search_states) look_for_invariant();
+        return Fired::new_state;
       case InsertKind::witness:
         outcome = ExplorationOutcome{OutcomeKind::unbounded, 0, r.state, r.covered};
         return Fired::witness;
@@ -208,6 +214,17 @@ class Explorer {
   }
 
  private:
+  // A positive place invariant shows that the stopping test can never
+  // succeed; until then the walks of the parent chains (or, depth-first,
+  // the tree's descents) decide it. The search is only worth its cost on a
+  // graph that has grown large, so small graphs never pay for it.
+  void look_for_invariant() {
+    invariant_pending_ = false;
+    if (!has_positive_place_invariant(net_)) return;
+    store_.stopping_test_cannot_succeed();
+    check_chains_ = false;
+  }
+
   static bool accept(const ExpansionOutcome& o, ExplorationOutcome& outcome) {
     if (o.status == ExpansionStatus::multienabledness_overflow) {
       outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, o.transition};
@@ -267,24 +284,18 @@ class Explorer {
     if (layout.lane_bits() != 1 || !safe_masks_ready()) return false;
     const std::uint32_t words = layout.words();
     const std::uint32_t* m = graph_.marking_words(s);
-    a.transitions.clear();
-    for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
-      const std::uint32_t* need = safe_need_.data() + std::size_t{t} * words;
-      bool enabled = true;
-      for (std::uint32_t i = 0; i < words && enabled; ++i) enabled = (m[i] & need[i]) == need[i];
-      if (enabled) a.transitions.push_back(static_cast<std::int32_t>(t));
-    }
+    safe_enabled(m, a.transitions);
     const std::size_t n = a.transitions.size();
     a.words.resize(n * words);
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t t = static_cast<std::size_t>(a.transitions[k]);
-      const std::uint32_t* take = safe_take_.data() + t * words;
-      const std::uint32_t* give = safe_give_.data() + t * words;
       std::uint32_t* to = a.words.data() + k * words;
-      for (std::uint32_t i = 0; i < words; ++i) {
-        const std::uint32_t left = m[i] & ~take[i];
-        if ((left & give[i]) != 0) return false;  // two tokens on a place
-        to[i] = left | give[i];
+      std::copy(m, m + words, to);
+      for (std::uint32_t j = safe_mask_begin_[t]; j < safe_mask_begin_[t + 1]; ++j) {
+        const SafeMask& mask = safe_masks_[j];
+        const std::uint32_t left = to[mask.word] & ~mask.take;
+        if ((left & mask.give) != 0) return false;  // two tokens on a place
+        to[mask.word] = left | mask.give;
       }
     }
     a.status = ExpansionOutcome{};
@@ -292,6 +303,32 @@ class Explorer {
     a.lane_bits = 1;
     for (std::size_t k = 0; k < n; ++k) store_.prefetch(a.words.data() + k * words, false);
     return true;
+  }
+
+  // The transitions enabled in the one-bit marking m, ascending: only
+  // those watched on its marked places are tested, each on its input
+  // places alone.
+  void safe_enabled(const std::uint32_t* m, std::vector<std::int32_t>& out) const {
+    const MarkingLayout& layout = graph_.layout();
+    out.clear();
+    for (const std::uint32_t t : net_.unwatched()) out.push_back(static_cast<std::int32_t>(t));
+    for (std::uint32_t i = 0; i < layout.words(); ++i) {
+      for (std::uint32_t w = m[i]; w != 0; w &= w - 1) {
+        // Place 0 is the top bit of word 0.
+        const std::uint32_t p = i * 32 + 31 - static_cast<std::uint32_t>(std::countr_zero(w));
+        for (const std::uint32_t t : net_.watched_on(p)) {
+          bool enabled = true;
+          for (const PlaceCondition& c : net_.enabling(t)) {
+            if (((m[c.place >> 5] >> (31 - (c.place & 31))) & 1u) == 0) {
+              enabled = false;
+              break;
+            }
+          }
+          if (enabled) out.push_back(static_cast<std::int32_t>(t));
+        }
+      }
+    }
+    std::sort(out.begin(), out.end());
   }
 
   // Builds the masks of the safe expansion once; false when the net or the
@@ -304,27 +341,27 @@ class Explorer {
                             !net_.has_stopwatch_conditions();
     if (!plain_rule) return false;
     const MarkingLayout& layout = graph_.layout();
-    const std::uint32_t words = layout.words();
     const std::size_t n = net_.transition_count();
-    safe_need_.assign(n * words, 0);
-    safe_take_.assign(n * words, 0);
-    safe_give_.assign(n * words, 0);
+    safe_mask_begin_.assign(1, 0);
     for (std::uint32_t t = 0; t < n; ++t) {
-      std::uint32_t* need = safe_need_.data() + std::size_t{t} * words;
-      for (const PlaceCondition& c : net_.enabling(t)) {
+      const auto inputs = net_.enabling(t);
+      for (const PlaceCondition& c : inputs) {
         if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
-        layout.set(need, c.place, 1);
       }
+      // Effects come in ascending places, so the words they touch ascend.
       for (const MarkingCell& c : net_.effect(t)) {
         const auto p = static_cast<std::uint32_t>(c.place);
-        if (c.count == 1) {
-          layout.set(safe_give_.data() + std::size_t{t} * words, p, 1);
-        } else if (c.count == -1 && layout.get(need, p) == 1) {
-          layout.set(safe_take_.data() + std::size_t{t} * words, p, 1);
-        } else {
-          return false;
+        const bool input =
+            std::any_of(inputs.begin(), inputs.end(), [&](const PlaceCondition& i) { return i.place == p; });
+        if (c.count != 1 && !(c.count == -1 && input)) return false;
+        const std::uint32_t word = layout.word_of(p);
+        const std::uint32_t bit = 1u << layout.shift_of(p);
+        if (safe_masks_.size() == safe_mask_begin_.back() || safe_masks_.back().word != word) {
+          safe_masks_.push_back(SafeMask{word, 0, 0});
         }
+        (c.count == 1 ? safe_masks_.back().give : safe_masks_.back().take) |= bit;
       }
+      safe_mask_begin_.push_back(static_cast<std::uint32_t>(safe_masks_.size()));
     }
     safe_allowed_ = true;
     return true;
@@ -403,9 +440,10 @@ class Explorer {
     }
     const std::uint32_t* here = graph_.marking_words(s);
     for (std::size_t k = chain_states_.size(); k-- > 0;) {
+      if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
       if (narrow && chain_tokens_[k] >= most_tokens) continue;
-      const std::uint32_t* y = chain_words_.data() + k * words;
-      if (!narrow || lanes_above(tops, words, y, here) <= most_raised) {
+      const std::uint32_t* y = graph_.marking_words(chain_states_[k]);
+      if (!narrow || lanes_above_at_most(tops, words, y, here, most_raised)) {
         for (std::size_t i = 0; i < n; ++i) {
           if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
           const std::uint32_t* m = a.words.data() + i * words;
@@ -417,19 +455,18 @@ class Explorer {
   }
 
   // Puts the chain of parents that the stopping test walks from s into
-  // chain_states_ / chain_words_ (root end first); false when it is longer
-  // than chain_limit. States taken one after the other mostly share all but
-  // the last few states of their chains, so the part already held is kept:
-  // only the new states are read from the graph, whose markings lie far
-  // apart. A parent is always older than its child, so numbers fall along
-  // a chain and the shared part is found by merging.
+  // chain_states_ (root end first), with their token sums; false when it is
+  // longer than chain_limit. States taken one after the other mostly share
+  // all but the last few states of their chains, so the part already held
+  // is kept: only the new states are read from the graph (the markings of
+  // the shared part stay in the caches, read again at every state). A parent is always older than its child,
+  // so numbers fall along a chain and the shared part is found by merging.
   bool load_chain(StateIndex s) {
-    const std::uint32_t words = graph_.layout().words();
     const MarkingLayout& layout = graph_.layout();
     if (chain_lane_bits_ != layout.lane_bits()) {
       chain_states_.clear();
-      chain_words_.clear();
       chain_tokens_.clear();
+      chain_least_tokens_.clear();
       chain_lane_bits_ = graph_.layout().lane_bits();
     }
     chain_fresh_.clear();
@@ -439,8 +476,8 @@ class Explorer {
       if (kept > 0 && chain_states_[kept - 1] == c) break;
       if (chain_fresh_.size() >= chain_limit) {
         chain_states_.clear();
-        chain_words_.clear();
         chain_tokens_.clear();
+        chain_least_tokens_.clear();
         return false;
       }
       chain_fresh_.push_back(c);
@@ -450,13 +487,22 @@ class Explorer {
       }
     }
     chain_states_.resize(kept);
-    chain_words_.resize(kept * words);
     chain_tokens_.resize(kept);
+    chain_least_tokens_.resize(kept);
     for (std::size_t j = chain_fresh_.size(); j-- > 0;) {
+      // Breadth-first, the states of one depth on successive chains are
+      // successive states: the next one is loaded now, for the chains to come.
+      const StateIndex next = chain_fresh_[j] + 1;
+      if (next < graph_.slot_count()) {
+        graph_.prefetch_link(next);
+        __builtin_prefetch(graph_.marking_words(next));
+      }
       const std::uint32_t* w = graph_.marking_words(chain_fresh_[j]);
       chain_states_.push_back(chain_fresh_[j]);
-      chain_words_.insert(chain_words_.end(), w, w + words);
       chain_tokens_.push_back(layout.wide() ? 0 : token_sum(layout, w));
+      const std::uint64_t least =
+          chain_least_tokens_.empty() ? chain_tokens_.back() : chain_least_tokens_.back();
+      chain_least_tokens_.push_back(std::min(least, chain_tokens_.back()));
     }
     return chain_states_.size() <= chain_limit;
   }
@@ -485,18 +531,23 @@ class Explorer {
     return sum;
   }
 
-  // The number of narrow lanes in which y holds more than s.
-  static std::size_t lanes_above(std::uint32_t tops, std::uint32_t words, const std::uint32_t* y,
-                                 const std::uint32_t* s) {
+  // Whether y holds more than s in at most `limit` narrow lanes; most
+  // chain states exceed any limit within a few words.
+  static bool lanes_above_at_most(std::uint32_t tops, std::uint32_t words, const std::uint32_t* y,
+                                  const std::uint32_t* s, std::size_t limit) {
     std::size_t above = 0;
     for (std::uint32_t i = 0; i < words; ++i) {
       const std::uint32_t x = y[i];
       const std::uint32_t z = s[i];
       const std::uint32_t low_diff = (z | tops) - (x & ~tops);
       const std::uint32_t at_least = ((z & ~x) | (~(x ^ z) & low_diff)) & tops;
-      above += bit_count(~at_least & tops);
+      // One bit per lane above: counted one at a time, as only a few
+      // are allowed before the answer is known.
+      for (std::uint32_t more = ~at_least & tops; more != 0; more &= more - 1) {
+        if (++above > limit) return false;
+      }
     }
-    return above;
+    return true;
   }
 
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false,
@@ -522,19 +573,28 @@ class Explorer {
   std::vector<std::int32_t> transitions_;
   std::vector<std::int32_t> scratch_;
   static constexpr std::size_t chain_limit = 4096;
+  static constexpr std::uint32_t invariant_search_states = 100000;
+  bool invariant_pending_ = false;
   // The last chain of parents walked, root end first, with its markings.
   std::vector<StateIndex> chain_states_;
-  std::vector<std::uint32_t> chain_words_;
   std::vector<std::uint64_t> chain_tokens_;  // narrow lanes: token_sum of each
+  // The least of chain_tokens_ from the root end up to each state.
+  std::vector<std::uint64_t> chain_least_tokens_;
   std::vector<StateIndex> chain_fresh_;
   std::uint32_t chain_lane_bits_ = 0;
   Lookahead ahead_[2];
   bool check_chains_ = false;
   bool safe_checked_ = false;
   bool safe_allowed_ = false;
-  std::vector<std::uint32_t> safe_need_;  // per transition: the input places
-  std::vector<std::uint32_t> safe_take_;  // places it empties
-  std::vector<std::uint32_t> safe_give_;  // places it marks
+  // Per transition, the words its firing changes: the places it empties
+  // and those it marks.
+  struct SafeMask {
+    std::uint32_t word;
+    std::uint32_t take;
+    std::uint32_t give;
+  };
+  std::vector<SafeMask> safe_masks_;
+  std::vector<std::uint32_t> safe_mask_begin_;
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;

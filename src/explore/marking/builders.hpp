@@ -34,6 +34,10 @@ struct ExplorationSettings {
   // The graph is refined after its construction (-U): numbers from the
   // numbering walk, components left to the refinement.
   bool refined = false;
+  // The output reads the edges (listings, an LTS file). When it does not
+  // and no pass after the exploration does either, a breadth-first
+  // exploration counts its edges without keeping them.
+  bool output_reads_edges = true;
 };
 
 // Cells that outlive one exploration: made once per process.

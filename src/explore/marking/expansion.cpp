@@ -54,13 +54,34 @@ bool stopwatch_conditions_hold(const ExplorationNet& net, std::span<const std::i
   return true;
 }
 
+namespace {
+
+// The transitions that may be enabled in dense, ascending.
+void candidate_transitions(const ExplorationNet& net, std::span<const std::int32_t> dense,
+                           std::vector<std::int32_t>& out) {
+  out.clear();
+  for (const std::uint32_t t : net.unwatched()) out.push_back(static_cast<std::int32_t>(t));
+  const std::uint32_t places = net.place_count();
+  for (std::uint32_t p = 0; p < places; ++p) {
+    if (dense[p] == 0) continue;
+    for (const std::uint32_t t : net.watched_on(p)) out.push_back(static_cast<std::int32_t>(t));
+  }
+  std::sort(out.begin(), out.end());
+}
+
+}  // namespace
+
 ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionRule& rule,
                                      std::span<const std::int32_t> dense, std::vector<std::int32_t>& out) {
-  out.clear();
-  const std::uint32_t n = net.transition_count();
+  // Only the transitions watched on a marked place can be enabled: the
+  // others are never looked at.
+  candidate_transitions(net, dense, out);
   const bool limits = rule.multienabledness_limit > 0 || rule.enabled_lower_bound > 0;
-  for (std::uint32_t k = n; k-- > 0;) {
-    const auto conditions = net.enabling(k);
+  std::size_t kept = 0;
+  bool overflow = false;
+  std::uint32_t highest_overflow = 0;
+  for (const std::int32_t t : out) {
+    const auto conditions = net.enabling(static_cast<std::uint32_t>(t));
     if (!limits) {
       bool enabled = true;
       for (const PlaceCondition& c : conditions) {
@@ -69,18 +90,21 @@ ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionR
           break;
         }
       }
-      if (enabled) out.push_back(static_cast<std::int32_t>(k));
+      if (enabled) out[kept++] = t;
       continue;
     }
     const std::int32_t degree = enabling_degree(conditions, dense);
     if (degree == 0) continue;
     if (rule.multienabledness_limit > 0 && degree != unbounded_degree &&
         degree > rule.multienabledness_limit) {
-      return {ExpansionStatus::multienabledness_overflow, k};
+      // The highest such transition is the one reported.
+      overflow = true;
+      highest_overflow = static_cast<std::uint32_t>(t);
     }
-    out.push_back(static_cast<std::int32_t>(k));
+    out[kept++] = t;
   }
-  std::reverse(out.begin(), out.end());
+  out.resize(kept);
+  if (overflow) return {ExpansionStatus::multienabledness_overflow, highest_overflow};
   if (rule.enabled_lower_bound > 0 && out.size() < static_cast<std::size_t>(rule.enabled_lower_bound)) {
     return {ExpansionStatus::too_few_enabled, 0};
   }

@@ -60,6 +60,15 @@ class ExplorationNet {
   const DataModuleBinding* data_module() const { return data_module_; }
   void set_data_module(const DataModuleBinding* binding) { data_module_ = binding; }
 
+  // The transitions that need a token on `place` to be enabled and are
+  // looked up through it: every transition that needs a token somewhere is
+  // watched on exactly one such place, so the transitions enabled in a
+  // marking are among those watched on its marked places and the
+  // unwatched ones (which need no token).
+  std::span<const std::uint32_t> watched_on(std::uint32_t place) const {
+    return {watched_.data() + watch_begin_[place], watch_begin_[place + 1] - watch_begin_[place]};
+  }
+  std::span<const std::uint32_t> unwatched() const { return unwatched_; }
   // Some transition has a transition of priority over it.
   bool has_priorities() const { return !priority_.empty(); }
 
@@ -71,6 +80,8 @@ class ExplorationNet {
   }
 
  private:
+  void build_watch_lists();
+
   std::uint32_t place_count_ = 0;
   std::uint32_t transition_count_ = 0;
   SparseMarking initial_;
@@ -80,6 +91,9 @@ class ExplorationNet {
   std::vector<PlaceCondition> conditions_;
   std::vector<std::uint32_t> stopwatch_begin_{0};
   std::vector<PlaceCondition> stopwatch_;
+  std::vector<std::uint32_t> watch_begin_;
+  std::vector<std::uint32_t> watched_;
+  std::vector<std::uint32_t> unwatched_;
   std::vector<std::uint8_t> priority_;
   std::vector<std::uint8_t> disabling_;
   const DataModuleBinding* data_module_ = nullptr;

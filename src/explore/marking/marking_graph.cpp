@@ -17,7 +17,7 @@ void MarkingSlots::add(const std::uint32_t* words, DataWord data) {
     at[tree_words_ + 1] = static_cast<std::uint32_t>(data >> 32);
   }
   std::copy_n(words, layout_.words(), at + tree_words_ + data_words_);
-  heights_.push_back(0);
+  if (tree_words_ != 0) heights_.push_back(0);
 }
 
 void MarkingSlots::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& layout) {
@@ -56,6 +56,12 @@ void MarkingSlots::rebuild_slots(std::uint32_t tree_words, const MarkingLayout& 
   }
   tree_words_ = tree_words;
   layout_ = layout;
+  // Heights are kept only beside the links.
+  if (tree_words == 0) {
+    heights_.clear();
+  } else if (old_tree_words == 0) {
+    heights_.resize(count_, 0);
+  }
 }
 
 void MarkingSlots::widen(std::uint32_t lane_bits) {
@@ -71,7 +77,6 @@ void MarkingSlots::set_tree_links(bool on) {
 void MarkingSlots::release_tree() {
   if (tree_words_ == 0) return;
   rebuild_slots(0, layout_);
-  heights_.clear();
 }
 
 void MarkingGraph::marking_cells(State s, SparseMarking& out) const {

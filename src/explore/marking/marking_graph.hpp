@@ -73,7 +73,8 @@ class MarkingSlots {
   std::uint32_t data_words_ = 0;  // 2 for data states
   std::uint32_t count_ = 0;
   graph::MappedArray<std::uint32_t> slots_words_{true};
-  graph::MappedArray<std::uint8_t> heights_;  // tree heights, 0 outside the tree
+  // Tree heights, 0 outside the tree; only while the slots hold links.
+  graph::MappedArray<std::uint8_t> heights_;
 };
 
 class MarkingGraph : public graph::StateGraph<MarkingSlots> {

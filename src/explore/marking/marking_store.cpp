@@ -153,7 +153,7 @@ bool covered_by(const MarkingLayout& layout, const std::uint32_t* a, const std::
 void MarkingStore::enable_index(IndexUse use) {
   indexed_ = true;
   stopping_test_cannot_succeed_ = use == IndexUse::stopping_test_cannot_succeed;
-  if (use != IndexUse::stopping_test_possible && graph_->slot_count() == 0 && root_ == no_state) {
+  if (graph_->slot_count() == 0 && root_ == no_state) {
     deferred_ = true;
     graph_->set_tree_links(false);
   }
@@ -163,8 +163,8 @@ void MarkingStore::enable_index(IndexUse use) {
 void MarkingStore::complete_tree() const {
   if (!deferred_ || released_) return;
   MarkingGraph& g = *graph_;
-  if (tree_complete_ == g.slot_count()) return;
   g.set_tree_links(true);
+  if (tree_complete_ == g.slot_count()) return;
   TreeNodes nodes{graph_};
   auto& self = const_cast<MarkingStore&>(*this);
   for (StateIndex s = tree_complete_; s < g.slot_count(); ++s) {
@@ -267,12 +267,23 @@ void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context, bool witness_free,
                                           DataWord data) {
-  if (!indexed_ || (context != nullptr && !stopping_test_cannot_succeed_ && !witness_free)) {
+  if (!indexed_) return insert_in_tree(words, parent, context, false, data);
+  // Breadth-first the stopping test counts the states on the parent chain:
+  // a marking without a parent has none.
+  const bool chainless = context != nullptr && !context->depth_first && parent == no_state;
+  if (context != nullptr && !stopping_test_cannot_succeed_ && !witness_free && !chainless) {
+    // Only the tree's descent tells whether, and which, stored state is the
+    // witness: the part kept aside is built first, and the tree is complete
+    // again after the insertion (a witness stays outside it).
     if (deferred_) {
+      covering_order_ = true;
       complete_tree();
-      deferred_ = false;
     }
-    return insert_in_tree(words, parent, context, false, data);
+    if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
+    const InsertResult r = insert_in_tree(words, parent, context, false, data);
+    if (deferred_) tree_complete_ = graph_->slot_count();
+    if (r.kind == InsertKind::new_state) add_to_index(words, data, r.state);
+    return r;
   }
   if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
   const MarkingGraph& g = *graph_;
@@ -300,11 +311,25 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   if (r.kind == InsertKind::new_state) {
     index_[at] = entry_of(h, r.state);
     ++index_size_;
-    if (index_size_ * 4 > index_.size() * 3 || g.slot_count() >= index_.size()) {
-      rebuild_index(index_.size() * 2);
-    }
+    grow_index();
   }
   return r;
+}
+
+void MarkingStore::add_to_index(const std::uint32_t* words, DataWord data, StateIndex s) {
+  const std::size_t mask = index_.size() - 1;
+  const std::uint64_t h = hash(words, data);
+  std::size_t at = h & mask;
+  while (index_[at] != empty_entry) at = (at + 1) & mask;
+  index_[at] = entry_of(h, s);
+  ++index_size_;
+  grow_index();
+}
+
+void MarkingStore::grow_index() {
+  if (index_size_ * 4 > index_.size() * 3 || graph_->slot_count() >= index_.size()) {
+    rebuild_index(index_.size() * 2);
+  }
 }
 
 InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex parent,

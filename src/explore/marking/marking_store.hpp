@@ -76,16 +76,20 @@ class MarkingStore {
   // marking can be strictly covered by a new one (a positive place
   // invariant), or, per insertion, that no state the stopping test would
   // count is strictly covered by the new marking (`witness_free`).
-  // When no insertion will need the tree's answer, the tree is built only
-  // when it is looked at (isavl, the shape), by inserting the stored states
-  // in the order they were created: the same tree as built on the way.
-  // Call before the first insertion.
+  // The tree is built only when it is looked at (isavl, the shape) or when
+  // an insertion needs its descent (a marking that may be a witness), by
+  // inserting the stored states not yet in it in the order they were
+  // created: the same tree as built on the way, since a stored marking
+  // never changes the tree. Call before the first insertion.
   enum class IndexUse : std::uint8_t {
     without_stopping_test,
     stopping_test_cannot_succeed,
     stopping_test_possible,
   };
   void enable_index(IndexUse use);
+  // From now on as stopping_test_cannot_succeed: the caller has learnt that
+  // no new marking can strictly cover a stored one.
+  void stopping_test_cannot_succeed() { stopping_test_cannot_succeed_ = true; }
 
   // Starts loading the index entry of a marking that will be inserted soon;
   // at the second stage, when the entry has arrived, the marking it names.
@@ -129,6 +133,9 @@ class MarkingStore {
   std::uint32_t fingerprint(std::uint64_t h) const;
   StateIndex state_of(std::uint32_t entry) const;
   bool may_hold(std::uint32_t entry, std::uint64_t h) const;
+  // Enters a state known to be absent.
+  void add_to_index(const std::uint32_t* words, DataWord data, StateIndex s);
+  void grow_index();
   InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
                               const StoppingTestContext* context, bool witness_free, DataWord data);
   // Builds the part of the tree that was kept aside.

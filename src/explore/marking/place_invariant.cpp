@@ -1,137 +1,156 @@
 #include "explore/marking/place_invariant.hpp"
 
+// The weights are y = 1 + z with z >= 0 and y . effect(t) = 0 for every
+// transition that changes the marking: a linear program, solved by the
+// simplex method (its first phase, which finds a feasible point) in floating
+// point. The point found is then made exact: each weight is read back as a
+// fraction of small denominator, all are scaled to integers by a common
+// multiple, and those integers are checked on the net's integer effects. Any
+// step that fails answers false, which is always safe: only a checked
+// answer of true is ever given.
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
+#include <vector>
 
 namespace vesk::marking {
 
 namespace {
 
-constexpr std::size_t row_limit = 4000;
-constexpr std::uint64_t work_limit = 400000000;
-// About 16 MB of dense rows; the search is a shortcut, never worth more.
-constexpr std::uint64_t dense_entry_limit = std::uint64_t{1} << 21;
-constexpr std::int64_t coefficient_limit = std::int64_t{1} << 40;
+constexpr double eps = 1e-9;
+// About 16 MB of tableau, and some tens of milliseconds of pivoting: the
+// search is a shortcut, never worth more.
+constexpr std::uint64_t tableau_limit = std::uint64_t{1} << 21;
+constexpr std::uint64_t work_limit = 50000000;
 
-struct Row {
-  std::vector<std::int64_t> columns;  // weighted effect per transition
-  std::vector<std::int64_t> weights;  // per place
-};
-
-bool normalise(Row& r) {
-  std::int64_t g = 0;
-  for (const std::int64_t v : r.columns) g = std::gcd(g, v);
-  for (const std::int64_t v : r.weights) g = std::gcd(g, v);
-  if (g > 1) {
-    for (std::int64_t& v : r.columns) v /= g;
-    for (std::int64_t& v : r.weights) v /= g;
+// The smallest denominator q <= limit with |v - k/q| tiny, or 0.
+std::int64_t denominator_of(double v, std::int64_t limit) {
+  double x = v;
+  // The last two convergents h0/k0 and h1/k1.
+  std::int64_t h0 = 1;
+  std::int64_t h1 = 0;
+  std::int64_t k0 = 0;
+  std::int64_t k1 = 1;
+  for (int i = 0; i < 40; ++i) {
+    const double a = std::floor(x);
+    const auto ai = static_cast<std::int64_t>(a);
+    if (a > 1e12) return 0;
+    const std::int64_t h2 = ai * h0 + h1;
+    const std::int64_t k2 = ai * k0 + k1;
+    if (k2 > limit) return 0;
+    h1 = h0;
+    h0 = h2;
+    k1 = k0;
+    k0 = k2;
+    const double close = 1e-9 * std::max(1.0, std::fabs(v));
+    if (std::fabs(v - static_cast<double>(h0) / static_cast<double>(k0)) < close) return k0;
+    const double f = x - a;
+    if (f < 1e-12) return k0;
+    x = 1.0 / f;
   }
-  for (const std::int64_t v : r.columns) {
-    if (std::llabs(v) > coefficient_limit) return false;
-  }
-  for (const std::int64_t v : r.weights) {
-    if (v > coefficient_limit) return false;
-  }
-  return true;
-}
-
-bool support_contains(const Row& big, const Row& small) {
-  for (std::size_t p = 0; p < big.weights.size(); ++p) {
-    if (small.weights[p] != 0 && big.weights[p] == 0) return false;
-  }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
 bool has_positive_place_invariant(const ExplorationNet& net) {
-  const std::uint32_t place_count = net.place_count();
+  const std::size_t places = net.place_count();
   const std::size_t n = net.transition_count();
-  // The dense rows alone cost places x (transitions + places) words: a net
-  // too large for the search is simply not given the shortcut.
-  std::uint64_t work = std::uint64_t{place_count} * (n + place_count);
-  if (work > dense_entry_limit) return false;
-  std::vector<Row> rows(place_count);
-  for (std::uint32_t p = 0; p < place_count; ++p) {
-    rows[p].columns.assign(n, 0);
-    rows[p].weights.assign(place_count, 0);
-    rows[p].weights[p] = 1;
+  // One row per transition that changes the marking.
+  std::vector<std::uint32_t> rows_of;
+  for (std::uint32_t t = 0; t < n; ++t) {
+    if (!net.effect(t).empty()) rows_of.push_back(t);
   }
-  for (std::size_t t = 0; t < n; ++t) {
-    for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(t)))
-      rows[static_cast<std::size_t>(c.place)].columns[t] = c.count;
+  const std::size_t m = rows_of.size();
+  const std::size_t cols = places + m + 1;  // z, artificials, right-hand side
+  if (m == 0) return true;
+  if (static_cast<std::uint64_t>(m + 1) * cols > tableau_limit) return false;
+  std::uint64_t work = 0;
+  std::vector<double> tab((m + 1) * cols, 0.0);
+  auto at = [&](std::size_t r, std::size_t c) -> double& { return tab[r * cols + c]; };
+  std::vector<std::size_t> basis(m);
+  for (std::size_t r = 0; r < m; ++r) {
+    double b = 0;
+    for (const MarkingCell& c : net.effect(rows_of[r])) {
+      at(r, static_cast<std::size_t>(c.place)) = c.count;
+      b -= c.count;
+    }
+    at(r, cols - 1) = b;
+    if (b < 0) {
+      for (std::size_t c = 0; c < places; ++c) at(r, c) = -at(r, c);
+      at(r, cols - 1) = -b;
+    }
+    at(r, places + r) = 1.0;
+    basis[r] = places + r;
   }
-  std::vector<std::uint8_t> done(n, 0);
-  for (std::size_t step = 0; step < n; ++step) {
-    // Eliminate first the column that makes the fewest new rows.
-    std::size_t t = n;
-    std::uint64_t fewest = ~std::uint64_t{0};
-    for (std::size_t c = 0; c < n; ++c) {
-      if (done[c]) continue;
-      std::uint64_t ups = 0;
-      std::uint64_t downs = 0;
-      for (const Row& r : rows) {
-        ups += r.columns[c] > 0;
-        downs += r.columns[c] < 0;
-      }
-      if (ups * downs < fewest) {
-        fewest = ups * downs;
-        t = c;
-      }
-    }
-    done[t] = 1;
-    work += rows.size() * n;
-    std::vector<Row> kept;
-    std::vector<const Row*> up;
-    std::vector<const Row*> down;
-    for (const Row& r : rows) {
-      if (r.columns[t] == 0)
-        kept.push_back(r);
-      else if (r.columns[t] > 0)
-        up.push_back(&r);
-      else
-        down.push_back(&r);
-    }
-    std::vector<Row> made;
-    for (const Row* a : up) {
-      for (const Row* b : down) {
-        const std::int64_t x = -b->columns[t];
-        const std::int64_t y = a->columns[t];
-        Row r;
-        r.columns.resize(n);
-        r.weights.resize(place_count);
-        for (std::size_t k = 0; k < n; ++k) r.columns[k] = x * a->columns[k] + y * b->columns[k];
-        for (std::size_t k = 0; k < place_count; ++k) r.weights[k] = x * a->weights[k] + y * b->weights[k];
-        if (!normalise(r)) return false;
-        made.push_back(std::move(r));
-        work += n + place_count;
-        if (kept.size() + made.size() > row_limit || work > work_limit) return false;
+  // Objective row: the sum of the artificials, written in the non-basic ones.
+  for (std::size_t r = 0; r < m; ++r) {
+    for (std::size_t c = 0; c < places; ++c) at(m, c) -= at(r, c);
+    at(m, cols - 1) -= at(r, cols - 1);
+  }
+  work += (m + 1) * cols;
+  for (;;) {
+    // Bland's rule: the first column that lowers the objective.
+    std::size_t enter = cols;
+    for (std::size_t c = 0; c + 1 < cols; ++c) {
+      if (at(m, c) < -eps) {
+        enter = c;
+        break;
       }
     }
-    // Keep only rows of minimal support.
-    for (Row& r : made) kept.push_back(std::move(r));
-    std::vector<std::uint8_t> keep(kept.size(), 1);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      work += kept.size() * place_count;
-      if (work > work_limit) return false;
-      for (std::size_t j = 0; j < kept.size() && keep[i]; ++j) {
-        if (i == j || !support_contains(kept[i], kept[j])) continue;
-        // Equal supports: keep the first.
-        if (!support_contains(kept[j], kept[i]) || j < i) keep[i] = 0;
+    if (enter == cols) break;
+    std::size_t leave = m;
+    double best = 0;
+    for (std::size_t r = 0; r < m; ++r) {
+      const double a = at(r, enter);
+      if (a <= eps) continue;
+      const double ratio = at(r, cols - 1) / a;
+      if (leave == m || ratio < best - eps || (ratio <= best + eps && basis[r] < basis[leave])) {
+        leave = r;
+        best = ratio;
       }
     }
-    std::vector<Row> minimal;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (keep[i]) minimal.push_back(std::move(kept[i]));
+    if (leave == m) return false;  // unbounded: cannot happen in phase one
+    work += (m + 1) * cols;
+    if (work > work_limit) return false;
+    const double p = at(leave, enter);
+    for (std::size_t c = 0; c < cols; ++c) at(leave, c) /= p;
+    for (std::size_t r = 0; r <= m; ++r) {
+      if (r == leave) continue;
+      const double f = at(r, enter);
+      if (f == 0) continue;
+      double* row = &tab[r * cols];
+      const double* prow = &tab[leave * cols];
+      for (std::size_t c = 0; c < cols; ++c) row[c] -= f * prow[c];
     }
-    rows = std::move(minimal);
+    basis[leave] = enter;
   }
-  std::vector<std::uint8_t> covered(place_count, 0);
-  for (const Row& r : rows) {
-    for (std::uint32_t p = 0; p < place_count; ++p) covered[p] |= r.weights[p] != 0;
+  if (-at(m, cols - 1) > 1e-7) return false;  // no positive invariant
+  std::vector<double> y(places, 1.0);
+  for (std::size_t r = 0; r < m; ++r) {
+    if (basis[r] < places) y[basis[r]] += std::max(0.0, at(r, cols - 1));
   }
-  return std::all_of(covered.begin(), covered.end(), [](std::uint8_t c) { return c != 0; });
+  // Exact weights: a common denominator, then integers checked exactly.
+  std::int64_t scale = 1;
+  for (std::size_t p = 0; p < places; ++p) {
+    const std::int64_t q = denominator_of(y[p], 100000);
+    if (q == 0) return false;
+    scale = std::lcm(scale, q);
+    if (scale > (std::int64_t{1} << 30)) return false;
+  }
+  std::vector<std::int64_t> w(places);
+  for (std::size_t p = 0; p < places; ++p) {
+    w[p] = std::llround(y[p] * static_cast<double>(scale));
+    if (w[p] < 1) return false;
+  }
+  for (std::uint32_t t = 0; t < n; ++t) {
+    __int128 sum = 0;
+    for (const MarkingCell& c : net.effect(t))
+      sum += static_cast<__int128>(w[static_cast<std::size_t>(c.place)]) * c.count;
+    if (sum != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace vesk::marking

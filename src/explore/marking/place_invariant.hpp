@@ -3,8 +3,8 @@
 // w . effect(t) = 0 for every transition. Then every reachable marking has
 // the same weighted token sum, so no reachable marking strictly covers
 // another one, and the store's stopping test can never succeed. The search
-// (Farkas's algorithm over the minimal semiflows) gives up, answering
-// false, when it would need more than a fixed amount of work.
+// gives up, answering false, on a net too large for it or when it would
+// need more than a fixed amount of work.
 #include "explore/marking/exploration_net.hpp"
 
 namespace vesk::marking {
