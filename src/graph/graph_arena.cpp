@@ -1,22 +1,48 @@
 #include "graph/graph_arena.hpp"
 
+#include <bit>
+
 #include "net/failures.hpp"
 
 namespace vesk::graph {
 
 GraphArena::GraphArena(std::uint32_t transition_count) : transition_count_(transition_count) {
   label_bytes_ = transition_count <= 0x100u ? 1 : transition_count <= 0x10000u ? 2 : 4;
+  label_bits_ = transition_count <= 1 ? 0 : static_cast<std::uint32_t>(std::bit_width(transition_count - 1));
+  // Packing is worth it while a million states or so still fit.
+  packed_ = label_bits_ <= 12;
+  label_mask_ = label_bits_ == 0 ? 0 : (State{1} << label_bits_) - 1;
   edge_begin_.push_back(0);
 }
 
 GraphArena::State GraphArena::add_slot(State parent) {
   if (slots_ >= not_fireable_target) throw InternalError("state arena full, please report it");
+  // The two highest target fields are not states.
+  if (packed_ && slots_ + 2 >= target_field_top()) unpack_edges();
   const State s = slots_;
   ++slots_;
   links_.push_back(parent);
   if (!lows_.empty()) lows_.push_back(static_cast<std::int32_t>(s));
   if (!components_.empty()) components_.push_back(-1);
   return s;
+}
+
+void GraphArena::push_edge(std::int32_t t) {
+  if (packed_) {
+    targets_.push_back((target_field_top() << label_bits_) | static_cast<State>(t));
+    return;
+  }
+  targets_.push_back(unexplored_target);
+  push_label(t);
+}
+
+void GraphArena::unpack_edges() {
+  packed_ = false;
+  for (std::size_t pos = 0; pos < targets_.size(); ++pos) {
+    const State v = targets_[pos];
+    push_label(static_cast<std::int32_t>(v & label_mask_));
+    targets_[pos] = unpacked_target(v >> label_bits_);
+  }
 }
 
 void GraphArena::push_label(std::int32_t t) {
@@ -34,10 +60,7 @@ void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions
     labels8_.resize_for_overwrite(0);
     labels16_.resize_for_overwrite(0);
     labels32_.resize_for_overwrite(0);
-    for (const std::int32_t t : transitions) {
-      targets_.push_back(unexplored_target);
-      push_label(t);
-    }
+    for (const std::int32_t t : transitions) push_edge(t);
     expanded_ = s + 1;
     return;
   }
@@ -49,10 +72,7 @@ void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions
     edge_begin_.push_back(static_cast<std::uint32_t>(total));
     ++expanded_;
   }
-  for (const std::int32_t t : transitions) {
-    targets_.push_back(unexplored_target);
-    push_label(t);
-  }
+  for (const std::int32_t t : transitions) push_edge(t);
   edge_begin_.push_back(static_cast<std::uint32_t>(targets_.size()));
   expanded_ = s + 1;
 }
