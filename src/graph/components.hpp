@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/mapped_array.hpp"
 #include "graph/stored_graph.hpp"
 
 namespace vesk::graph {
@@ -28,11 +29,14 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
   std::vector<std::uint32_t> rank(g.slot_count(), 0);
   struct Frame {
     State state;
-    std::uint32_t next_edge;
-    bool root;  // no edge has led below its own rank
+    std::uint32_t next_edge : 31;
+    std::uint32_t root : 1;  // no edge has led below its own rank
   };
-  std::vector<Frame> frames;
-  std::vector<State> waiting;  // states of unfinished components that are not their root
+  // The two stacks can hold most of the graph's states (a long path, a
+  // large component): they grow by remapping, never by copying.
+  MappedArray<Frame> frames;
+  MappedArray<State> waiting;  // states of unfinished components that are not their root
+  const auto pop = [](auto& stack) { stack.resize_for_overwrite(stack.size() - 1); };
   std::uint32_t next_rank = 1;
   std::uint32_t finished = g.slot_count() - 1;  // counts down, one value per component
   // Entering a state starts loading the cells of all its successors (and
@@ -46,19 +50,19 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
       __builtin_prefetch(&rank[g.index(u)]);
       if constexpr (requires { g.prefetch_edges(u); }) g.prefetch_edges(u);
     }
-    frames.push_back(Frame{s, 0, true});
+    frames.push_back(Frame{s, 0, 1});
   };
   const auto lower = [&](Frame& f, State u) {
     std::uint32_t& rs = rank[g.index(f.state)];
     const std::uint32_t ru = rank[g.index(u)];
     if (ru < rs) {
       rs = ru;
-      f.root = false;
+      f.root = 0;
     }
   };
   enter(root);
   while (!frames.empty()) {
-    Frame& f = frames.back();
+    Frame& f = frames[frames.size() - 1];
     const State s = f.state;
     const std::size_t n = g.edge_count(s);
     bool descended = false;
@@ -77,15 +81,15 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
       ++f.next_edge;
     }
     if (descended) continue;
-    const bool is_root = f.root;
-    frames.pop_back();
+    const bool is_root = f.root != 0;
+    pop(frames);
     if (is_root) {
       counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
       const std::uint32_t own = rank[g.index(s)];
       --next_rank;
-      while (!waiting.empty() && rank[g.index(waiting.back())] >= own) {
-        const State w = waiting.back();
-        waiting.pop_back();
+      while (!waiting.empty() && rank[g.index(waiting[waiting.size() - 1])] >= own) {
+        const State w = waiting[waiting.size() - 1];
+        pop(waiting);
         rank[g.index(w)] = finished;
         g.set_component(w, counter);
         g.set_link(w, g.none());
@@ -99,7 +103,7 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
       waiting.push_back(s);
     }
     if (!frames.empty()) {
-      Frame& parent = frames.back();
+      Frame& parent = frames[frames.size() - 1];
       lower(parent, s);
       ++parent.next_edge;
     }

@@ -1,5 +1,7 @@
 #include "graph/graph_arena.hpp"
 
+#include <bit>
+
 #include "net/failures.hpp"
 
 namespace vesk::graph {
@@ -10,10 +12,33 @@ GraphArena::GraphArena(std::uint32_t transition_count, EdgeLabels labels)
                  : transition_count <= 0x100u       ? 1
                  : transition_count <= 0x10000u     ? 2
                                                     : 4;
+  label_bits_ = transition_count <= 1 ? 0 : static_cast<std::uint32_t>(std::bit_width(transition_count - 1));
+  // Packing is worth it while a million states or so still fit; signed step
+  // labels are never packed.
+  packed_ = labels != EdgeLabels::signed_steps && label_bits_ <= 12;
+  label_mask_ = label_bits_ == 0 ? 0 : (State{1} << label_bits_) - 1;
   edge_begin_.push_back(0);
 }
 
 void GraphArena::arena_full() { throw InternalError("state arena full, please report it"); }
+
+void GraphArena::push_edge(std::int32_t t) {
+  if (packed_) {
+    targets_.push_back((target_field_top() << label_bits_) | static_cast<State>(t));
+    return;
+  }
+  targets_.push_back(unexplored_target);
+  push_label(t);
+}
+
+void GraphArena::unpack_edges() {
+  packed_ = false;
+  for (std::size_t pos = 0; pos < targets_.size(); ++pos) {
+    const State v = targets_[pos];
+    push_label(static_cast<std::int32_t>(v & label_mask_));
+    targets_[pos] = unpacked_target(v >> label_bits_);
+  }
+}
 
 void GraphArena::push_label(std::int32_t t) {
   switch (label_bytes_) {
@@ -30,10 +55,7 @@ void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions
     labels8_.resize_for_overwrite(0);
     labels16_.resize_for_overwrite(0);
     labels32_.resize_for_overwrite(0);
-    for (const std::int32_t t : transitions) {
-      targets_.push_back(unexplored_target);
-      push_label(t);
-    }
+    for (const std::int32_t t : transitions) push_edge(t);
     expanded_ = s + 1;
     return;
   }
@@ -45,10 +67,7 @@ void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions
     edge_begin_.push_back(static_cast<std::uint32_t>(total));
     ++expanded_;
   }
-  for (const std::int32_t t : transitions) {
-    targets_.push_back(unexplored_target);
-    push_label(t);
-  }
+  for (const std::int32_t t : transitions) push_edge(t);
   edge_begin_.push_back(static_cast<std::uint32_t>(targets_.size()));
   expanded_ = s + 1;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The stored graph of a construction, apart from what its states carry:
 // per state the link, cursor ("low") and component cells and the range of
-// its edges; per edge the target and the transition label (in the narrowest
-// width that numbers every transition). Everything lives in flat arenas
+// its edges; per edge the target and the transition label (in one word
+// while the state numbers leave room beside the label, then apart, the
+// label in the narrowest width that numbers every transition). Everything lives in flat arenas
 // indexed by 32-bit state numbers; a state's number is its index, handed out
 // in creation order from 0.
 //
@@ -83,9 +84,15 @@ class GraphArena {
     if (!keep_edges_) return s + 1 == expanded_ ? targets_.size() : 0;
     return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0;
   }
-  std::int32_t edge_label(State s, std::size_t i) const { return label_at(edge_position(s, i)); }
+  std::int32_t edge_label(State s, std::size_t i) const {
+    const std::size_t pos = edge_position(s, i);
+    return packed_ ? static_cast<std::int32_t>(targets_[pos] & label_mask_) : label_at(pos);
+  }
   // unexplored_target or not_fireable_target when the edge has no state.
-  State edge_target(State s, std::size_t i) const { return targets_[edge_position(s, i)]; }
+  State edge_target(State s, std::size_t i) const {
+    const State v = targets_[edge_position(s, i)];
+    return packed_ ? unpacked_target(v >> label_bits_) : v;
+  }
   bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
   // Starts loading the edge targets of s, for a walk about to visit s.
   void prefetch_edges(State s) const {
@@ -99,7 +106,10 @@ class GraphArena {
   // Gives s its edge array, one unexplored edge per transition in order.
   // States are expanded in number order; a state skipped over keeps no edges.
   void expand_state(State s, std::span<const std::int32_t> transitions);
-  void set_edge_target(State s, std::size_t i, State target) { targets_[edge_position(s, i)] = target; }
+  void set_edge_target(State s, std::size_t i, State target) {
+    State& cell = targets_[edge_position(s, i)];
+    cell = packed_ ? (packed_target(target) << label_bits_) | (cell & label_mask_) : target;
+  }
   std::uint64_t stored_edge_count() const { return targets_.size(); }
   // The position of the first edge of s (expanded) among all stored edges,
   // for arrays that a graph keeps beside its edges.
@@ -120,6 +130,8 @@ class GraphArena {
   // number is the new slot's index.
   State add_slot(State parent) {
     if (slots_ >= not_fireable_target) arena_full();
+    // The two highest target fields are not states.
+    if (packed_ && slots_ + 2 >= target_field_top()) unpack_edges();
     const State s = slots_;
     ++slots_;
     links_.push_back(parent);
@@ -131,6 +143,24 @@ class GraphArena {
  private:
   [[noreturn]] static void arena_full();
   std::size_t edge_position(State s, std::size_t i) const { return keep_edges_ ? edge_begin_[s] + i : i; }
+  // Packed edges: the target in the high bits of one word, the label in
+  // the low label_bits_; the two highest target fields stand for the two
+  // targets that are not states.
+  State target_field_top() const { return static_cast<State>(0xffffffffu >> label_bits_); }
+  State packed_target(State t) const {
+    if (t == unexplored_target) return target_field_top();
+    if (t == not_fireable_target) return target_field_top() - 1;
+    return t;
+  }
+  State unpacked_target(State field) const {
+    if (field == target_field_top()) return unexplored_target;
+    if (field == target_field_top() - 1) return not_fireable_target;
+    return field;
+  }
+  // Stores target and label apart from now on (a state number would no
+  // longer fit beside the label).
+  void unpack_edges();
+  void push_edge(std::int32_t t);
   void allocate_lows();
   void allocate_components();
   std::int32_t label_at(std::size_t pos) const;
@@ -148,7 +178,13 @@ class GraphArena {
   bool keep_edges_ = true;
   std::uint32_t expanded_ = 0;
   MappedArray<std::uint32_t> edge_begin_;
+  // While state numbers leave room, each edge is one word holding both
+  // its target and its label; then targets_ holds targets alone and the
+  // labels lie in the array of their width.
   MappedArray<State> targets_;
+  bool packed_ = false;
+  std::uint32_t label_bits_ = 0;
+  State label_mask_ = 0;
   std::uint8_t label_bytes_ = 1;
   MappedArray<std::uint8_t> labels8_;
   MappedArray<std::uint16_t> labels16_;

@@ -262,6 +262,52 @@ TEST(MarkingGraph, ReleasingTheTreeKeepsMarkingsAndWideningKeepsCounts) {
   for (StateIndex s = 0; s < ms.size(); ++s) EXPECT_EQ(graph.marking(s), ms[s]);
 }
 
+// Edges hold target and label in one word while the state numbers leave
+// room; past that both are stored apart, and nothing read changes.
+TEST(MarkingGraph, EdgesKeepTargetAndLabelWhenTheirWordsAreSplit) {
+  MarkingGraph graph(1, 4096);  // 12 bits of label: about a million states fit beside it
+  const std::uint32_t word = 0;
+  graph.add_state(&word, no_state);
+  const std::vector<std::int32_t> first = {0, 17, 4095};
+  graph.expand_state(0, first);
+  graph.set_edge_target(0, 0, 0);
+  graph.set_edge_target(0, 1, not_fireable_target);
+  const auto check_first = [&] {
+    ASSERT_EQ(graph.edge_count(0), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(graph.edge_label(0, i), first[i]);
+    EXPECT_EQ(graph.edge_target(0, 0), 0u);
+    EXPECT_TRUE(graph.edge_not_fireable(0, 1));
+    EXPECT_TRUE(graph.edge_pending(0, 2));
+  };
+  check_first();
+  const StateIndex many = StateIndex{1} << 20;
+  while (graph.slot_count() < many) graph.add_state(&word, 0);
+  check_first();
+  graph.expand_state(1, std::vector<std::int32_t>{4095});
+  graph.set_edge_target(1, 0, many - 1);
+  EXPECT_EQ(graph.edge_target(1, 0), many - 1);
+  EXPECT_EQ(graph.edge_label(1, 0), 4095);
+}
+
+// Without kept edges only the state expanded last has any.
+TEST(MarkingGraph, EdgesNotKeptLastOnlyAsLongAsTheirStateIsTheLastExpanded) {
+  MarkingGraph graph(1, 3);
+  graph.keep_edges(false);
+  const std::uint32_t word = 0;
+  graph.add_state(&word, no_state);
+  graph.add_state(&word, 0);
+  graph.expand_state(0, std::vector<std::int32_t>{0, 2});
+  graph.set_edge_target(0, 1, 1);
+  EXPECT_EQ(graph.edge_count(0), 2u);
+  EXPECT_EQ(graph.edge_target(0, 1), 1u);
+  EXPECT_EQ(graph.edge_label(0, 1), 2);
+  graph.expand_state(1, std::vector<std::int32_t>{1});
+  EXPECT_EQ(graph.edge_count(0), 0u);
+  ASSERT_EQ(graph.edge_count(1), 1u);
+  EXPECT_EQ(graph.edge_label(1, 0), 1);
+  EXPECT_TRUE(graph.edge_pending(1, 0));
+}
+
 }  // namespace
 }  // namespace vesk::marking
 
@@ -314,6 +360,42 @@ TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
     const auto again = encode(indexed_graph.layout(), plain_graph.marking(7));
     EXPECT_EQ(indexed.insert_marking(again.data(), 0, nullptr).state, 7u);
   }
+}
+
+// With the tree kept aside, a marking that may be a witness is answered by
+// the descent of the tree built first: the same witness, the same tree.
+TEST(MarkingStoreIndex, WitnessFoundAsByTheTreeAlone) {
+  MarkingGraph plain_graph(4, 1);
+  MarkingGraph indexed_graph(4, 1);
+  MarkingStore plain(plain_graph);
+  MarkingStore indexed(indexed_graph);
+  indexed.enable_index(MarkingStore::IndexUse::stopping_test_possible);
+  // A chain of parents 0 -> 1 -> 2 -> 3 in which the fourth marking
+  // strictly covers the first; the fifth, a child of 1, covers nothing.
+  const std::vector<Cells> chain = {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{0, 1}, {3, 1}}, {{2, 1}, {3, 1}}};
+  std::size_t witnesses = 0;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const StateIndex parent = k == 0 ? no_state : k == 4 ? 1 : static_cast<StateIndex>(k - 1);
+    const StoppingTestContext ctx{parent, false};
+    const auto m = encode(plain_graph.layout(), chain[k]);
+    const InsertResult a = plain.insert_marking(m.data(), parent, &ctx);
+    // The second and third cover nothing on their chains, and the caller knows it.
+    const InsertResult b = indexed.insert_marking(m.data(), parent, &ctx, k == 1 || k == 2);
+    witnesses += a.kind == InsertKind::witness;
+    ASSERT_EQ(a.kind, b.kind) << k;
+    ASSERT_EQ(a.state, b.state) << k;
+    ASSERT_EQ(a.covered, b.covered) << k;
+  }
+  EXPECT_EQ(witnesses, 1u);
+  EXPECT_EQ(indexed_graph.slot_count(), 5u);
+  EXPECT_EQ(plain_graph.slot_count(), 5u);
+  ASSERT_EQ(plain.root(), indexed.root());
+  for (StateIndex s = 0; s < plain_graph.slot_count(); ++s) {
+    EXPECT_EQ(plain.height(s), indexed.height(s)) << s;
+    EXPECT_EQ(plain.left(s), indexed.left(s)) << s;
+    EXPECT_EQ(plain.right(s), indexed.right(s)) << s;
+  }
+  EXPECT_TRUE(indexed.isavl());
 }
 
 }  // namespace

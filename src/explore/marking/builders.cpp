@@ -201,6 +201,7 @@ class Explorer {
         renumber_reachable_states(graph_, r.root, r.states, r.transitions, cells_.initial_state_number);
       }
       if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
+        store_.release_index();
         graph::number_components(graph_, r.root, cells_.component_counter);
         if (compact) {
           graph::emit_stored_graph(

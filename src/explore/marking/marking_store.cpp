@@ -267,7 +267,13 @@ void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context, bool witness_free,
                                           DataWord data) {
-  if (!indexed_) return insert_in_tree(words, parent, context, false, data);
+  if (!indexed_) {
+    // Without an index (or after it was dropped) the tree answers alone.
+    complete_tree();
+    const InsertResult r = insert_in_tree(words, parent, context, false, data);
+    if (deferred_) tree_complete_ = graph_->slot_count();
+    return r;
+  }
   // Breadth-first the stopping test counts the states on the parent chain:
   // a marking without a parent has none.
   const bool chainless = context != nullptr && !context->depth_first && parent == no_state;
@@ -420,6 +426,12 @@ StateIndex MarkingStore::right(StateIndex s) const {
 std::uint8_t MarkingStore::height(StateIndex s) const {
   complete_tree();
   return TreeNodes{graph_}.height(s);
+}
+
+void MarkingStore::release_index() {
+  indexed_ = false;
+  index_.clear();
+  index_size_ = 0;
 }
 
 void MarkingStore::release() {

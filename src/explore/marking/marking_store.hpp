@@ -118,6 +118,10 @@ class MarkingStore {
   MarkingGraph& graph() { return *graph_; }
   const MarkingGraph& graph() const { return *graph_; }
 
+  // Drops the hash index, once the graph is complete, so that the passes
+  // over it have that memory; later insertions use the tree alone.
+  void release_index();
+
   // Empties the store; the states stay in the graph.
   void release();
   bool released() const { return released_; }
