@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -221,7 +222,11 @@ class Explorer {
   // graph that has grown large, so small graphs never pay for it.
   void look_for_invariant() {
     invariant_pending_ = false;
-    if (!has_positive_place_invariant(net_)) return;
+    try {
+      if (!has_positive_place_invariant(net_)) return;
+    } catch (const std::bad_alloc&) {
+      return;  // no room for the search: the walks go on deciding
+    }
     store_.stopping_test_cannot_succeed();
     check_chains_ = false;
   }
