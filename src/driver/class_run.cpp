@@ -92,8 +92,9 @@ struct RefinedStoreView {
   std::uint64_t space_size() const { return store.space_size() + graph.space_size(); }
 };
 
-// -U and -A: the strong class graph, refined until every edge is atomic.
-// The data-module instance of the run belongs beside this one.
+// -U and -A: the strong class graph, refined until every edge is atomic; a
+// net with a data module refines its graph of data states.
+template <classes::ClassState S>
 RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const CpuReading start = read_cpu_times();
@@ -119,10 +120,11 @@ RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, con
   rs.inclusion = settings.class_inclusion;
   rs.stats = settings.stats;
   rs.class_limit = settings.state_limit;
+  rs.marking_bound = construction.marking_bound;
   rs.firing = construction.firing;
   rs.initial = construction.initial;
-  refinement::Refinement refine(net, rs, run.store, graph, *streams.error, time,
-                                run.cells.count_limit_reached);
+  refinement::ClassRefinement<S> refine(net, rs, run.store, graph, *streams.error, time,
+                                        run.cells.count_limit_reached);
   ConstructionSummary summary;
   const classes::ClassIndex root = refine.run(run.result.root, summary.outcome);
   summary.class_limit_reached = run.cells.count_limit_reached;
@@ -182,12 +184,11 @@ void run_strong_class_construction(const Net& net, const options::OptionCells& o
 
 RunEnd run_class_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   const std::string& family = options.mode_family;
-  // The data instances need the module's binding; the refinement has no
-  // data instance in this build.
+  // The data instances need the module's binding.
   if (options.data_module_net && net.data_module == nullptr) refuse_mode(options, streams);
   if (family == "-U") {
-    if (net.data_module != nullptr) refuse_mode(options, streams);
-    return run_refined_mode(net, options, streams);
+    if (net.data_module != nullptr) return run_refined_mode<classes::ClassState::data>(net, options, streams);
+    return run_refined_mode<classes::ClassState::marking>(net, options, streams);
   }
   // Multi-enabledness never reaches a net with a data module.
   if (net.data_module != nullptr) {

@@ -403,10 +403,19 @@ void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
   for (const ClassIndex s : classes) {
     const MarkingNode m = graph_->marking_node(s);
     const SparseMarkingView marking = graph_->marking_of(m);
+    const DataWord data = graph_->data_word_of(m);
+    // The order of insert_class: the word first without the stopping test,
+    // after the marking with it.
     const auto marking_step = [&](AvlNodes::Ref node) {
       const SparseMarkingView stored = graph_->marking_of(node);
-      const MarkingOrder o = settings_.stopping_test ? compare_markings(stored, marking).order
-                                                     : compare_pair_order(stored, marking);
+      const MarkingOrder word = compare_data_words(graph_->data_word_of(node), data);
+      MarkingOrder o = MarkingOrder::equal;
+      if (settings_.stopping_test) {
+        o = compare_markings(stored, marking).order;
+        if (o == MarkingOrder::equal) o = word;
+      } else {
+        o = word != MarkingOrder::equal ? word : compare_pair_order(stored, marking);
+      }
       if (o == MarkingOrder::equal) return AvlStep::stop;
       return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
     };

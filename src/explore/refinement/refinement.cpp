@@ -16,9 +16,32 @@ void print_explore_u_statistics(std::ostream& err, const ExploreUState& s, std::
   err.flush();
 }
 
-Refinement::Refinement(const Net& net, const RefinementSettings& settings, Store& store,
-                       RefinementGraph& graph, std::ostream& err, TimeLimitContext time,
-                       bool& count_limit_reached)
+std::optional<PlaceIndex> fire_transition_u_data(const Net& net, SparseMarkingView marking, DataWord word,
+                                                 std::span<const TransitionIndex> transitions,
+                                                 TransitionIndex t, TokenCount bound,
+                                                 const classes::FiringContext& context,
+                                                 MarkingWorkspace& workspace, DataFiringScratch& work) {
+  if (net.data_module == nullptr) throw InternalError("data states of a net without data, please report it");
+  if (const auto place = classes::successor_marking(net, marking, t, bound, work.successor)) return place;
+  const DataModuleBinding& module = *net.data_module;
+  const classes::DataFiring data{&module, word, module.after(static_cast<std::size_t>(t), word)};
+  classes::fire_transition_sparse(net, context, workspace, transitions, t, marking, work.firing, &data);
+  return std::nullopt;
+}
+
+namespace {
+
+// A data state's firing inside the refinement went past the -b bound.
+struct MarkingBoundReached {
+  PlaceIndex place = 0;
+};
+
+}  // namespace
+
+template <classes::ClassState S>
+ClassRefinement<S>::ClassRefinement(const Net& net, const RefinementSettings& settings, Store& store,
+                                    RefinementGraph& graph, std::ostream& err, TimeLimitContext time,
+                                    bool& count_limit_reached)
     : net_(net),
       settings_(settings),
       store_(store),
@@ -26,22 +49,38 @@ Refinement::Refinement(const Net& net, const RefinementSettings& settings, Store
       err_(err),
       time_(time),
       count_limit_reached_(count_limit_reached),
-      workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {}
+      workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {
+  if (data_states != graph.classes().data_states() || (data_states && net.data_module == nullptr)) {
+    throw InternalError("a refinement of another kind of class state, please report it");
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Small steps
 
-void Refinement::persistent(ClassIndex s, TransitionIndex t) {
-  classes::marking_minus_pre(net_, g_.marking(s), t, settings_.firing, workspace_,
-                             g_.classes().transitions(s), firing_);
-  persistent_.assign(firing_.staying.begin(), firing_.staying.end());
+template <classes::ClassState S>
+void ClassRefinement<S>::persistent(ClassIndex s, TransitionIndex t) {
+  if constexpr (data_states) {
+    if (const auto place = fire_transition_u_data(net_, g_.marking(s), g_.classes().data_word(s),
+                                                  g_.classes().transitions(s), t, settings_.marking_bound,
+                                                  settings_.firing, workspace_, data_firing_)) {
+      throw MarkingBoundReached{*place};
+    }
+    persistent_.assign(data_firing_.firing.staying.begin(), data_firing_.firing.staying.end());
+  } else {
+    classes::marking_minus_pre(net_, g_.marking(s), t, settings_.firing, workspace_,
+                               g_.classes().transitions(s), firing_);
+    persistent_.assign(firing_.staying.begin(), firing_.staying.end());
+  }
 }
 
-void Refinement::expand(ClassIndex s, FiringDomain& out) {
+template <classes::ClassState S>
+void ClassRefinement<S>::expand(ClassIndex s, FiringDomain& out) {
   classes::tabulate_from_int_array(g_.domain(s), out);
 }
 
-bool Refinement::edge_holds(ClassIndex source, TransitionIndex t, ClassIndex target) {
+template <classes::ClassState S>
+bool ClassRefinement<S>::edge_holds(ClassIndex source, TransitionIndex t, ClassIndex target) {
   persistent(source, t);
   expand(source, source_copy_);
   expand(target, target_);
@@ -49,23 +88,29 @@ bool Refinement::edge_holds(ClassIndex source, TransitionIndex t, ClassIndex tar
                                restrict_);
 }
 
-void Refinement::print_statistics() { print_explore_u_statistics(err_, state_, nodes()); }
+template <classes::ClassState S>
+void ClassRefinement<S>::print_statistics() {
+  print_explore_u_statistics(err_, state_, nodes());
+}
 
-void Refinement::enqueue_back(ClassIndex n) {
+template <classes::ClassState S>
+void ClassRefinement<S>::enqueue_back(ClassIndex n) {
   if (g_.queued(n)) return;
   g_.set_queued(n, true);
   back_.push_back(n);
   ++state_.queued;
 }
 
-void Refinement::enqueue_front(ClassIndex n) {
+template <classes::ClassState S>
+void ClassRefinement<S>::enqueue_front(ClassIndex n) {
   if (g_.queued(n)) return;
   g_.set_queued(n, true);
   front_.push_back(n);
   ++state_.queued;
 }
 
-bool Refinement::pop(ClassIndex& n) {
+template <classes::ClassState S>
+bool ClassRefinement<S>::pop(ClassIndex& n) {
   if (front_.empty()) {
     if (back_.empty()) return false;
     front_.assign(back_.rbegin(), back_.rend());
@@ -76,7 +121,8 @@ bool Refinement::pop(ClassIndex& n) {
   return true;
 }
 
-bool Refinement::limit_reached() {
+template <classes::ClassState S>
+bool ClassRefinement<S>::limit_reached() {
   if (count_limit_reached_) return true;
   if (settings_.class_limit > 0 && nodes() >= settings_.class_limit) {
     count_limit_reached_ = true;
@@ -85,12 +131,16 @@ bool Refinement::limit_reached() {
   return time_limit_expired(time_);
 }
 
-void Refinement::visit_reset() { visited_.assign(g_.slot_count(), 0); }
+template <classes::ClassState S>
+void ClassRefinement<S>::visit_reset() {
+  visited_.assign(g_.slot_count(), 0);
+}
 
 // ---------------------------------------------------------------------------
 // The node check
 
-bool Refinement::check_node_u(ClassIndex n) {
+template <classes::ClassState S>
+bool ClassRefinement<S>::check_node_u(ClassIndex n) {
   if (g_.classes().number(n) == 0 || g_.check_cursor(n) < 0) return false;
   expand(n, current_);
   bool dropped = false;
@@ -156,7 +206,8 @@ bool Refinement::check_node_u(ClassIndex n) {
 // ---------------------------------------------------------------------------
 // The split step
 
-void Refinement::refine_classes_u(ClassIndex n) {
+template <classes::ClassState S>
+void ClassRefinement<S>::refine_classes_u(ClassIndex n) {
   const std::int32_t k = g_.check_cursor(n);
   predecessors_.clear();
   g_.append_list(g_.list(n), predecessors_);
@@ -175,6 +226,7 @@ void Refinement::refine_classes_u(ClassIndex n) {
     const classes::PackedDomain& d = piece_domains_[i];
     classes::ClassCandidate c;
     c.marking = marking_;
+    c.data = g_.classes().data_word(n);
     c.hash = d.hash;
     c.bounds = d.bounds;
     c.keys = d.keys;
@@ -277,7 +329,8 @@ void Refinement::refine_classes_u(ClassIndex n) {
 // ---------------------------------------------------------------------------
 // Sweeps
 
-void Refinement::first_sweep(ClassIndex root) {
+template <classes::ClassState S>
+void ClassRefinement<S>::first_sweep(ClassIndex root) {
   visit_reset();
   walk_.clear();
   walk_.push_back(root);
@@ -314,7 +367,8 @@ void Refinement::first_sweep(ClassIndex root) {
   if (settings_.inclusion) store_.reenter_classes(walk_);
 }
 
-void Refinement::rebuild(ClassIndex root) {
+template <classes::ClassState S>
+void ClassRefinement<S>::rebuild(ClassIndex root) {
   for (const ClassIndex n : front_) g_.set_queued(n, false);
   for (const ClassIndex n : back_) g_.set_queued(n, false);
   g_.set_live(root, empty_list);
@@ -351,7 +405,8 @@ void Refinement::rebuild(ClassIndex root) {
   keep(back_);
 }
 
-void Refinement::end_sweep() {
+template <classes::ClassState S>
+void ClassRefinement<S>::end_sweep() {
   if (!settings_.stats) return;
   state_.splits_before_sweep += state_.splits_since_sweep;
   state_.splits_since_sweep = 0;
@@ -362,7 +417,8 @@ void Refinement::end_sweep() {
 // ---------------------------------------------------------------------------
 // The ends
 
-void Refinement::settle_edges(ClassIndex n) {
+template <classes::ClassState S>
+void ClassRefinement<S>::settle_edges(ClassIndex n) {
   for (std::size_t i = g_.edge_count(n); i-- > 0;) {
     const RefinedEdge e = g_.edge(n, i);
     if (e.target == no_class) continue;
@@ -371,9 +427,12 @@ void Refinement::settle_edges(ClassIndex n) {
   }
 }
 
-ClassIndex Refinement::find_initial_class(ClassIndex n) {
+template <classes::ClassState S>
+ClassIndex ClassRefinement<S>::find_initial_class(ClassIndex n) {
+  classes::InitialData data;
+  if constexpr (data_states) data.module = net_.data_module.get();
   const classes::InitialClass start =
-      classes::initial_class<classes::TimeBounds>(net_, settings_.initial, workspace_, initial_);
+      classes::initial_class<classes::TimeBounds>(net_, settings_.initial, workspace_, initial_, data);
   if (start.status != classes::InitialClassStatus::ok) {
     throw InternalError("the initial class cannot be built again, please report it");
   }
@@ -388,60 +447,80 @@ ClassIndex Refinement::find_initial_class(ClassIndex n) {
   throw Bye{};
 }
 
-ClassIndex Refinement::clean(ClassIndex n) {
+template <classes::ClassState S>
+ClassIndex ClassRefinement<S>::clean(ClassIndex n) {
   if (!g_.live(n)) n = find_initial_class(n);
   settle_edges(n);
   return n;
 }
 
-ClassIndex Refinement::run(ClassIndex strong_root, ExplorationOutcome& outcome) {
+template <classes::ClassState S>
+ClassIndex ClassRefinement<S>::run(ClassIndex strong_root, ExplorationOutcome& outcome) {
   outcome = ExplorationOutcome{};
   ClassIndex root = settings_.inclusion ? g_.unabsorbed(strong_root) : strong_root;
   first_sweep(root);
   end_sweep();
-  for (;;) {
-    if (static_cast<std::uint32_t>(state_.splits_since_sweep) >= settings_.rebuild_splits) {
-      if (settings_.stats) {
+  try {
+    for (;;) {
+      if (static_cast<std::uint32_t>(state_.splits_since_sweep) >= settings_.rebuild_splits) {
+        if (settings_.stats) {
+          state_.loops += state_.loop_batch;
+          state_.loop_batch = 0;
+          print_statistics();
+          err_ << "--------------------------\n";
+          err_.flush();
+        }
+        state_.splits_before_sweep += state_.splits_since_sweep;
+        state_.splits_since_sweep = 0;
+        if (settings_.inclusion && !g_.live(root)) root = find_initial_class(root);
+        rebuild(root);
+        end_sweep();
+      }
+      ClassIndex n = no_class;
+      if (!pop(n)) break;
+      g_.set_queued(n, false);
+      if (settings_.stats && ++state_.loop_batch == 1000) {
         state_.loops += state_.loop_batch;
         state_.loop_batch = 0;
         print_statistics();
-        err_ << "--------------------------\n";
-        err_.flush();
       }
-      state_.splits_before_sweep += state_.splits_since_sweep;
-      state_.splits_since_sweep = 0;
-      if (settings_.inclusion && !g_.live(root)) root = find_initial_class(root);
-      rebuild(root);
-      end_sweep();
+      --state_.queued;
+      if (g_.retired(n)) continue;
+      if (limit_reached()) {
+        outcome = ExplorationOutcome{OutcomeKind::limit};
+        break;
+      }
+      if (!check_node_u(n)) continue;
+      ++state_.splits_since_sweep;
+      refine_classes_u(n);
+      for (const ClassIndex c : touched_) enqueue_back(c);
+      for (const ClassIndex c : created_) enqueue_front(c);
     }
-    ClassIndex n = no_class;
-    if (!pop(n)) break;
-    g_.set_queued(n, false);
-    if (settings_.stats && ++state_.loop_batch == 1000) {
-      state_.loops += state_.loop_batch;
-      state_.loop_batch = 0;
-      print_statistics();
-    }
-    --state_.queued;
-    if (g_.retired(n)) continue;
-    if (limit_reached()) {
-      outcome = ExplorationOutcome{OutcomeKind::limit};
-      break;
-    }
-    if (!check_node_u(n)) continue;
-    ++state_.splits_since_sweep;
-    refine_classes_u(n);
-    for (const ClassIndex c : touched_) enqueue_back(c);
-    for (const ClassIndex c : created_) enqueue_front(c);
+  } catch (const MarkingBoundReached& reached) {
+    outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(reached.place)};
   }
   if (outcome.is_completed() && settings_.stats) {
     state_.loops += state_.loop_batch;
     state_.loop_batch = 0;
     print_statistics();
   }
-  if (settings_.inclusion) return clean(g_.unabsorbed(root));
-  settle_edges(strong_root);
-  return strong_root;
+  return finish(root, strong_root);
 }
+
+template <classes::ClassState S>
+ClassIndex ClassRefinement<S>::finish(ClassIndex root, ClassIndex strong_root) {
+  try {
+    if (settings_.inclusion) return clean(g_.unabsorbed(root));
+    settle_edges(strong_root);
+    return strong_root;
+  } catch (const MarkingBoundReached&) {
+    // Every firing of the graph passed the -b test when the strong
+    // construction made it; a retry would fail the same way.
+    throw InternalError("a firing of the refined graph went past the marking bound, please report it");
+  }
+}
+
+template class ClassRefinement<classes::ClassState::marking>;
+template class ClassRefinement<classes::ClassState::data>;
 
 }  // namespace vesk::refinement

@@ -14,12 +14,20 @@
 // from the nodes still reachable. -A (class inclusion) tracks the node of
 // the initial class across splits and ends with `clean`, which settles the
 // edges of that node; -U settles the edges of the initial node likewise.
+//
+// The refinement of a net with a data module is the same code over data
+// states: a class holds the marking with the module's word, the store keys
+// on both, the initial class leaves out the transitions whose guards refuse
+// the initial word, and the transitions that keep running through a firing
+// are decided with the module (fire_transition_u_data).
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "explore/classes/class_domains.hpp"
 #include "explore/classes/class_store.hpp"
+#include "explore/classes/construction.hpp"
 #include "explore/classes/firing_domain.hpp"
 #include "explore/classes/initial_domain.hpp"
 #include "explore/classes/sparse_firing.hpp"
@@ -39,6 +47,7 @@ struct RefinementSettings {
   bool stats = false;            // -stats, -debug
   std::int32_t class_limit = 0;  // -c; 0: none
   std::uint32_t rebuild_splits = 40000;
+  TokenCount marking_bound = 0;  // -b, tested when a data state fires; 0: none
   classes::FiringContext firing;
   classes::InitialClassSettings initial;  // -A: the initial class built again
 };
@@ -59,16 +68,39 @@ struct ExploreUState {
 // "L loops, S splits, C checks, F fchecks, N nodes, V live, Q queued".
 void print_explore_u_statistics(std::ostream& err, const ExploreUState& s, std::int32_t nodes);
 
-class Refinement {
+// Work buffers of fire_transition_u_data.
+struct DataFiringScratch {
+  classes::SparseFiring firing;
+  SparseMarking successor;
+};
+
+// The transitions of a class of data state (word, marking) that keep running
+// through the firing of t, into work.firing.staying in the order of
+// `transitions`: those that marking_minus_pre keeps whose guards admit the
+// word, that the module declares independent of t (candidate first) and that
+// are enabled after the firing, guards admitting the new word. The action
+// of t runs once. Returns the first place of the successor marking above
+// `bound` (when above 0), before any call into the module.
+std::optional<PlaceIndex> fire_transition_u_data(const Net& net, SparseMarkingView marking, DataWord word,
+                                                 std::span<const TransitionIndex> transitions,
+                                                 TransitionIndex t, TokenCount bound,
+                                                 const classes::FiringContext& context,
+                                                 MarkingWorkspace& workspace, DataFiringScratch& work);
+
+template <classes::ClassState S>
+class ClassRefinement {
  public:
   using Store = classes::ClassStore<classes::TimeBoundDomains>;
+  static constexpr bool data_states = S == classes::ClassState::data;
 
-  Refinement(const Net& net, const RefinementSettings& settings, Store& store, RefinementGraph& graph,
-             std::ostream& err, TimeLimitContext time, bool& count_limit_reached);
+  // The data instance refines a graph of data states.
+  ClassRefinement(const Net& net, const RefinementSettings& settings, Store& store, RefinementGraph& graph,
+                  std::ostream& err, TimeLimitContext time, bool& count_limit_reached);
 
   // Refines the graph rooted at the strong construction's initial class;
   // returns the root of the refined graph. `outcome` is completed, or the
   // limit that stopped the refinement.
+  // A data state's firing past -b ends it with the marking-bound outcome.
   ClassIndex run(ClassIndex strong_root, ExplorationOutcome& outcome);
 
   const ExploreUState& state() const { return state_; }
@@ -99,6 +131,9 @@ class Refinement {
   ClassIndex find_initial_class(ClassIndex n);
   // The transitions of s's class that stay enabled through t, into persistent_.
   void persistent(ClassIndex s, TransitionIndex t);
+  // The end of the run: -A cleans up from the initial class, -U settles the
+  // edges of the strong root.
+  ClassIndex finish(ClassIndex root, ClassIndex strong_root);
   // A fresh expansion of s's domain.
   void expand(ClassIndex s, FiringDomain& out);
   bool edge_holds(ClassIndex source, TransitionIndex t, ClassIndex target);
@@ -120,6 +155,7 @@ class Refinement {
 
   MarkingWorkspace workspace_;
   classes::SparseFiring firing_;
+  DataFiringScratch data_firing_;
   std::vector<TransitionIndex> persistent_;
   std::vector<TransitionIndex> staying_;
   FiringDomain current_;
@@ -141,5 +177,8 @@ class Refinement {
   std::vector<ClassIndex> walk_;
   classes::InitialClassScratch initial_;
 };
+
+using Refinement = ClassRefinement<classes::ClassState::marking>;
+using DataRefinement = ClassRefinement<classes::ClassState::data>;
 
 }  // namespace vesk::refinement
