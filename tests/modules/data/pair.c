@@ -2,11 +2,12 @@
  * raises it while it is below 3 (its guard then refuses it), "flip" doubles
  * it modulo 5, "back" has neither guard nor action. The module calls every
  * pair independent, so "add" and "flip" fire in one step, the actions in
- * ascending transition order. Observables: x, and whether x is odd. */
+ * ascending transition order. Observables: x, and its distance to 2 (negative
+ * below 2). */
 #include <stdio.h>
 
 static const char* names[] = {"add", "flip", "back"};
-static const char* observables[] = {"x", "odd"};
+static const char* observables[] = {"x", "dist"};
 
 unsigned long long initial(void) { return 0; }
 
@@ -38,7 +39,7 @@ const char** obs_names(int* n) {
 int* obs_values(unsigned long long w) {
   static int values[2];
   values[0] = (int)w;
-  values[1] = (int)(w % 2);
+  values[1] = (int)w - 2;
   return values;
 }
 
