@@ -16,9 +16,8 @@ namespace vesk::driver {
 
 RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& options,
                                const RunStreams& streams) {
-  // The persistent sets of data states (nets with a data module) are not
-  // part of this construction.
-  if (options.data_module_net) {
+  // The data instance needs the module's binding.
+  if (options.data_module_net && net.data_module == nullptr) {
     *streams.error << "mode " << options.mode_flag << " not implemented\n";
     streams.error->flush();
     throw Bye{};
@@ -29,8 +28,7 @@ RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& optio
   rule.form = marking::ExpansionForm::persistent_set;
   rule.multienabledness_limit = options.multi_enabledness_limit;
   rule.enabled_lower_bound = options.enabled_lower_bound;
-  rule.clusters = persistent::cluster_table(
-      persistent::compute_transition_components(persistent::dependency_inputs(tables)));
+  rule.clusters = persistent::cluster_table(persistent::net_transition_components(tables));
   const std::string prestep_time = driver::elapsed_cpu_text(prestep_start);
 
   report::print_verbose_header(net, report::header_settings(options), *streams.output);
@@ -39,7 +37,7 @@ RunEnd run_persistent_set_mode(const Net& net, const options::OptionCells& optio
   const marking::ExplorationSettings settings = driver::exploration_settings(options);
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
-  marking::MarkingGraph graph(tables.place_count(), tables.transition_count());
+  marking::MarkingGraph graph(tables.place_count(), tables.transition_count(), net.data_module != nullptr);
   marking::MarkingStore store(graph);
   const marking::ExplorationResult result =
       settings.depth_first ? marking::build_marking_graph_dfs(tables, rule, settings, cells, store)

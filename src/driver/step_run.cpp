@@ -48,9 +48,8 @@ steps::StepSettings step_settings(const options::OptionCells& options, steps::St
 }  // namespace
 
 RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
-  // The covering steps of data states (nets with a data module) are not
-  // part of this construction.
-  if (options.data_module_net) {
+  // The data instance needs the module's binding.
+  if (options.data_module_net && net.data_module == nullptr) {
     *streams.error << "mode " << options.mode_flag << " not implemented\n";
     streams.error->flush();
     throw Bye{};
@@ -61,8 +60,7 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
   // Pre-step: the dependency components, timed on their own.
   const driver::CpuReading prestep_start = driver::read_cpu_times();
   const marking::ExplorationNet tables = marking::make_exploration_net(net);
-  const persistent::TransitionComponents components =
-      persistent::compute_transition_components(persistent::dependency_inputs(tables));
+  const persistent::TransitionComponents components = persistent::net_transition_components(tables);
   driver::ConstructionSummary summary;
   summary.prestep_time = driver::elapsed_cpu_text(prestep_start);
 
@@ -78,6 +76,7 @@ RunEnd run_covering_steps(const Net& net, const options::OptionCells& options, c
   step_net.enabled = [&](SparseMarkingView m, std::vector<TransitionIndex>& out) {
     return list_enabled_transitions(net, limits, workspace, m, out);
   };
+  step_net.data = net.data_module.get();
   steps::StepGraph graph = steps::build_covering_step_graph(
       step_net, components, step_settings(options, *rule, tables.transition_count(), streams.error));
 

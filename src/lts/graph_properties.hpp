@@ -17,23 +17,35 @@ namespace vesk::lts {
 
 // The graphs whose states are markings: the marking graph arena (markings
 // decoded into a scratch buffer), the covering step view and the class graph
-// (markings read in place). Classes wait only when no transition of the
-// class has a deadline; markings and covering steps always can. Edges carry
-// one transition, or a step in the covering step graphs.
+// (markings read in place). The states of a net with a data module add the
+// module's non-zero observables to their properties. Classes wait only when
+// no transition of the class has a deadline; markings and covering steps
+// always can. Edges carry one transition, or a step in the covering step
+// graphs.
 template <class G>
 class MarkingStateProperties {
  public:
   using State = typename G::State;
   static constexpr bool step_edges = requires(const G& g, State s, std::size_t i) { g.edge_step(s, i); };
   static constexpr bool class_states = requires(const G& g, State s) { g.transitions(s); };
+  static constexpr bool data_states = requires(const G& g, State s) { g.data_word(s); };
 
   MarkingStateProperties(const Net& net, const G& graph, MarkingPairRule rule, bool label_transitions)
       : net_(&net), graph_(&graph), rule_(rule), label_transitions_(label_transitions) {}
 
   void state_pairs(State s, IndexMultiset& out) const {
     marking_property_pairs(*net_, marking(s), rule_, out);
+    if constexpr (data_states) {
+      if (net_->data_module) append_observable_pairs(*net_, graph_->data_word(s), rule_.label_places, out);
+    }
   }
-  bool has_state_pairs(State s) const { return has_state_properties(*net_, marking(s), rule_.label_places); }
+  bool has_state_pairs(State s) const {
+    if (has_state_properties(*net_, marking(s), rule_.label_places)) return true;
+    if constexpr (data_states) {
+      if (net_->data_module) return has_observed_values(*net_, graph_->data_word(s));
+    }
+    return false;
+  }
 
   bool can_wait(State s) const {
     if constexpr (class_states) {

@@ -1,5 +1,7 @@
 #include "lts/state_properties.hpp"
 
+#include <algorithm>
+
 #include "net/net.hpp"
 #include "report/net_view.hpp"
 
@@ -25,6 +27,19 @@ void marking_property_pairs(const Net& net, SparseMarkingView marking, MarkingPa
   if (rule.counts_from_one) {
     for (IndexEntry& e : out) e.count = e.count > 0 ? e.count + 1 : (e.count < 0 ? 1 : 0);
   }
+}
+
+void append_observable_pairs(const Net& net, DataWord word, bool label_places, IndexMultiset& out) {
+  const std::size_t base = label_places ? report::place_label_count(net) : report::place_count(net);
+  const std::span<const std::int32_t> values = net.data_module->observables(word);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] != 0) out.push_back({values[i], static_cast<std::int32_t>(base + i)});
+  }
+}
+
+bool has_observed_values(const Net& net, DataWord word) {
+  const std::span<const std::int32_t> values = net.data_module->observables(word);
+  return std::any_of(values.begin(), values.end(), [](std::int32_t v) { return v != 0; });
 }
 
 bool no_deadline(const Net& net, std::span<const std::int32_t> transitions) {

@@ -72,6 +72,13 @@ struct MarkingPairRule {
 void marking_property_pairs(const Net& net, SparseMarkingView marking, MarkingPairRule rule,
                             IndexMultiset& out);
 
+// Appends the data module's observables of `word` whose value is not 0, as
+// (value, base + i) in the module's order; base is the number of places, or
+// of place labels under -ls. The net must have a data module.
+void append_observable_pairs(const Net& net, DataWord word, bool label_places, IndexMultiset& out);
+// Whether some observable of `word` is not 0.
+bool has_observed_values(const Net& net, DataWord word);
+
 // The label column of one transition: the transition itself, or under -lt
 // its label (-1 for an unlabelled transition); an index beyond the net's
 // transitions stays as it is.

@@ -8,12 +8,9 @@
 
 #include "graph/stored_graph.hpp"
 #include "net/marking.hpp"
+#include "net/net.hpp"
 #include "report/marking_text.hpp"
 #include "report/text_buffer.hpp"
-
-namespace vesk {
-struct Net;
-}
 
 namespace vesk::report {
 
@@ -27,12 +24,16 @@ IndexMultiset transitions_to_label_multiset(const Net& net, std::span<const std:
 void transitions_to_label_multiset(const Net& net, std::span<const std::uint32_t> step,
                                    bool label_transitions, IndexMultiset& out);
 
-// "N : marking\n", the state's line of the MARKINGS listing.
+// "N : marking\n", the state's line of the MARKINGS listing; a data state
+// adds " {" the module's text of its word "}".
 template <graph::StoredGraphView G>
 void write_step_marking_line(const Net& net, const G& g, typename G::State s, bool label_places,
                              TextBuffer& out) {
   out.put_int(g.state_number(s)).put(" : ");
   print_state_marking(net, label_places, out, g.marking(s));
+  if constexpr (requires { g.data_word(s); }) {
+    if (net.data_module) print_state_data(net, out, g.data_word(s));
+  }
   out.put('\n');
 }
 

@@ -327,3 +327,26 @@ TEST(CoveringStepOutput, LabelsAndListingLines) {
   }
   EXPECT_EQ(text.str(), "1 : p*2 q\n2 : \n0 -> a b/1, c/?\n0 -> x*2/1, /?\n1 -> \n");
 }
+
+TEST(CoveringStepStore, DataStatesAreKeyedByTheirWords) {
+  const SparseMarking p{{0, 1}};
+  const SparseMarking pp{{0, 2}};
+  for (const bool stopping : {false, true}) {
+    StepStore store(true);
+    EXPECT_EQ(store.insert(p, no_entry, stopping, 5).kind, InsertKind::new_entry);
+    // One marking, other words (above and, signed, below): states of their
+    // own, never witnesses.
+    EXPECT_EQ(store.insert(p, 0, stopping, 9).kind, InsertKind::new_entry);
+    const InsertAnswer other = store.insert(p, 0, stopping, static_cast<vesk::DataWord>(-1));
+    EXPECT_EQ(other.kind, InsertKind::new_entry);
+    EXPECT_EQ(store.data_word(other.entry), static_cast<vesk::DataWord>(-1));
+    const InsertAnswer again = store.insert(p, other.entry, stopping, 5);
+    EXPECT_EQ(again.kind, InsertKind::existing);
+    EXPECT_EQ(again.entry, 0u);
+    // A strictly covering marking is a witness whatever its word.
+    const InsertAnswer grown = store.insert(pp, 0, stopping, 7);
+    EXPECT_EQ(grown.kind, stopping ? InsertKind::witness : InsertKind::new_entry);
+    if (stopping) EXPECT_EQ(grown.covered, 0u);
+    EXPECT_TRUE(store.isavl());
+  }
+}

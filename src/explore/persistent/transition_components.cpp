@@ -243,6 +243,14 @@ DependencyInputs dependency_inputs(const marking::ExplorationNet& net) {
   return d;
 }
 
+TransitionComponents net_transition_components(const marking::ExplorationNet& net) {
+  const DependencyInputs inputs = dependency_inputs(net);
+  const DataModuleBinding* module = net.data_module();
+  if (module == nullptr) return compute_transition_components(inputs);
+  const IndependenceTest independent = [module](uint32_t v, uint32_t w) { return module->independent(v, w); };
+  return compute_transition_components(inputs, &independent);
+}
+
 std::vector<std::vector<std::uint32_t>> cluster_table(const TransitionComponents& components) {
   std::vector<std::vector<std::uint32_t>> table(components.transition_count());
   for (std::uint32_t t = 0; t < components.transition_count(); ++t) {

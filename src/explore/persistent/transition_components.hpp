@@ -93,6 +93,10 @@ namespace vesk::persistent {
 ConditionPlaceTables condition_place_tables(const marking::ExplorationNet& net);
 DependencyInputs dependency_inputs(const marking::ExplorationNet& net);
 
+// The components of an analysed net; with a data module, two transitions
+// that no place links are linked unless the module calls them independent.
+TransitionComponents net_transition_components(const marking::ExplorationNet& net);
+
 // Entry t: the members of t's component, in the component's order.
 std::vector<std::vector<std::uint32_t>> cluster_table(const TransitionComponents& components);
 

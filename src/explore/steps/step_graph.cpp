@@ -48,7 +48,8 @@ class StepExplorer {
         }
       }
     }
-    return g_.store.insert(net_.initial, no_entry, stopping()).entry;
+    const DataWord data = net_.data != nullptr ? net_.data->initial_data : 0;
+    return g_.store.insert(net_.initial, no_entry, stopping(), data).entry;
   }
 
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
@@ -74,6 +75,7 @@ class StepExplorer {
       outcome = {OutcomeKind::fbound_underflow};
       return false;
     }
+    if (net_.data != nullptr) keep_admitted(g_.store.data_word(e));
     if (rule_ == StepRule::Vq) note_fired();
     enabled_u_.assign(enabled_.begin(), enabled_.end());
     compute_covering_steps(settings_.observable, components_, enabled_u_, rule_, scratch_, steps_);
@@ -104,7 +106,11 @@ class StepExplorer {
       outcome = {OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
       return search::Fired::stopped;
     }
-    const InsertAnswer answer = g_.store.insert(successor_, parent, stopping());
+    // The actions run once the marking has passed the -b bound.
+    const std::span<const std::uint32_t> ascending =
+        step.size() == 1 ? step : std::span<const std::uint32_t>(sorted_);
+    const DataWord data = net_.data != nullptr ? after_step(ascending, g_.store.data_word(e)) : 0;
+    const InsertAnswer answer = g_.store.insert(successor_, parent, stopping(), data);
     g_.store.edges(e)[i].target = answer.entry;
     target = answer.entry;
     switch (answer.kind) {
@@ -158,6 +164,19 @@ class StepExplorer {
   }
   bool statistics() const { return settings_.statistics && settings_.error != nullptr; }
 
+  // The enabled transitions whose guards admit the word, each guard asked once.
+  void keep_admitted(DataWord word) {
+    std::erase_if(enabled_,
+                  [&](TransitionIndex t) { return !net_.data->admits(static_cast<std::size_t>(t), word); });
+  }
+
+  // The word after a step (its transitions in ascending order): their
+  // actions one after the other, each once per occurrence.
+  DataWord after_step(std::span<const std::uint32_t> ascending, DataWord word) const {
+    for (const std::uint32_t t : ascending) word = net_.data->after(t, word);
+    return word;
+  }
+
   void note_fired() {
     for (TransitionIndex t : enabled_) {
       if (fired_[static_cast<std::size_t>(t)] == 0) {
@@ -201,7 +220,7 @@ class StepExplorer {
 
 StepGraph build_covering_step_graph(const StepNet& net, const persistent::TransitionComponents& components,
                                     const StepSettings& settings) {
-  StepGraph g;
+  StepGraph g(net.data != nullptr);
   if (!settings.explore) {
     g.outcome = {OutcomeKind::no_reach};
     return g;

@@ -11,6 +11,7 @@
 #include "explore/steps/covering_steps.hpp"
 #include "explore/steps/step_store.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "net/data_module_binding.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::steps {
@@ -24,6 +25,9 @@ struct StepNet {
   // The enabled transitions of a marking, ascending, with the -m and -en
   // limits applied.
   std::function<EnablingOutcome(SparseMarkingView, std::vector<TransitionIndex>&)> enabled;
+  // A net with a data module: its states are data states, the guards filter
+  // the enabled transitions and the actions of a step change the word.
+  const DataModuleBinding* data = nullptr;
 };
 
 struct StepSettings {
@@ -42,6 +46,9 @@ struct StepSettings {
 };
 
 struct StepGraph {
+  // data_states: the states carry data words (a net with a data module).
+  explicit StepGraph(bool data_states = false) : store(data_states) {}
+
   StepStore store;
   EntryRef root = no_entry;
   std::int32_t states = 0;

@@ -18,9 +18,17 @@ std::strong_ordering pair_order(SparseMarkingView a, SparseMarkingView b) {
   return a.size() <=> b.size();
 }
 
+// The order of a new data word against a stored one, the words read as
+// signed numbers.
+store::Order word_order(DataWord a, DataWord b) {
+  const auto x = static_cast<std::int64_t>(a);
+  const auto y = static_cast<std::int64_t>(b);
+  return x < y ? store::Order::less : x > y ? store::Order::greater : store::Order::equal;
+}
+
 }  // namespace
 
-EntryRef StepStore::add_entry(SparseMarkingView m, EntryRef parent) {
+EntryRef StepStore::add_entry(SparseMarkingView m, EntryRef parent, DataWord data) {
   const auto e = static_cast<EntryRef>(entries_.size());
   StepEntry en;
   en.number = static_cast<std::int32_t>(e);
@@ -28,32 +36,40 @@ EntryRef StepStore::add_entry(SparseMarkingView m, EntryRef parent) {
   en.seq = en.number;
   en.marking = markings_.add(m);
   entries_.push_back(en);
+  if (data_states_) data_words_.push_back(data);
   nodes_.add_leaf();
   return e;
 }
 
-InsertAnswer StepStore::insert(SparseMarkingView m, EntryRef parent, bool stopping_test) {
-  bool covered = false;  // the last stored marking compared is covered by m
+InsertAnswer StepStore::insert(SparseMarkingView m, EntryRef parent, bool stopping_test, DataWord data) {
+  bool covered = false;  // the last stored marking compared is strictly covered by m
   const auto order_of = [&](AvlNodes::Ref at) {
     const SparseMarkingView s = marking(at);
     if (!stopping_test) {
+      if (data_states_) {
+        const store::Order o = word_order(data, data_words_[at]);
+        if (o != store::Order::equal) return o;
+      }
       const auto order = pair_order(m, s);
       return order < 0 ? store::Order::less : order > 0 ? store::Order::greater : store::Order::equal;
     }
     const MarkingComparison c = compare_markings(s, m);
-    covered = c.covered;
-    return c.order == MarkingOrder::equal     ? store::Order::equal
-           : c.order == MarkingOrder::greater ? store::Order::less
-                                              : store::Order::greater;
+    // Data states of one marking are told apart by their words, so the
+    // cover must be strict on the markings themselves.
+    covered = c.covered && c.order != MarkingOrder::equal;
+    if (c.order == MarkingOrder::equal) {
+      return data_states_ ? word_order(data, data_words_[at]) : store::Order::equal;
+    }
+    return c.order == MarkingOrder::greater ? store::Order::less : store::Order::greater;
   };
   const auto witness = [&](AvlNodes::Ref at) {
     return stopping_test && covered && store::counts_for_stopping(StepGraphView(*this), at, parent, false);
   };
-  const auto make = [&] { return add_entry(m, parent); };
+  const auto make = [&] { return add_entry(m, parent, data); };
   const store::TreeResult<EntryRef> r = store::find_or_insert(nodes_, root_, order_of, witness, make);
   switch (r.answer) {
     case store::TreeAnswer::inserted: ++stored_count_; return {InsertKind::new_entry, r.node, no_entry};
-    case store::TreeAnswer::witness: return {InsertKind::witness, add_entry(m, parent), r.node};
+    case store::TreeAnswer::witness: return {InsertKind::witness, add_entry(m, parent, data), r.node};
     case store::TreeAnswer::found: break;
   }
   return {InsertKind::existing, r.node, no_entry};
@@ -77,8 +93,8 @@ void StepStore::release() {
 }
 
 std::uint64_t StepStore::space_size() const {
-  return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() + nodes_.bytes() + edges_.bytes() +
-         step_items_.bytes();
+  return entries_.capacity() * sizeof(StepEntry) + markings_.bytes() +
+         data_words_.capacity() * sizeof(DataWord) + nodes_.bytes() + edges_.bytes() + step_items_.bytes();
 }
 
 }  // namespace vesk::steps

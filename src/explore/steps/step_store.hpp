@@ -1,7 +1,8 @@
 #pragma once
-// The store of a covering step graph: its states (markings) in an arena, the
-// balanced search tree that finds them, their edges (each carrying the step
-// fired), and the cache of the marking effect of every distinct step.
+// The store of a covering step graph: its states (markings, or data states:
+// a data word beside each marking for a net with a data module) in an arena,
+// the balanced search tree that finds them, their edges (each carrying the
+// step fired), and the cache of the marking effect of every distinct step.
 //
 // The tree's shape is observable: the stopping test only looks at the states
 // that the descent passes, so the orders and rotations are the ones every
@@ -14,6 +15,7 @@
 
 #include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
+#include "net/data_module_binding.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::steps {
@@ -53,15 +55,24 @@ struct InsertAnswer {
 
 class StepStore {
  public:
+  // data_states: every state carries a data word beside its marking.
+  explicit StepStore(bool data_states = false) : data_states_(data_states) {}
+
   // Inserts m; with the stopping test on, a stored marking that m strictly
   // covers and that the test accepts ends the search with a witness (a new
   // numbered entry that does not enter the tree).
-  InsertAnswer insert(SparseMarkingView m, EntryRef parent, bool stopping_test);
+  // Data states are keyed by their word too: without the stopping test the
+  // words (signed) first, then the markings; with it the markings first,
+  // then the words. The stopping test looks at the markings alone.
+  InsertAnswer insert(SparseMarkingView m, EntryRef parent, bool stopping_test, DataWord data = 0);
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(entries_.size()); }
   StepEntry& entry(EntryRef e) { return entries_[e]; }
   const StepEntry& entry(EntryRef e) const { return entries_[e]; }
   SparseMarkingView marking(EntryRef e) const { return markings_.get(entries_[e].marking); }
+  bool data_states() const { return data_states_; }
+  // 0 for a state without data.
+  DataWord data_word(EntryRef e) const { return data_states_ ? data_words_[e] : 0; }
   std::uint64_t stored_count() const { return stored_count_; }
 
   // Gives e its edges, one per step, every target pending.
@@ -93,10 +104,12 @@ class StepStore {
 
  private:
   void add_edge(std::span<const std::uint32_t> step);
-  EntryRef add_entry(SparseMarkingView m, EntryRef parent);
+  EntryRef add_entry(SparseMarkingView m, EntryRef parent, DataWord data);
 
+  bool data_states_ = false;
   std::vector<StepEntry> entries_;
   MarkingArena markings_;
+  std::vector<DataWord> data_words_;  // per entry, for data states only
   AvlNodes nodes_;
   AvlNodes::Ref root_ = AvlNodes::nil;
   // Edges and the steps of several transitions grow by remapping, so that

@@ -40,6 +40,8 @@ class StepGraphView {
     for (std::uint32_t t : edge_step(s, i)) f(static_cast<std::int32_t>(t));
   }
   SparseMarkingView marking(State s) const { return store_->marking(s); }
+  // 0 for a state without data.
+  DataWord data_word(State s) const { return store_->data_word(s); }
 
  private:
   StepStore* store_;
