@@ -29,7 +29,7 @@ essential::EssentialSettings essential_settings(const options::OptionCells& opti
   return s;
 }
 
-template <class Move>
+template <class Move, essential::EssentialStateKind Kind>
 RunEnd run_essential_construction(const Net& net, const options::OptionCells& options,
                                   const RunStreams& streams, CpuReading start) {
   const marking::ExplorationSettings settings = exploration_settings(options);
@@ -40,36 +40,43 @@ RunEnd run_essential_construction(const Net& net, const options::OptionCells& op
   essential::EssentialStore store(
       graph, essential::EssentialStoreSettings{settings.stopping_test > 0, settings.depth_first});
   const marking::ExplorationResult result =
-      essential::explore_essential_graph(net, rules, settings, cells, graph, store);
+      essential::explore_essential_graph<Move, Kind>(net, rules, settings, cells, graph, store);
 
   ConstructionSummary summary = marking_summary(result, cells);
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
                summary.construction_time);
 
-  // The LTS writers of essential graphs are not part of this build: the
-  // output step refuses those formats.
   const OutputSettings output = output_settings(options);
   const report::EssentialListing<essential::EssentialGraph<Move>> listing(
       net, graph, output.report.label_state_props, output.report.label_transition_props);
   return write_graph_results(net, output, streams, graph, result.root, summary, listing);
 }
 
+template <class Move>
+RunEnd run_essential_states(const Net& net, const options::OptionCells& options, const RunStreams& streams,
+                            CpuReading start) {
+  if (net.data_module != nullptr) {
+    return run_essential_construction<Move, essential::EssentialStateKind::data>(net, options, streams,
+                                                                                 start);
+  }
+  return run_essential_construction<Move, essential::EssentialStateKind::marking>(net, options, streams,
+                                                                                  start);
+}
+
 }  // namespace
 
 RunEnd run_essential_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
-  // Nets with a data module explore data states, which come with the
-  // data-module construction instances.
-  if (options.data_module_net) {
+  // The data instance needs the module's binding.
+  if (options.data_module_net && net.data_module == nullptr) {
     *streams.error << "mode " << options.mode_flag << " not implemented\n";
     streams.error->flush();
     throw Bye{};
   }
   report::print_verbose_header(net, report::header_settings(options), *streams.output);
   const CpuReading start = read_cpu_times();
-  if (options.mode_family == "-D") {
-    return run_essential_construction<essential::EssentialMove>(net, options, streams, start);
-  }
-  return run_essential_construction<essential::EssentialStep>(net, options, streams, start);
+  if (options.mode_family == "-D")
+    return run_essential_states<essential::EssentialMove>(net, options, streams, start);
+  return run_essential_states<essential::EssentialStep>(net, options, streams, start);
 }
 
 }  // namespace vesk::driver

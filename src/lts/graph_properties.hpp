@@ -1,12 +1,14 @@
 #pragma once
 // The instances of the state-properties interface that this build has: the
-// marking graphs (-R, -C, -P), the covering step graphs (-V and its forms)
-// and the state class graphs. Each reads the state's marking, its edges and,
-// for classes, the transitions of the class.
+// marking graphs (-R, -C, -P), the covering step graphs (-V and its forms),
+// the state class graphs and the essential state graphs (-D, -F). Each reads
+// the state's marking, its edges and, for classes and essential states, the
+// transitions that the state keeps running.
 #include <cstddef>
 #include <cstdint>
 
 #include "explore/classes/class_graph.hpp"
+#include "explore/essential/essential_graph.hpp"
 #include "explore/marking/marking_graph.hpp"
 #include "explore/steps/step_view.hpp"
 #include "lts/marking_sinks.hpp"
@@ -18,10 +20,11 @@ namespace vesk::lts {
 // The graphs whose states are markings: the marking graph arena (markings
 // decoded into a scratch buffer), the covering step view and the class graph
 // (markings read in place). The states of a net with a data module add the
-// module's non-zero observables to their properties. Classes wait only when
-// no transition of the class has a deadline; markings and covering steps
-// always can. Edges carry one transition, or a step in the covering step
-// graphs.
+// module's non-zero observables to their properties. Classes and essential
+// states wait only when no transition of the class, or that the state
+// enables, has a deadline; markings and covering steps always can. Edges
+// carry one transition, or a step in the covering step graphs; a negative
+// label (a delay edge of -F) carries none.
 template <class G>
 class MarkingStateProperties {
  public:
@@ -29,6 +32,7 @@ class MarkingStateProperties {
   static constexpr bool step_edges = requires(const G& g, State s, std::size_t i) { g.edge_step(s, i); };
   static constexpr bool class_states = requires(const G& g, State s) { g.transitions(s); };
   static constexpr bool data_states = requires(const G& g, State s) { g.data_word(s); };
+  static constexpr bool essential_states = requires(const G& g, State s) { g.clocks(s); };
 
   MarkingStateProperties(const Net& net, const G& graph, MarkingPairRule rule, bool label_transitions)
       : net_(&net), graph_(&graph), rule_(rule), label_transitions_(label_transitions) {}
@@ -50,6 +54,10 @@ class MarkingStateProperties {
   bool can_wait(State s) const {
     if constexpr (class_states) {
       return no_deadline(*net_, graph_->transitions(s));
+    } else if constexpr (essential_states) {
+      // The enabled transitions as the state stores them: after the guards
+      // of a data module, and without the -m and -en checks.
+      return no_deadline(*net_, graph_->enabled(s));
     } else {
       return true;
     }
@@ -91,5 +99,7 @@ static_assert(SingleLabelEdges<MarkingStateProperties<marking::MarkingGraph>, ma
 static_assert(LtsStateProperties<MarkingStateProperties<classes::ClassGraph>, classes::ClassGraph>);
 static_assert(LtsStateProperties<MarkingStateProperties<steps::StepGraphView>, steps::StepGraphView>);
 static_assert(!SingleLabelEdges<MarkingStateProperties<steps::StepGraphView>, steps::StepGraphView>);
+static_assert(LtsStateProperties<MarkingStateProperties<essential::EssentialGraph<essential::EssentialStep>>,
+                                 essential::EssentialGraph<essential::EssentialStep>>);
 
 }  // namespace vesk::lts

@@ -9,13 +9,10 @@
 
 #include "explore/essential/essential_graph.hpp"
 #include "net/marking.hpp"
+#include "net/net.hpp"
 #include "report/edge_label.hpp"
 #include "report/marking_text.hpp"
 #include "report/text_buffer.hpp"
-
-namespace vesk {
-struct Net;
-}
 
 namespace vesk::report {
 
@@ -46,6 +43,7 @@ class EssentialListing {
     out.put("state ").put_int(g_.state_number(s)).put('\n');
     out.put("    marking\n\t");
     print_state_marking(net_, label_places_, out, g_.marking(s));
+    if (net_.data_module) print_state_data(net_, out, g_.data_word(s));
     out.put('\n');
     out.put("    clock vector\n");
     print_firing_domain(g_.clocks(s), g_.enabled(s), true, net_, out);

@@ -1,7 +1,8 @@
 #pragma once
 // The essential state constructions (-D with EssentialMove, -F and -F1 with
-// EssentialStep) as instances of the one breadth-first and depth-first
-// search of every family. The explorer stores the initial state, gives each
+// EssentialStep), of markings or of the data states of a net with a data
+// module, as instances of the one breadth-first and depth-first search of
+// every family. The explorer stores the initial state, gives each
 // expanded state one edge per move, fires the moves and hands the store's
 // answers to the search; the search owns the order, the counts, the -c and
 // -t tests, the drain and the progress lines.
@@ -19,6 +20,7 @@
 #include "explore/search/search.hpp"
 #include "graph/components.hpp"
 #include "graph/exploration_outcome.hpp"
+#include "net/failures.hpp"
 #include "net/marking.hpp"
 #include "net/net.hpp"
 
@@ -34,25 +36,36 @@ using marking::ExplorationCells;
 using marking::ExplorationResult;
 using marking::ExplorationSettings;
 
-template <class Move>
+template <class Move, EssentialStateKind Kind = EssentialStateKind::marking>
 class EssentialExplorer {
  public:
   using State = StateIndex;
+  static constexpr bool data_states = Kind == EssentialStateKind::data;
 
+  // A graph of data states must be empty, on a net with a data module.
   EssentialExplorer(const Net& net, const EssentialSettings& essential, const ExplorationSettings& settings,
                     ExplorationCells& cells, EssentialGraph<Move>& graph, EssentialStore& store)
       : net_(net),
         essential_(essential),
+        successor_settings_(essential.successor),
         settings_(settings),
         cells_(cells),
         graph_(graph),
         store_(store),
-        workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {}
+        workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {
+    if constexpr (data_states) {
+      if (net.data_module == nullptr)
+        throw InternalError("data states of a net without data, please report it");
+      successor_settings_.module = net.data_module.get();
+      graph_.payload().hold_data_states();
+    }
+  }
 
   EssentialGraph<Move>& graph() { return graph_; }
 
   // The initial marking (its -b test), the transitions it enables (the -m
-  // and -en tests) with zero clocks.
+  // and -en tests; then, for the initial data state, those whose guards
+  // admit the module's initial word) with zero clocks.
   State start(ExplorationOutcome& outcome) {
     const SparseMarking& m0 = net_.initial_marking;
     if (essential_.successor.marking_bound >= 1) {
@@ -74,8 +87,16 @@ class EssentialExplorer {
         outcome = ExplorationOutcome{OutcomeKind::fbound_underflow};
         return no_state;
     }
+    DataWord data = 0;
+    if constexpr (data_states) {
+      const DataModuleBinding& module = *net_.data_module;
+      data = module.initial_data;
+      std::erase_if(enabled,
+                    [&](TransitionIndex t) { return !module.admits(static_cast<std::size_t>(t), data); });
+    }
     const std::vector<std::int32_t> clocks(enabled.size(), 0);
-    const InsertOutcome r = store_.insert_essential_state(EssentialCandidate{m0, enabled, clocks}, no_state);
+    const InsertOutcome r =
+        store_.insert_essential_state(EssentialCandidate{m0, enabled, clocks, data}, no_state);
     if (r.kind != InsertKind::new_state) {
       outcome = ExplorationOutcome{OutcomeKind::other};
       return no_state;
@@ -98,12 +119,13 @@ class EssentialExplorer {
   search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
     const Move move = graph_.edge_move(s, i);
     if (const auto place =
-            essential_successor(net_, view(s), move, essential_.successor, workspace_, successor_)) {
+            essential_successor(net_, view(s), move, successor_settings_, workspace_, successor_)) {
       outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
       return search::Fired::stopped;
     }
     const InsertOutcome r = store_.insert_essential_state(
-        EssentialCandidate{successor_.marking, successor_.enabled, successor_.clocks}, parent);
+        EssentialCandidate{successor_.marking, successor_.enabled, successor_.clocks, successor_.data},
+        parent);
     graph_.set_edge_target(s, i, r.state);
     target = r.state;
     switch (r.kind) {
@@ -125,11 +147,12 @@ class EssentialExplorer {
 
  private:
   TimedView view(State s) const {
-    return TimedView{graph_.clocks(s), graph_.enabled(s), graph_.marking(s), s};
+    return TimedView{graph_.clocks(s), graph_.enabled(s), graph_.marking(s), s, graph_.data_word(s)};
   }
 
   const Net& net_;
   const EssentialSettings& essential_;
+  SuccessorSettings successor_settings_;
   const ExplorationSettings& settings_;
   ExplorationCells& cells_;
   EssentialGraph<Move>& graph_;
@@ -143,7 +166,7 @@ class EssentialExplorer {
 
 // Explores breadth-first, or depth-first under -df (numbering the
 // components on the way unless -g); -p explores nothing.
-template <class Move>
+template <class Move, EssentialStateKind Kind = EssentialStateKind::marking>
 ExplorationResult explore_essential_graph(const Net& net, const EssentialSettings& essential,
                                           const ExplorationSettings& settings, ExplorationCells& cells,
                                           EssentialGraph<Move>& graph, EssentialStore& store) {
@@ -152,7 +175,7 @@ ExplorationResult explore_essential_graph(const Net& net, const EssentialSetting
     r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
     return r;
   }
-  EssentialExplorer<Move> x(net, essential, settings, cells, graph, store);
+  EssentialExplorer<Move, Kind> x(net, essential, settings, cells, graph, store);
   search::SearchSettings s;
   s.error = cells.error_stream;
   s.stats = settings.stats;

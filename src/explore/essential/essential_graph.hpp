@@ -6,7 +6,10 @@
 // An essential state is a marking, the transitions it enables (ascending)
 // and one integer clock per enabled transition. The marking and the enabled
 // transitions belong to the state's marking node and are shared by every
-// state of that marking; the clock vector is each state's own.
+// state of that marking; the clock vector is each state's own. On a net with
+// a data module a marking node is a data state: the marking with the
+// module's data word, and the enabled transitions are those whose guards
+// admit the word.
 //
 // An edge's label is the transition it fires: a -D edge keeps its delay
 // beside it, a -F delay edge carries its negative step as its label and
@@ -19,6 +22,7 @@
 
 #include "graph/graph_arena.hpp"
 #include "graph/mapped_array.hpp"
+#include "net/data_module_binding.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::essential {
@@ -41,6 +45,10 @@ struct EssentialMove {
 // time units pass and fires nothing.
 using EssentialStep = std::int32_t;
 
+// What a construction's states are: markings, or data states of a net with
+// a data module.
+enum class EssentialStateKind : std::uint8_t { marking, data };
+
 // The payload: per state its marking node and its clocks; per marking node
 // the marking and the transitions it enables.
 class EssentialStates {
@@ -59,8 +67,16 @@ class EssentialStates {
     return {clock_words_.data() + clock_starts_[s], enabled_sizes_[nodes_[s]]};
   }
 
-  // A marking with the transitions it enables, shared by its states.
-  MarkingNode add_marking(SparseMarkingView marking, std::span<const TransitionIndex> enabled);
+  // A marking (with its data word in a graph of data states) and the
+  // transitions it enables, shared by its states.
+  MarkingNode add_marking(SparseMarkingView marking, std::span<const TransitionIndex> enabled,
+                          DataWord data = 0);
+  // Makes the marking nodes data states; only before the first is added.
+  void hold_data_states() { data_states_ = true; }
+  bool data_states() const { return data_states_; }
+  // 0 in a graph without data states.
+  DataWord data_word_of(MarkingNode m) const { return data_states_ ? node_data_[m] : 0; }
+  DataWord data_word(StateIndex s) const { return data_word_of(nodes_[s]); }
   std::uint32_t marking_count() const { return static_cast<std::uint32_t>(markings_.size()); }
   SparseMarkingView marking_of(MarkingNode m) const { return markings_.get(m); }
   std::span<const TransitionIndex> enabled_of(MarkingNode m) const {
@@ -78,6 +94,8 @@ class EssentialStates {
   graph::MappedArray<std::uint64_t> enabled_starts_;
   graph::MappedArray<std::uint32_t> enabled_sizes_;
   graph::MappedArray<TransitionIndex> enabled_words_;
+  bool data_states_ = false;
+  graph::MappedArray<DataWord> node_data_;  // per marking node, for data states only
 };
 
 // The graph that the essential store fills, whatever its edges carry.
@@ -96,6 +114,7 @@ class EssentialGraph : public EssentialStateGraph {
   SparseMarkingView marking(State s) const { return payload().marking(s); }
   std::span<const TransitionIndex> enabled(State s) const { return payload().enabled(s); }
   std::span<const std::int32_t> clocks(State s) const { return payload().clocks(s); }
+  DataWord data_word(State s) const { return payload().data_word(s); }
 
   Move edge_move(State s, std::size_t i) const {
     if constexpr (with_delays) {

@@ -163,17 +163,30 @@ void clock_origins(std::span<const TransitionIndex> successor, std::span<const T
 std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& state, TransitionIndex t,
                                            std::int32_t d, const SuccessorSettings& settings,
                                            MarkingWorkspace& workspace, SuccessorScratch& scratch) {
-  if (state.state != no_state && state.state == scratch.fired_state && t == scratch.fired_transition) {
+  const bool same_firing =
+      state.state != no_state && state.state == scratch.fired_state && t == scratch.fired_transition;
+  if (!same_firing) {
+    scratch.fired_state = no_state;
+    // The bound first: a firing past it never reaches the module.
+    if (const auto place =
+            classes::successor_marking(net, state.marking, t, settings.marking_bound, scratch.marking)) {
+      return place;
+    }
+  }
+  classes::DataFiring data;
+  if (settings.module != nullptr) {
+    data = classes::DataFiring{settings.module, state.data,
+                               settings.module->after(static_cast<std::size_t>(t), state.data)};
+  }
+  if (same_firing && (settings.module == nullptr || data.after == scratch.data)) {
     write_clocks(net, state, d, scratch);
     return std::nullopt;
   }
   scratch.fired_state = no_state;
+  scratch.data = data.after;
   const std::span<const TransitionIndex> enabled = state.enabled;
-  classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking, scratch.firing);
-  if (const auto place =
-          classes::successor_marking(net, state.marking, t, settings.marking_bound, scratch.marking)) {
-    return place;
-  }
+  classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking, scratch.firing,
+                                  settings.module != nullptr ? &data : nullptr);
   const std::size_t k = position_of(enabled, t);
   positions_of_sorted_sublist(0, scratch.firing.disabled, enabled, scratch.disabled_positions);
   scratch.persistent_positions.clear();
@@ -199,6 +212,7 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
 
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch) {
   scratch.fired_state = no_state;
+  scratch.data = state.data;
   scratch.marking.assign(state.marking.begin(), state.marking.end());
   scratch.enabled.assign(state.enabled.begin(), state.enabled.end());
   scratch.origins.clear();

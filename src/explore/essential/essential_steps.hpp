@@ -46,6 +46,7 @@ struct TimedView {
   std::span<const TransitionIndex> enabled;
   SparseMarkingView marking;
   StateIndex state = no_state;
+  DataWord data = 0;  // a data state's word
 };
 
 struct MoveSettings {
@@ -93,6 +94,9 @@ void essential_moves(const Net& net, const TimedView& state, const MoveSettings&
 struct SuccessorSettings {
   classes::FiringContext firing;
   TokenCount marking_bound = 0;  // -b; 0: none
+  // The data module whose guards and actions a firing from a data state
+  // obeys; null for markings.
+  const DataModuleBinding* module = nullptr;
 };
 
 // The successor's parts, valid until the next call with this scratch.
@@ -100,8 +104,9 @@ struct SuccessorScratch {
   SparseMarking marking;
   std::vector<TransitionIndex> enabled;
   std::vector<std::int32_t> clocks;
+  DataWord data = 0;  // the successor's word, for a data state
   // The stored state and transition whose firing the untimed parts
-  // (marking, enabled, origins) hold; none when they hold no firing.
+  // (marking, word, enabled, origins) hold; none when they hold no firing.
   StateIndex fired_state = no_state;
   TransitionIndex fired_transition = -1;
   // Work buffers.
@@ -122,15 +127,17 @@ void clock_origins(std::span<const TransitionIndex> successor, std::span<const T
 // Lets d units pass, then fires t (an enabled transition of the state):
 // persistent transitions keep their clocks grown by d (capped), newly
 // enabled ones (t too, when it is enabled again) start at 0. The place
-// whose count passes -b, if any (the scratch is then unspecified). The
-// untimed half is reused when the scratch holds t's firing from the same
-// stored state.
+// whose count passes -b, if any (the scratch is then unspecified; t's
+// action has not run). The untimed half is reused when the scratch holds
+// t's firing from the same stored state (and, from a data state, the action
+// answered the same word: it runs once per call).
 [[nodiscard]] std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& state,
                                                          TransitionIndex t, std::int32_t d,
                                                          const SuccessorSettings& settings,
                                                          MarkingWorkspace& workspace,
                                                          SuccessorScratch& scratch);
-// Lets d units pass without firing: every clock grows by d (capped).
+// Lets d units pass without firing: every clock grows by d (capped); the
+// word stays.
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch);
 
 [[nodiscard]] std::optional<PlaceIndex> essential_successor(const Net& net, const TimedView& state,

@@ -63,7 +63,7 @@ StateIndex EssentialStore::new_state(MarkingNode m, const EssentialCandidate& c,
 }
 
 MarkingNode EssentialStore::new_marking_node(const EssentialCandidate& c) {
-  const MarkingNode m = graph_->payload().add_marking(c.marking, c.enabled);
+  const MarkingNode m = graph_->payload().add_marking(c.marking, c.enabled, c.data);
   if (marking_nodes_.add_leaf() != m) throw InternalError("marking tree out of step, please report it");
   state_roots_.push_back(AvlNodes::nil);
   return m;
@@ -98,6 +98,7 @@ std::uint32_t EssentialStore::hash_of(const EssentialCandidate& c) {
         static_cast<std::uint32_t>(cell.count));
   }
   mix(0xffffffffu);
+  mix(c.data);
   for (const std::int32_t v : c.clocks) mix(static_cast<std::uint32_t>(v));
   return static_cast<std::uint32_t>(h);
 }
@@ -111,7 +112,8 @@ std::size_t EssentialStore::find_slot(const EssentialCandidate& c, std::uint32_t
     const StateIndex s = slot.state;
     const SparseMarkingView m = graph_->payload().marking(s);
     const std::span<const std::int32_t> clocks = graph_->payload().clocks(s);
-    if (std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end()) &&
+    if (graph_->payload().data_word(s) == c.data &&
+        std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end()) &&
         std::equal(clocks.begin(), clocks.end(), c.clocks.begin(), c.clocks.end())) {
       return i;
     }
@@ -149,12 +151,24 @@ InsertOutcome EssentialStore::insert_in_trees(const EssentialCandidate& c, State
   // The candidate against a stored marking; under the stopping test in the
   // covering order, whose covered flag the witness rule then reads.
   bool covered = false;
+  const EssentialStates& states = graph_->payload();
+  const bool data_states = states.data_states();
   const auto order_of = [&](AvlNodes::Ref node) {
-    const SparseMarkingView stored = graph_->payload().marking_of(node);
+    const SparseMarkingView stored = states.marking_of(node);
     const MarkingOrder o = [&] {
-      if (!settings_.stopping_test) return classes::compare_pair_order(stored, c.marking);
+      if (!settings_.stopping_test) {
+        if (data_states) {
+          const MarkingOrder words = classes::compare_data_words(states.data_word_of(node), c.data);
+          if (words != MarkingOrder::equal) return words;
+        }
+        return classes::compare_pair_order(stored, c.marking);
+      }
       const MarkingComparison mc = compare_markings(stored, c.marking);
-      covered = mc.covered;
+      // Equal markings cover nothing, whatever their words.
+      covered = mc.covered && mc.order != MarkingOrder::equal;
+      if (mc.order == MarkingOrder::equal && data_states) {
+        return classes::compare_data_words(states.data_word_of(node), c.data);
+      }
       return mc.order;
     }();
     if (o == MarkingOrder::equal) return store::Order::equal;

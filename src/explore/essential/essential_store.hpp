@@ -1,7 +1,8 @@
 #pragma once
 // The store of one essential state construction: a balanced search tree of
-// markings, each marking node holding a balanced tree of the states with
-// that marking, ordered by their clock vectors. Both trees live in arenas
+// markings (data states in a graph of data states), each marking node
+// holding a balanced tree of the states with that marking, ordered by their
+// clock vectors. Both trees live in arenas
 // beside the states and are relinked in place with the shared rebalancing
 // rule: the marking tree's shape decides which markings the stopping test
 // meets on a descent, so it must be the one every store builds.
@@ -14,6 +15,11 @@
 // descent that finds one, so a hash index beside the trees answers most
 // insertions (most successors are stored already) without descending; the
 // trees still take every new state, in the same places.
+//
+// Data states are ordered by their words (as signed numbers) first, then by
+// their markings; under the stopping test by the covering order of their
+// markings first, then by their words. The stopping test looks at markings
+// alone, so a witness may cover a state whose word differs.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -41,11 +47,13 @@ struct EssentialStoreSettings {
   bool depth_first = false;    // the stopping test's notion of the current path
 };
 
-// A candidate state. `enabled` is read only when the marking is new.
+// A candidate state. `enabled` is read only when the marking is new; `data`
+// only in a graph of data states.
 struct EssentialCandidate {
   SparseMarkingView marking;
   std::span<const TransitionIndex> enabled;
   std::span<const std::int32_t> clocks;
+  DataWord data = 0;
 };
 
 class EssentialStore {

@@ -223,6 +223,61 @@ TEST(EssentialSuccessor, MarkingBoundOverflowNamesThePlace) {
   EXPECT_EQ(place, std::optional<PlaceIndex>(1));
 }
 
+// A module on successor_net: t2 adds 1 to the word, t3's guard refuses odd
+// words, t1 and t2 depend on each other. Actions are counted.
+int action_calls = 0;
+DataWord add_one(DataWord w) {
+  ++action_calls;
+  return w + 1;
+}
+std::int32_t even(DataWord w) { return w % 2 == 0; }
+std::int32_t independent_unless_t1_t2(std::int32_t a, std::int32_t b) {
+  return (a == 1 && b == 2) || (a == 2 && b == 1) ? 0 : 1;
+}
+
+DataModuleBinding successor_module() {
+  DataModuleBinding m;
+  m.guards = {nullptr, nullptr, nullptr, even};
+  m.actions = {nullptr, nullptr, add_one, nullptr};
+  m.independence = independent_unless_t1_t2;
+  m.module_index = {0, 1, 2, 3};
+  return m;
+}
+
+TEST(EssentialSuccessor, DataStates) {
+  const Net net = successor_net();
+  const DataModuleBinding module = successor_module();
+  const SparseMarking m{{0, 1}, {1, 1}};
+  const List enabled{0, 1, 2};
+  const List clocks{0, 1, 0};
+  MarkingWorkspace workspace = make_marking_workspace(3);
+  SuccessorScratch scratch;
+  SuccessorSettings settings;
+  settings.module = &module;
+  action_calls = 0;
+  // From a stored state (7), so that the second delay reuses the firing.
+  const TimedView state{clocks, enabled, m, 7, 4};
+  for (const std::int32_t d : {3, 2}) {
+    SCOPED_TRACE(d);
+    EXPECT_FALSE(essential_successor(net, state, EssentialMove{2, d}, settings, workspace, scratch));
+    EXPECT_EQ(scratch.data, 5u);
+    EXPECT_EQ(scratch.enabled, (List{0, 1})) << "t3's guard refuses the new word";
+    EXPECT_EQ(scratch.clocks, (List{d, 0})) << "t1 depends on t2: its clock restarts";
+  }
+  EXPECT_EQ(action_calls, 2) << "once per firing";
+  EXPECT_FALSE(essential_successor(net, state, EssentialStep{-1}, settings, workspace, scratch));
+  EXPECT_EQ(scratch.data, 4u) << "a delay keeps the word";
+  EXPECT_FALSE(essential_successor(net, state, EssentialStep{0}, settings, workspace, scratch));
+  EXPECT_EQ(scratch.data, 4u) << "no action: the word stays";
+  EXPECT_EQ(action_calls, 2);
+  settings.marking_bound = 1;
+  const SparseMarking filled{{0, 1}, {1, 1}, {2, 1}};
+  const TimedView full{clocks, enabled, filled, no_state, 4};
+  EXPECT_EQ(essential_successor(net, full, EssentialMove{2, 1}, settings, workspace, scratch),
+            std::optional<PlaceIndex>(2));
+  EXPECT_EQ(action_calls, 2) << "a firing past -b never reaches the module";
+}
+
 TEST(ClockOrigins, PersistentPositionsAndNewcomers) {
   std::vector<std::optional<std::int32_t>> out;
   clock_origins(List{1, 3, 4, 7}, List{3, 7}, List{0, 2}, out);

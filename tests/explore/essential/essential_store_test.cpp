@@ -16,15 +16,18 @@ struct Fixture {
   std::deque<SparseMarking> markings;  // the candidates' parts stay put
   std::deque<List> lists;
 
-  explicit Fixture(EssentialStoreSettings s) : store(graph, s) {}
+  explicit Fixture(EssentialStoreSettings s, bool data_states = false) : store(graph, s) {
+    if (data_states) graph.payload().hold_data_states();
+  }
 
-  InsertOutcome insert(SparseMarking m, List clocks, StateIndex parent = no_state) {
+  InsertOutcome insert(SparseMarking m, List clocks, StateIndex parent = no_state, DataWord data = 0) {
     markings.push_back(std::move(m));
     lists.push_back(List(clocks.size(), 0));  // one transition per clock
     for (std::size_t i = 0; i < clocks.size(); ++i) lists.back()[i] = static_cast<std::int32_t>(i);
     const List& enabled = lists.back();
     lists.push_back(std::move(clocks));
-    return store.insert_essential_state(EssentialCandidate{markings.back(), enabled, lists.back()}, parent);
+    return store.insert_essential_state(EssentialCandidate{markings.back(), enabled, lists.back(), data},
+                                        parent);
   }
 };
 
@@ -113,6 +116,43 @@ TEST(EssentialStore, EveryStoredStateIsFoundAgainWithAndWithoutTheStoppingTest) 
     EXPECT_EQ(f.store.creation_counter(), 2999);
     EXPECT_TRUE(f.store.isavl());
   }
+}
+
+}  // namespace
+}  // namespace vesk::essential
+
+namespace vesk::essential {
+namespace {
+
+TEST(EssentialStore, DataStatesDifferByTheirWords) {
+  for (const bool stopping_test : {false, true}) {
+    SCOPED_TRACE(stopping_test ? "stopping test" : "no stopping test");
+    Fixture f({stopping_test, false}, true);
+    const InsertOutcome a = f.insert({{0, 1}}, {0}, no_state, 5);
+    const InsertOutcome b = f.insert({{0, 1}}, {0}, a.state, ~DataWord{0});
+    ASSERT_EQ(b.kind, InsertKind::new_state) << "an equal marking with another word covers nothing";
+    EXPECT_EQ(f.store.marking_counter(), 2u);
+    EXPECT_EQ(f.graph.data_word(b.state), ~DataWord{0});
+    EXPECT_EQ(f.insert({{0, 1}}, {0}, b.state, 5).state, a.state);
+    EXPECT_EQ(f.insert({{0, 1}}, {0}, b.state, ~DataWord{0}).state, b.state);
+    for (std::int32_t k = 0; k < 200; ++k) {
+      f.insert({{0, 1 + k % 3}}, {k % 2}, no_state, static_cast<DataWord>(k % 7) - 3);
+    }
+    for (std::int32_t k = 0; k < 200; ++k) {
+      EXPECT_EQ(f.insert({{0, 1 + k % 3}}, {k % 2}, no_state, static_cast<DataWord>(k % 7) - 3).kind,
+                InsertKind::known_state);
+    }
+    EXPECT_TRUE(f.store.isavl());
+  }
+}
+
+TEST(EssentialStore, StoppingTestOnDataStatesLooksAtMarkingsOnly) {
+  Fixture f({true, false}, true);
+  const InsertOutcome s0 = f.insert({{0, 1}}, {0}, no_state, 1);
+  const InsertOutcome w = f.insert({{0, 2}}, {0}, s0.state, 2);
+  ASSERT_EQ(w.kind, InsertKind::witness);
+  EXPECT_EQ(w.covered, s0.state);
+  EXPECT_EQ(f.graph.data_word(w.state), 2u) << "the witness keeps the candidate's word";
 }
 
 }  // namespace
