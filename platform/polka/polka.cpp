@@ -11,6 +11,12 @@
 // echelon form and the inequalities reduced modulo them, each row primitive,
 // the inequalities sorted. Two polyhedra of one dimension have equal keys
 // exactly when they are equal; the key's hash decides most comparisons.
+//
+// A net without open bounds, whose run asks for no strict constraints, gets
+// closed polyhedra, which spare PPL the extra dimension that strictness
+// costs; a clock-space successor that needs a strict constraint (a
+// transition with priority kept below its lower bound) turns its polyhedron
+// into one that keeps strictness. Keys do not depend on the kind.
 #include "polka.h"
 
 #include <dlfcn.h>
@@ -23,6 +29,7 @@
 #include <new>
 #include <ppl.hh>
 #include <string>
+#include <variant>
 #include <vector>
 
 #ifndef POLKA_BITS
@@ -30,6 +37,8 @@
 #endif
 
 namespace PPL = Parma_Polyhedra_Library;
+using Closed = PPL::C_Polyhedron;
+using Open = PPL::NNC_Polyhedron;
 
 namespace {
 
@@ -86,7 +95,7 @@ Bound decode(std::int32_t code) {
 }
 
 struct NetTables {
-  bool strict = false;
+  bool strict = false;  // strict constraints may occur: every polyhedron keeps strictness
   std::vector<Bound> lower;
   std::vector<Bound> upper;
   std::int32_t grid_numerator = 0;
@@ -169,7 +178,7 @@ bool row_less(const std::pair<bool, Row>& a, const std::pair<bool, Row>& b) {
 }
 
 // False for the empty polyhedron.
-bool canonical_form(const PPL::NNC_Polyhedron& ph, Canonical& out) {
+bool canonical_form(const PPL::Polyhedron& ph, Canonical& out) {
   if (ph.is_empty()) return false;
   const std::size_t n = ph.space_dimension();
   out = Canonical{};
@@ -216,7 +225,7 @@ bool canonical_form(const PPL::NNC_Polyhedron& ph, Canonical& out) {
   return true;
 }
 
-Key key_of(const PPL::NNC_Polyhedron& ph) {
+Key key_of(const PPL::Polyhedron& ph) {
   Key k;
   Canonical c;
   const std::size_t n = ph.space_dimension();
@@ -245,22 +254,27 @@ Key key_of(const PPL::NNC_Polyhedron& ph) {
 }  // namespace
 
 struct polka_poly {
-  PPL::NNC_Polyhedron ph;
+  std::variant<Closed, Open> shape;
   Key key;
+
+  const PPL::Polyhedron& ph() const {
+    return std::visit([](const auto& x) -> const PPL::Polyhedron& { return x; }, shape);
+  }
 };
 
 namespace {
 
-POLKA_poly make(PPL::NNC_Polyhedron&& ph) {
+template <class PH>
+POLKA_poly make(PH&& ph) {
   auto* p = new polka_poly{std::move(ph), {}};
-  p->key = key_of(p->ph);
+  p->key = key_of(p->ph());
   return p;
 }
 
 PPL::Variable var(std::int32_t i) { return PPL::Variable(static_cast<PPL::dimension_type>(i)); }
 
 // x >= a (x > a when open).
-void add_lower(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
+void add_lower(PPL::Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
   if (!b.present) return;
   if (b.open) {
     ph.add_constraint(x > b.value);
@@ -268,7 +282,7 @@ void add_lower(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const B
     ph.add_constraint(x >= b.value);
   }
 }
-void add_upper(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
+void add_upper(PPL::Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
   if (!b.present) return;
   if (b.open) {
     ph.add_constraint(x < b.value);
@@ -280,12 +294,13 @@ void add_upper(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const B
 // The grid approximation: the polyhedron is replaced by the smallest
 // bounded-difference shape that contains it, every bound moved outward to a
 // multiple of the grid step n/d.
-void approximate(PPL::NNC_Polyhedron& ph) {
+template <class PH>
+void approximate(PH& ph) {
   const NetTables& t = net();
   if (t.grid_numerator <= 0 || ph.is_empty()) return;
   const mpq_class step(t.grid_numerator, t.grid_denominator > 0 ? t.grid_denominator : 1);
   const PPL::BD_Shape<mpq_class> shape(ph, PPL::POLYNOMIAL_COMPLEXITY);
-  PPL::NNC_Polyhedron out(ph.space_dimension(), PPL::UNIVERSE);
+  PH out(ph.space_dimension(), PPL::UNIVERSE);
   const PPL::Constraint_System cs = shape.minimized_constraints();
   for (PPL::Constraint_System::const_iterator it = cs.begin(); it != cs.end(); ++it) {
     const PPL::Constraint& c = *it;
@@ -324,8 +339,8 @@ void approximate(PPL::NNC_Polyhedron& ph) {
 // of the transitions leaving the class are dropped, those of the newly
 // enabled ones added (constrained by `fresh`), and the result put in the
 // order of the successor's transitions (the merge of n and e less r).
-template <class Fresh>
-POLKA_poly finish_rule(PPL::NNC_Polyhedron& ph, List e, List r, List n, std::size_t extra, Fresh fresh) {
+template <class PH, class Fresh>
+POLKA_poly finish_rule(PH& ph, List e, List r, List n, std::size_t extra, Fresh fresh) {
   const std::int32_t ne = e.size();
   PPL::Variables_Set gone;
   std::vector<std::int32_t> kept;  // transitions of e that persist, in e's order
@@ -414,6 +429,99 @@ void put_row(std::string& out, const std::string& prefix, const mpz_class* coefs
 
 }  // namespace
 
+namespace {
+
+// Whether a net's polyhedra can do without strictness.
+bool closed_net(const NetTables& t) {
+  if (t.strict) return false;
+  for (const Bound& b : t.lower)
+    if (b.open) return false;
+  for (const Bound& b : t.upper)
+    if (b.open) return false;
+  return true;
+}
+
+template <class PH>
+POLKA_poly initial_w(List e) {
+  PH ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
+  for (std::int32_t i = 0; i < e.size(); ++i) {
+    add_lower(ph, PPL::Linear_Expression(var(i)), lower_of(e[i]));
+    add_upper(ph, PPL::Linear_Expression(var(i)), upper_of(e[i]));
+  }
+  approximate(ph);
+  return make(std::move(ph));
+}
+
+template <class PH>
+POLKA_poly initial_s(List e) {
+  PH ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
+  for (std::int32_t i = 0; i < e.size(); ++i) ph.add_constraint(var(i) == 0);
+  approximate(ph);
+  return make(std::move(ph));
+}
+
+template <class PH>
+POLKA_poly rule_w(PH ph, std::int32_t k, List el, List fl, List r, List n, int32_t* ok) {
+  for (std::int32_t i = 0; i < el.size(); ++i)
+    if (i != k && !fl.contains(el[i])) ph.add_constraint(var(k) <= var(i));
+  if (ph.is_empty()) {
+    if (ok != nullptr) *ok = 0;
+    return nullptr;
+  }
+  if (ok != nullptr) *ok = 1;
+  for (std::int32_t i = 0; i < el.size(); ++i)
+    if (i != k && !fl.contains(el[i])) ph.affine_image(var(i), var(i) - var(k));
+  return finish_rule(ph, el, r, n, 0, [](PH& q, PPL::Variable x, std::int32_t t) {
+    add_lower(q, PPL::Linear_Expression(x), lower_of(t));
+    add_upper(q, PPL::Linear_Expression(x), upper_of(t));
+  });
+}
+
+template <class PH>
+POLKA_poly rule_s(PH ph, std::int32_t k, List el, List fl, List r, List n, int32_t* ok, List hl) {
+  const std::int32_t ne = el.size();
+  ph.add_space_dimensions_and_embed(1);
+  const PPL::Variable d = var(ne);
+  ph.add_constraint(d >= 0);
+  add_lower(ph, var(k) + d, lower_of(el[k]));
+  for (std::int32_t i = 0; i < ne; ++i) {
+    if (fl.contains(el[i]) && i != k) continue;
+    add_upper(ph, var(i) + d, upper_of(el[i]));
+    if (i != k && hl.contains(el[i])) {
+      // Not firable yet: below its lower bound (up to it when that is open).
+      const Bound& a = lower_of(el[i]);
+      if (a.present) {
+        if (a.open) {
+          ph.add_constraint(var(i) + d <= a.value);
+        } else {
+          ph.add_constraint(var(i) + d < a.value);
+        }
+      }
+    }
+  }
+  if (ph.is_empty()) {
+    if (ok != nullptr) *ok = 0;
+    return nullptr;
+  }
+  if (ok != nullptr) *ok = 1;
+  for (std::int32_t i = 0; i < ne; ++i)
+    if (!fl.contains(el[i]) || i == k) ph.affine_image(var(i), var(i) + d);
+  return finish_rule(ph, el, r, n, 1, [](PH& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
+}
+
+// Whether the clock-space rule adds a strict constraint: a transition with
+// priority, active and other than the fired one, with a closed lower bound.
+bool strict_priority(std::int32_t k, List el, List fl, List hl) {
+  for (std::int32_t i = 0; i < el.size(); ++i) {
+    if (i == k || fl.contains(el[i]) || !hl.contains(el[i])) continue;
+    const Bound& a = lower_of(el[i]);
+    if (a.present && !a.open) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" {
 
 int POLKA_net_init(int32_t flag, const int32_t* lower, const int32_t* upper, int32_t grid_numerator,
@@ -442,23 +550,14 @@ int POLKA_send_tr(const char* name) {
 POLKA_poly POLKA_winitial(const int32_t* enabled) {
   return guarded([&] {
     const List e{enabled};
-    PPL::NNC_Polyhedron ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
-    for (std::int32_t i = 0; i < e.size(); ++i) {
-      add_lower(ph, PPL::Linear_Expression(var(i)), lower_of(e[i]));
-      add_upper(ph, PPL::Linear_Expression(var(i)), upper_of(e[i]));
-    }
-    approximate(ph);
-    return make(std::move(ph));
+    return closed_net(net()) ? initial_w<Closed>(e) : initial_w<Open>(e);
   });
 }
 
 POLKA_poly POLKA_sinitial(const int32_t* enabled) {
   return guarded([&] {
     const List e{enabled};
-    PPL::NNC_Polyhedron ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
-    for (std::int32_t i = 0; i < e.size(); ++i) ph.add_constraint(var(i) == 0);
-    approximate(ph);
-    return make(std::move(ph));
+    return closed_net(net()) ? initial_s<Closed>(e) : initial_s<Open>(e);
   });
 }
 
@@ -470,24 +569,10 @@ POLKA_poly POLKA_wrule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
   return guarded([&]() -> POLKA_poly {
     check_handle(p);
     const List el{e};
-    const List fl{f};
-    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->ph.space_dimension())
+    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->ph().space_dimension())
       fail("fired transition out of range");
-    PPL::NNC_Polyhedron ph(p->ph);
-    for (std::int32_t i = 0; i < el.size(); ++i)
-      if (i != k && !fl.contains(el[i])) ph.add_constraint(var(k) <= var(i));
-    if (ph.is_empty()) {
-      if (ok != nullptr) *ok = 0;
-      return nullptr;
-    }
-    if (ok != nullptr) *ok = 1;
-    for (std::int32_t i = 0; i < el.size(); ++i)
-      if (i != k && !fl.contains(el[i])) ph.affine_image(var(i), var(i) - var(k));
-    return finish_rule(ph, el, List{r}, List{n}, 0,
-                       [](PPL::NNC_Polyhedron& q, PPL::Variable x, std::int32_t t) {
-                         add_lower(q, PPL::Linear_Expression(x), lower_of(t));
-                         add_upper(q, PPL::Linear_Expression(x), upper_of(t));
-                       });
+    return std::visit([&](const auto& ph) { return rule_w(ph, k, el, List{f}, List{r}, List{n}, ok); },
+                      p->shape);
   });
 }
 
@@ -503,38 +588,13 @@ POLKA_poly POLKA_srule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
     const List fl{f};
     const List hl{h};
     const std::int32_t ne = el.size();
-    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->ph.space_dimension())
+    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->ph().space_dimension())
       fail("fired transition out of range");
-    PPL::NNC_Polyhedron ph(p->ph);
-    ph.add_space_dimensions_and_embed(1);
-    const PPL::Variable d = var(ne);
-    ph.add_constraint(d >= 0);
-    add_lower(ph, var(k) + d, lower_of(el[k]));
-    for (std::int32_t i = 0; i < ne; ++i) {
-      if (fl.contains(el[i]) && i != k) continue;
-      add_upper(ph, var(i) + d, upper_of(el[i]));
-      if (i != k && hl.contains(el[i])) {
-        // Not firable yet: below its lower bound (up to it when that is open).
-        const Bound& a = lower_of(el[i]);
-        if (a.present) {
-          if (a.open) {
-            ph.add_constraint(var(i) + d <= a.value);
-          } else {
-            ph.add_constraint(var(i) + d < a.value);
-          }
-        }
-      }
+    if (const Closed* closed = std::get_if<Closed>(&p->shape)) {
+      if (!strict_priority(k, el, fl, hl)) return rule_s(*closed, k, el, fl, List{r}, List{n}, ok, hl);
+      return rule_s(Open(*closed), k, el, fl, List{r}, List{n}, ok, hl);
     }
-    if (ph.is_empty()) {
-      if (ok != nullptr) *ok = 0;
-      return nullptr;
-    }
-    if (ok != nullptr) *ok = 1;
-    for (std::int32_t i = 0; i < ne; ++i)
-      if (!fl.contains(el[i]) || i == k) ph.affine_image(var(i), var(i) + d);
-    return finish_rule(
-        ph, el, List{r}, List{n}, 1,
-        [](PPL::NNC_Polyhedron& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
+    return rule_s(std::get<Open>(p->shape), k, el, fl, List{r}, List{n}, ok, hl);
   });
 }
 
@@ -558,8 +618,14 @@ int32_t POLKA_poly_incl(POLKA_poly a, POLKA_poly b) {
   return guarded([&]() -> int32_t {
     check_handle(a);
     check_handle(b);
-    if (a->ph.space_dimension() != b->ph.space_dimension()) return 0;
-    return b->ph.contains(a->ph) ? 1 : 0;
+    if (a->ph().space_dimension() != b->ph().space_dimension()) return 0;
+    // PPL compares polyhedra of one kind only.
+    if (a->shape.index() == b->shape.index()) return b->ph().contains(a->ph()) ? 1 : 0;
+    const auto open = [](const polka_poly& x) {
+      const Closed* c = std::get_if<Closed>(&x.shape);
+      return c != nullptr ? Open(*c) : std::get<Open>(x.shape);
+    };
+    return open(*b).contains(open(*a)) ? 1 : 0;
   });
 }
 
@@ -575,12 +641,12 @@ int32_t POLKA_print_ineqs(char* buffer, int32_t length, const char* prefix, POLK
   return guarded([&]() -> int32_t {
     check_handle(p);
     const List e{enabled};
-    const std::size_t n = p->ph.space_dimension();
+    const std::size_t n = p->ph().space_dimension();
     if (static_cast<std::size_t>(e.size()) != n) fail("transition list does not match the polyhedron");
     const std::string pre = prefix == nullptr ? "" : prefix;
     std::string text;
     Canonical c;
-    if (!canonical_form(p->ph, c)) {
+    if (!canonical_form(p->ph(), c)) {
       text = pre + "empty\n";
     } else {
       for (const Row& row : c.equalities) put_row(text, pre, row.data(), n, row[n], "=", e);
