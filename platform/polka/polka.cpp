@@ -27,8 +27,10 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
 #include <ppl.hh>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -460,6 +462,136 @@ POLKA_poly initial_s(List e) {
   return make(std::move(ph));
 }
 
+// The successor of a closed polyhedron straight from its generators, once
+// the firing constraints are in: it skips the variable-by-variable images
+// and the constraints of the fresh variables, which would cost PPL two more
+// conversions between its systems. Each old variable that stays becomes
+// itself plus `sign` times the variable `pivot` when it runs, itself when it
+// stands still; the fresh ones take their intervals (the product with their
+// box: every point once for each corner, a ray for a missing bound). Nothing
+// when the box has too many corners or no point.
+struct FreshBox {
+  std::vector<std::vector<mpz_class>> values;  // per fresh variable: 1 or 2 values
+  std::vector<int> unbounded;                  // per fresh variable: 0, +1 (ray up), -1 (ray down), 2 (line)
+};
+
+bool fresh_box(List n, bool clock_space, FreshBox& box) {
+  std::size_t corners = 1;
+  for (std::int32_t j = 0; j < n.size(); ++j) {
+    std::vector<mpz_class> v;
+    int side = 0;
+    if (clock_space) {
+      v.emplace_back(0);
+    } else {
+      const Bound& a = lower_of(n[j]);
+      const Bound& b = upper_of(n[j]);
+      if (a.open || b.open) return false;
+      if (a.present && b.present && a.value > b.value) return false;
+      if (a.present) v.push_back(a.value);
+      if (b.present && (!a.present || b.value != a.value)) v.push_back(b.value);
+      if (v.empty()) {
+        v.emplace_back(0);
+        side = 2;
+      } else if (!a.present) {
+        side = -1;
+      } else if (!b.present) {
+        side = 1;
+      }
+    }
+    corners *= v.size();
+    if (corners > 8) return false;
+    box.values.push_back(std::move(v));
+    box.unbounded.push_back(side);
+  }
+  return true;
+}
+
+std::optional<Closed> successor_from_generators(const Closed& ph, List e, List r, List n, const FreshBox& box,
+                                                std::int32_t pivot, int sign,
+                                                const std::vector<bool>& running) {
+  const std::int32_t ne = e.size();
+  // Positions in the successor's order: the ascending merge of the kept and
+  // the fresh transitions.
+  std::vector<std::int32_t> kept;  // old variable indices
+  for (std::int32_t i = 0; i < ne; ++i)
+    if (!r.contains(e[i])) kept.push_back(i);
+  const std::size_t nn = static_cast<std::size_t>(n.size());
+  std::vector<PPL::dimension_type> kept_at(kept.size());
+  std::vector<PPL::dimension_type> fresh_at(nn);
+  {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    PPL::dimension_type at = 0;
+    while (a < kept.size() || b < nn) {
+      if (b == nn || (a < kept.size() && e[kept[a]] < n[static_cast<std::int32_t>(b)])) {
+        kept_at[a++] = at++;
+      } else {
+        fresh_at[b++] = at++;
+      }
+    }
+  }
+  const PPL::dimension_type dim = kept.size() + nn;
+  // Dense rows, as the polyhedra keep them.
+  PPL::Generator_System gs(PPL::DENSE);
+  bool has_point = false;
+  mpz_class c;
+  for (const PPL::Generator& g : ph.minimized_generators()) {
+    const PPL::Coefficient& shift = g.coefficient(var(pivot));
+    PPL::Linear_Expression base(PPL::DENSE);
+    base.set_space_dimension(dim);
+    bool zero = true;
+    for (std::size_t a = 0; a < kept.size(); ++a) {
+      c = g.coefficient(var(kept[a]));
+      if (running[static_cast<std::size_t>(kept[a])]) {
+        if (sign > 0) {
+          c += shift;
+        } else {
+          c -= shift;
+        }
+      }
+      if (c == 0) continue;
+      zero = false;
+      base.set_coefficient(PPL::Variable(kept_at[a]), c);
+    }
+    if (g.is_line() || g.is_ray()) {
+      if (zero) continue;
+      PPL::Generator row =
+          g.is_line() ? PPL::Generator::line(base, PPL::DENSE) : PPL::Generator::ray(base, PPL::DENSE);
+      gs.insert(row, PPL::Recycle_Input());
+      continue;
+    }
+    if (!g.is_point()) return std::nullopt;
+    has_point = true;
+    const PPL::Coefficient& divisor = g.divisor();
+    // Every corner of the box: a counter over the fresh variables' values.
+    std::vector<std::size_t> corner(nn, 0);
+    for (;;) {
+      for (std::size_t j = 0; j < nn; ++j) {
+        c = box.values[j][corner[j]] * divisor;
+        base.set_coefficient(PPL::Variable(fresh_at[j]), c);
+      }
+      PPL::Generator row = PPL::Generator::point(base, divisor, PPL::DENSE);
+      gs.insert(row, PPL::Recycle_Input());
+      std::size_t j = 0;
+      while (j < nn && ++corner[j] == box.values[j].size()) corner[j++] = 0;
+      if (j == nn) break;
+    }
+  }
+  if (!has_point) return std::nullopt;
+  for (std::size_t j = 0; j < nn; ++j) {
+    const PPL::Variable x(fresh_at[j]);
+    switch (box.unbounded[j]) {
+      case 1: gs.insert(PPL::ray(x)); break;
+      case -1: gs.insert(PPL::ray(-x)); break;
+      case 2: gs.insert(PPL::line(x)); break;
+      default: break;
+    }
+  }
+  Closed out(dim, PPL::EMPTY);
+  out.add_generators(gs);
+  return out;
+}
+
 template <class PH>
 POLKA_poly rule_w(PH ph, std::int32_t k, List el, List fl, List r, List n, int32_t* ok) {
   for (std::int32_t i = 0; i < el.size(); ++i)
@@ -469,6 +601,18 @@ POLKA_poly rule_w(PH ph, std::int32_t k, List el, List fl, List r, List n, int32
     return nullptr;
   }
   if (ok != nullptr) *ok = 1;
+  if constexpr (std::is_same_v<PH, Closed>) {
+    FreshBox box;
+    if (fresh_box(n, false, box)) {
+      std::vector<bool> running(static_cast<std::size_t>(el.size()));
+      for (std::int32_t i = 0; i < el.size(); ++i)
+        running[static_cast<std::size_t>(i)] = i != k && !fl.contains(el[i]);
+      if (std::optional<Closed> out = successor_from_generators(ph, el, r, n, box, k, -1, running)) {
+        approximate(*out);
+        return make(std::move(*out));
+      }
+    }
+  }
   for (std::int32_t i = 0; i < el.size(); ++i)
     if (i != k && !fl.contains(el[i])) ph.affine_image(var(i), var(i) - var(k));
   return finish_rule(ph, el, r, n, 0, [](PH& q, PPL::Variable x, std::int32_t t) {
@@ -504,6 +648,18 @@ POLKA_poly rule_s(PH ph, std::int32_t k, List el, List fl, List r, List n, int32
     return nullptr;
   }
   if (ok != nullptr) *ok = 1;
+  if constexpr (std::is_same_v<PH, Closed>) {
+    FreshBox box;
+    if (fresh_box(n, true, box)) {
+      std::vector<bool> running(static_cast<std::size_t>(ne));
+      for (std::int32_t i = 0; i < ne; ++i)
+        running[static_cast<std::size_t>(i)] = !fl.contains(el[i]) || i == k;
+      if (std::optional<Closed> out = successor_from_generators(ph, el, r, n, box, ne, 1, running)) {
+        approximate(*out);
+        return make(std::move(*out));
+      }
+    }
+  }
   for (std::int32_t i = 0; i < ne; ++i)
     if (!fl.contains(el[i]) || i == k) ph.affine_image(var(i), var(i) + d);
   return finish_rule(ph, el, r, n, 1, [](PH& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
