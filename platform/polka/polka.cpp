@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
-#include <optional>
 #include <ppl.hh>
 #include <string>
 #include <type_traits>
@@ -266,9 +265,12 @@ struct polka_poly {
 
 namespace {
 
+// The polyhedron moves into the handle by a swap: PPL's polyhedra have no
+// move constructor, and a copy costs as much as a small rule.
 template <class PH>
-POLKA_poly make(PH&& ph) {
-  auto* p = new polka_poly{std::move(ph), {}};
+POLKA_poly make(PH& ph) {
+  auto* p = new polka_poly{PH(0, PPL::EMPTY), {}};
+  std::get<PH>(p->shape).m_swap(ph);
   p->key = key_of(p->ph());
   return p;
 }
@@ -334,7 +336,7 @@ void approximate(PH& ph) {
       out.add_constraint(mpz_class(high.get_den()) * e <= mpz_class(high.get_num()));
     }
   }
-  ph = std::move(out);
+  ph.m_swap(out);
 }
 
 // What both rules share once the firing constraints are in: the variables
@@ -381,7 +383,7 @@ POLKA_poly finish_rule(PH& ph, List e, List r, List n, std::size_t extra, Fresh 
     ph.map_space_dimensions(map);
   }
   approximate(ph);
-  return make(std::move(ph));
+  return make(ph);
 }
 
 template <class F>
@@ -451,7 +453,7 @@ POLKA_poly initial_w(List e) {
     add_upper(ph, PPL::Linear_Expression(var(i)), upper_of(e[i]));
   }
   approximate(ph);
-  return make(std::move(ph));
+  return make(ph);
 }
 
 template <class PH>
@@ -459,7 +461,7 @@ POLKA_poly initial_s(List e) {
   PH ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
   for (std::int32_t i = 0; i < e.size(); ++i) ph.add_constraint(var(i) == 0);
   approximate(ph);
-  return make(std::move(ph));
+  return make(ph);
 }
 
 // The successor of a closed polyhedron straight from its generators, once
@@ -506,9 +508,8 @@ bool fresh_box(List n, bool clock_space, FreshBox& box) {
   return true;
 }
 
-std::optional<Closed> successor_from_generators(const Closed& ph, List e, List r, List n, const FreshBox& box,
-                                                std::int32_t pivot, int sign,
-                                                const std::vector<bool>& running) {
+bool successor_from_generators(const Closed& ph, List e, List r, List n, const FreshBox& box,
+                               std::int32_t pivot, int sign, const std::vector<bool>& running, Closed& out) {
   const std::int32_t ne = e.size();
   // Positions in the successor's order: the ascending merge of the kept and
   // the fresh transitions.
@@ -560,7 +561,7 @@ std::optional<Closed> successor_from_generators(const Closed& ph, List e, List r
       gs.insert(row, PPL::Recycle_Input());
       continue;
     }
-    if (!g.is_point()) return std::nullopt;
+    if (!g.is_point()) return false;
     has_point = true;
     const PPL::Coefficient& divisor = g.divisor();
     // Every corner of the box: a counter over the fresh variables' values.
@@ -577,7 +578,7 @@ std::optional<Closed> successor_from_generators(const Closed& ph, List e, List r
       if (j == nn) break;
     }
   }
-  if (!has_point) return std::nullopt;
+  if (!has_point) return false;
   for (std::size_t j = 0; j < nn; ++j) {
     const PPL::Variable x(fresh_at[j]);
     switch (box.unbounded[j]) {
@@ -587,9 +588,10 @@ std::optional<Closed> successor_from_generators(const Closed& ph, List e, List r
       default: break;
     }
   }
-  Closed out(dim, PPL::EMPTY);
-  out.add_generators(gs);
-  return out;
+  Closed built(dim, PPL::EMPTY);
+  built.add_generators(gs);
+  out.m_swap(built);
+  return true;
 }
 
 template <class PH>
@@ -607,9 +609,10 @@ POLKA_poly rule_w(PH ph, std::int32_t k, List el, List fl, List r, List n, int32
       std::vector<bool> running(static_cast<std::size_t>(el.size()));
       for (std::int32_t i = 0; i < el.size(); ++i)
         running[static_cast<std::size_t>(i)] = i != k && !fl.contains(el[i]);
-      if (std::optional<Closed> out = successor_from_generators(ph, el, r, n, box, k, -1, running)) {
-        approximate(*out);
-        return make(std::move(*out));
+      Closed out(0, PPL::EMPTY);
+      if (successor_from_generators(ph, el, r, n, box, k, -1, running, out)) {
+        approximate(out);
+        return make(out);
       }
     }
   }
@@ -654,9 +657,10 @@ POLKA_poly rule_s(PH ph, std::int32_t k, List el, List fl, List r, List n, int32
       std::vector<bool> running(static_cast<std::size_t>(ne));
       for (std::int32_t i = 0; i < ne; ++i)
         running[static_cast<std::size_t>(i)] = !fl.contains(el[i]) || i == k;
-      if (std::optional<Closed> out = successor_from_generators(ph, el, r, n, box, ne, 1, running)) {
-        approximate(*out);
-        return make(std::move(*out));
+      Closed out(0, PPL::EMPTY);
+      if (successor_from_generators(ph, el, r, n, box, ne, 1, running, out)) {
+        approximate(out);
+        return make(out);
       }
     }
   }
