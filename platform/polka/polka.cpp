@@ -26,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <new>
+#include <numeric>
 #include <ppl.hh>
 #include <string>
 #include <type_traits>
@@ -226,10 +228,148 @@ bool canonical_form(const PPL::Polyhedron& ph, Canonical& out) {
   return true;
 }
 
+void hash_key(Key& k) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const Coef& w : k.words) h = (h ^ word_hash(w)) * 0x100000001b3ull;
+  k.hash = h ^ (h >> 29);
+}
+
+#if POLKA_BITS != 0
+// The same canonical form in machine integers, for the builds whose keys
+// are machine integers: most polyhedra never need more, and the exact path
+// decides (and reports what does not fit) when an intermediate value leaves
+// the range. Values stay within 2^62, so that gcds and negations cannot
+// overflow and products fit in 128 bits.
+using Small = std::int64_t;
+constexpr Small small_limit = Small{1} << 62;
+
+bool small_of(const mpz_class& z, Small& out) {
+  if (!mpz_fits_slong_p(z.get_mpz_t())) return false;
+  const long v = mpz_get_si(z.get_mpz_t());
+  if (v > small_limit || v < -small_limit) return false;
+  out = v;
+  return true;
+}
+
+void small_primitive(Small* row, std::size_t m) {
+  Small g = 0;
+  for (std::size_t i = 0; i < m; ++i) g = std::gcd(g, row[i]);
+  if (g > 1)
+    for (std::size_t i = 0; i < m; ++i) row[i] /= g;
+}
+
+// row := row * (p / g) - pivot_row * (a / g), which clears column c (p > 0).
+bool small_eliminate(Small* row, const Small* pivot_row, std::size_t m, std::size_t c) {
+  const Small g = std::gcd(pivot_row[c], row[c]);
+  const Small rp = pivot_row[c] / g;
+  const Small ra = row[c] / g;
+  for (std::size_t i = 0; i < m; ++i) {
+    const __int128 v = static_cast<__int128>(row[i]) * rp - static_cast<__int128>(pivot_row[i]) * ra;
+    if (v > small_limit || v < -small_limit) return false;
+    row[i] = static_cast<Small>(v);
+  }
+  small_primitive(row, m);
+  return true;
+}
+
+// False when a value leaves the range (ph is not empty).
+bool small_key(const PPL::Polyhedron& ph, Key& k) {
+  const std::size_t n = ph.space_dimension();
+  const std::size_t m = n + 1;
+  std::vector<Small> eq;  // rows of m values
+  std::vector<Small> in;
+  std::vector<char> strict;
+  std::vector<Small> row(m);
+  const PPL::Constraint_System& cs = ph.minimized_constraints();
+  for (PPL::Constraint_System::const_iterator it = cs.begin(); it != cs.end(); ++it) {
+    const PPL::Constraint& c = *it;
+    bool trivial = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      row[i] = 0;
+      if (i < c.space_dimension() && !small_of(c.coefficient(PPL::Variable(i)), row[i])) return false;
+      if (row[i] != 0) trivial = false;
+    }
+    if (!small_of(c.inhomogeneous_term(), row[n])) return false;
+    if (trivial) continue;
+    if (c.is_equality()) {
+      eq.insert(eq.end(), row.begin(), row.end());
+    } else {
+      in.insert(in.end(), row.begin(), row.end());
+      strict.push_back(c.is_strict_inequality() ? 1 : 0);
+    }
+  }
+  // Integer reduced row echelon form of the equalities.
+  const std::size_t rows = eq.size() / m;
+  std::vector<std::size_t> pivots;
+  std::size_t top = 0;
+  for (std::size_t c = 0; c < n && top < rows; ++c) {
+    std::size_t r = top;
+    while (r < rows && eq[r * m + c] == 0) ++r;
+    if (r == rows) continue;
+    if (r != top)
+      std::swap_ranges(eq.begin() + static_cast<std::ptrdiff_t>(top * m),
+                       eq.begin() + static_cast<std::ptrdiff_t>((top + 1) * m),
+                       eq.begin() + static_cast<std::ptrdiff_t>(r * m));
+    Small* pivot_row = eq.data() + top * m;
+    if (pivot_row[c] < 0)
+      for (std::size_t i = 0; i < m; ++i) pivot_row[i] = -pivot_row[i];
+    small_primitive(pivot_row, m);
+    for (std::size_t j = 0; j < rows; ++j)
+      if (j != top && eq[j * m + c] != 0 && !small_eliminate(eq.data() + j * m, pivot_row, m, c))
+        return false;
+    pivots.push_back(c);
+    ++top;
+  }
+  const std::size_t count = strict.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    Small* x = in.data() + r * m;
+    for (std::size_t e = 0; e < top; ++e)
+      if (x[pivots[e]] != 0 && !small_eliminate(x, eq.data() + e * m, m, pivots[e])) return false;
+    small_primitive(x, m);
+  }
+  std::vector<std::size_t> order(count);
+  for (std::size_t r = 0; r < count; ++r) order[r] = r;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (strict[a] != strict[b]) return strict[a] < strict[b];
+    return std::lexicographical_compare(in.begin() + static_cast<std::ptrdiff_t>(a * m),
+                                        in.begin() + static_cast<std::ptrdiff_t>((a + 1) * m),
+                                        in.begin() + static_cast<std::ptrdiff_t>(b * m),
+                                        in.begin() + static_cast<std::ptrdiff_t>((b + 1) * m));
+  });
+  const auto fits = [](Small v) {
+    return v >= std::numeric_limits<Coef>::min() && v <= std::numeric_limits<Coef>::max();
+  };
+  k.words.clear();
+  k.words.reserve(3 + (top + count) * (m + 1));
+  for (const std::size_t v : {n, top, count}) {
+    if (!fits(static_cast<Small>(v))) return false;
+    k.words.push_back(static_cast<Coef>(v));
+  }
+  for (std::size_t i = 0; i < top * m; ++i) {
+    if (!fits(eq[i])) return false;
+    k.words.push_back(static_cast<Coef>(eq[i]));
+  }
+  for (const std::size_t r : order) {
+    k.words.push_back(Coef(strict[r]));
+    for (std::size_t i = 0; i < m; ++i) {
+      const Small v = in[r * m + i];
+      if (!fits(v)) return false;
+      k.words.push_back(static_cast<Coef>(v));
+    }
+  }
+  hash_key(k);
+  return true;
+}
+#endif
+
 Key key_of(const PPL::Polyhedron& ph) {
   Key k;
   Canonical c;
   const std::size_t n = ph.space_dimension();
+#if POLKA_BITS != 0
+  if (!ph.is_empty() && small_key(ph, k)) return k;
+  k = Key{};
+#endif
   if (!canonical_form(ph, c)) {
     k.empty = true;
     k.words.push_back(narrow(mpz_class(static_cast<unsigned long>(n))));
@@ -246,9 +386,7 @@ Key key_of(const PPL::Polyhedron& ph) {
     k.words.push_back(Coef(strict ? 1 : 0));
     for (const mpz_class& a : row) k.words.push_back(narrow(a));
   }
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const Coef& w : k.words) h = (h ^ word_hash(w)) * 0x100000001b3ull;
-  k.hash = h ^ (h >> 29);
+  hash_key(k);
   return k;
 }
 
