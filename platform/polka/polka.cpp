@@ -11,6 +11,12 @@
 // echelon form and the inequalities reduced modulo them, each row primitive,
 // the inequalities sorted. Two polyhedra of one dimension have equal keys
 // exactly when they are equal; the key's hash decides most comparisons.
+//
+// A net without open bounds, whose run asks for no strict constraints, gets
+// closed polyhedra, which spare PPL the extra dimension that strictness
+// costs; a clock-space successor that needs a strict constraint (a
+// transition with priority kept below its lower bound) turns its polyhedron
+// into one that keeps strictness. Keys do not depend on the kind.
 #include "polka.h"
 
 #include <dlfcn.h>
@@ -20,9 +26,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <new>
+#include <numeric>
 #include <ppl.hh>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #ifndef POLKA_BITS
@@ -30,6 +40,8 @@
 #endif
 
 namespace PPL = Parma_Polyhedra_Library;
+using Closed = PPL::C_Polyhedron;
+using Open = PPL::NNC_Polyhedron;
 
 namespace {
 
@@ -86,7 +98,7 @@ Bound decode(std::int32_t code) {
 }
 
 struct NetTables {
-  bool strict = false;
+  bool strict = false;  // strict constraints may occur: every polyhedron keeps strictness
   std::vector<Bound> lower;
   std::vector<Bound> upper;
   std::int32_t grid_numerator = 0;
@@ -169,7 +181,7 @@ bool row_less(const std::pair<bool, Row>& a, const std::pair<bool, Row>& b) {
 }
 
 // False for the empty polyhedron.
-bool canonical_form(const PPL::NNC_Polyhedron& ph, Canonical& out) {
+bool canonical_form(const PPL::Polyhedron& ph, Canonical& out) {
   if (ph.is_empty()) return false;
   const std::size_t n = ph.space_dimension();
   out = Canonical{};
@@ -216,10 +228,148 @@ bool canonical_form(const PPL::NNC_Polyhedron& ph, Canonical& out) {
   return true;
 }
 
-Key key_of(const PPL::NNC_Polyhedron& ph) {
+void hash_key(Key& k) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const Coef& w : k.words) h = (h ^ word_hash(w)) * 0x100000001b3ull;
+  k.hash = h ^ (h >> 29);
+}
+
+#if POLKA_BITS != 0
+// The same canonical form in machine integers, for the builds whose keys
+// are machine integers: most polyhedra never need more, and the exact path
+// decides (and reports what does not fit) when an intermediate value leaves
+// the range. Values stay within 2^62, so that gcds and negations cannot
+// overflow and products fit in 128 bits.
+using Small = std::int64_t;
+constexpr Small small_limit = Small{1} << 62;
+
+bool small_of(const mpz_class& z, Small& out) {
+  if (!mpz_fits_slong_p(z.get_mpz_t())) return false;
+  const long v = mpz_get_si(z.get_mpz_t());
+  if (v > small_limit || v < -small_limit) return false;
+  out = v;
+  return true;
+}
+
+void small_primitive(Small* row, std::size_t m) {
+  Small g = 0;
+  for (std::size_t i = 0; i < m; ++i) g = std::gcd(g, row[i]);
+  if (g > 1)
+    for (std::size_t i = 0; i < m; ++i) row[i] /= g;
+}
+
+// row := row * (p / g) - pivot_row * (a / g), which clears column c (p > 0).
+bool small_eliminate(Small* row, const Small* pivot_row, std::size_t m, std::size_t c) {
+  const Small g = std::gcd(pivot_row[c], row[c]);
+  const Small rp = pivot_row[c] / g;
+  const Small ra = row[c] / g;
+  for (std::size_t i = 0; i < m; ++i) {
+    const __int128 v = static_cast<__int128>(row[i]) * rp - static_cast<__int128>(pivot_row[i]) * ra;
+    if (v > small_limit || v < -small_limit) return false;
+    row[i] = static_cast<Small>(v);
+  }
+  small_primitive(row, m);
+  return true;
+}
+
+// False when a value leaves the range (ph is not empty).
+bool small_key(const PPL::Polyhedron& ph, Key& k) {
+  const std::size_t n = ph.space_dimension();
+  const std::size_t m = n + 1;
+  std::vector<Small> eq;  // rows of m values
+  std::vector<Small> in;
+  std::vector<char> strict;
+  std::vector<Small> row(m);
+  const PPL::Constraint_System& cs = ph.minimized_constraints();
+  for (PPL::Constraint_System::const_iterator it = cs.begin(); it != cs.end(); ++it) {
+    const PPL::Constraint& c = *it;
+    bool trivial = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      row[i] = 0;
+      if (i < c.space_dimension() && !small_of(c.coefficient(PPL::Variable(i)), row[i])) return false;
+      if (row[i] != 0) trivial = false;
+    }
+    if (!small_of(c.inhomogeneous_term(), row[n])) return false;
+    if (trivial) continue;
+    if (c.is_equality()) {
+      eq.insert(eq.end(), row.begin(), row.end());
+    } else {
+      in.insert(in.end(), row.begin(), row.end());
+      strict.push_back(c.is_strict_inequality() ? 1 : 0);
+    }
+  }
+  // Integer reduced row echelon form of the equalities.
+  const std::size_t rows = eq.size() / m;
+  std::vector<std::size_t> pivots;
+  std::size_t top = 0;
+  for (std::size_t c = 0; c < n && top < rows; ++c) {
+    std::size_t r = top;
+    while (r < rows && eq[r * m + c] == 0) ++r;
+    if (r == rows) continue;
+    if (r != top)
+      std::swap_ranges(eq.begin() + static_cast<std::ptrdiff_t>(top * m),
+                       eq.begin() + static_cast<std::ptrdiff_t>((top + 1) * m),
+                       eq.begin() + static_cast<std::ptrdiff_t>(r * m));
+    Small* pivot_row = eq.data() + top * m;
+    if (pivot_row[c] < 0)
+      for (std::size_t i = 0; i < m; ++i) pivot_row[i] = -pivot_row[i];
+    small_primitive(pivot_row, m);
+    for (std::size_t j = 0; j < rows; ++j)
+      if (j != top && eq[j * m + c] != 0 && !small_eliminate(eq.data() + j * m, pivot_row, m, c))
+        return false;
+    pivots.push_back(c);
+    ++top;
+  }
+  const std::size_t count = strict.size();
+  for (std::size_t r = 0; r < count; ++r) {
+    Small* x = in.data() + r * m;
+    for (std::size_t e = 0; e < top; ++e)
+      if (x[pivots[e]] != 0 && !small_eliminate(x, eq.data() + e * m, m, pivots[e])) return false;
+    small_primitive(x, m);
+  }
+  std::vector<std::size_t> order(count);
+  for (std::size_t r = 0; r < count; ++r) order[r] = r;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (strict[a] != strict[b]) return strict[a] < strict[b];
+    return std::lexicographical_compare(in.begin() + static_cast<std::ptrdiff_t>(a * m),
+                                        in.begin() + static_cast<std::ptrdiff_t>((a + 1) * m),
+                                        in.begin() + static_cast<std::ptrdiff_t>(b * m),
+                                        in.begin() + static_cast<std::ptrdiff_t>((b + 1) * m));
+  });
+  const auto fits = [](Small v) {
+    return v >= std::numeric_limits<Coef>::min() && v <= std::numeric_limits<Coef>::max();
+  };
+  k.words.clear();
+  k.words.reserve(3 + (top + count) * (m + 1));
+  for (const std::size_t v : {n, top, count}) {
+    if (!fits(static_cast<Small>(v))) return false;
+    k.words.push_back(static_cast<Coef>(v));
+  }
+  for (std::size_t i = 0; i < top * m; ++i) {
+    if (!fits(eq[i])) return false;
+    k.words.push_back(static_cast<Coef>(eq[i]));
+  }
+  for (const std::size_t r : order) {
+    k.words.push_back(Coef(strict[r]));
+    for (std::size_t i = 0; i < m; ++i) {
+      const Small v = in[r * m + i];
+      if (!fits(v)) return false;
+      k.words.push_back(static_cast<Coef>(v));
+    }
+  }
+  hash_key(k);
+  return true;
+}
+#endif
+
+Key key_of(const PPL::Polyhedron& ph) {
   Key k;
   Canonical c;
   const std::size_t n = ph.space_dimension();
+#if POLKA_BITS != 0
+  if (!ph.is_empty() && small_key(ph, k)) return k;
+  k = Key{};
+#endif
   if (!canonical_form(ph, c)) {
     k.empty = true;
     k.words.push_back(narrow(mpz_class(static_cast<unsigned long>(n))));
@@ -236,31 +386,37 @@ Key key_of(const PPL::NNC_Polyhedron& ph) {
     k.words.push_back(Coef(strict ? 1 : 0));
     for (const mpz_class& a : row) k.words.push_back(narrow(a));
   }
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const Coef& w : k.words) h = (h ^ word_hash(w)) * 0x100000001b3ull;
-  k.hash = h ^ (h >> 29);
+  hash_key(k);
   return k;
 }
 
 }  // namespace
 
 struct polka_poly {
-  PPL::NNC_Polyhedron ph;
+  std::variant<Closed, Open> shape;
   Key key;
+
+  const PPL::Polyhedron& ph() const {
+    return std::visit([](const auto& x) -> const PPL::Polyhedron& { return x; }, shape);
+  }
 };
 
 namespace {
 
-POLKA_poly make(PPL::NNC_Polyhedron&& ph) {
-  auto* p = new polka_poly{std::move(ph), {}};
-  p->key = key_of(p->ph);
+// The polyhedron moves into the handle by a swap: PPL's polyhedra have no
+// move constructor, and a copy costs as much as a small rule.
+template <class PH>
+POLKA_poly make(PH& ph) {
+  auto* p = new polka_poly{PH(0, PPL::EMPTY), {}};
+  std::get<PH>(p->shape).m_swap(ph);
+  p->key = key_of(p->ph());
   return p;
 }
 
 PPL::Variable var(std::int32_t i) { return PPL::Variable(static_cast<PPL::dimension_type>(i)); }
 
 // x >= a (x > a when open).
-void add_lower(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
+void add_lower(PPL::Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
   if (!b.present) return;
   if (b.open) {
     ph.add_constraint(x > b.value);
@@ -268,7 +424,7 @@ void add_lower(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const B
     ph.add_constraint(x >= b.value);
   }
 }
-void add_upper(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
+void add_upper(PPL::Polyhedron& ph, const PPL::Linear_Expression& x, const Bound& b) {
   if (!b.present) return;
   if (b.open) {
     ph.add_constraint(x < b.value);
@@ -280,12 +436,13 @@ void add_upper(PPL::NNC_Polyhedron& ph, const PPL::Linear_Expression& x, const B
 // The grid approximation: the polyhedron is replaced by the smallest
 // bounded-difference shape that contains it, every bound moved outward to a
 // multiple of the grid step n/d.
-void approximate(PPL::NNC_Polyhedron& ph) {
+template <class PH>
+void approximate(PH& ph) {
   const NetTables& t = net();
   if (t.grid_numerator <= 0 || ph.is_empty()) return;
   const mpq_class step(t.grid_numerator, t.grid_denominator > 0 ? t.grid_denominator : 1);
   const PPL::BD_Shape<mpq_class> shape(ph, PPL::POLYNOMIAL_COMPLEXITY);
-  PPL::NNC_Polyhedron out(ph.space_dimension(), PPL::UNIVERSE);
+  PH out(ph.space_dimension(), PPL::UNIVERSE);
   const PPL::Constraint_System cs = shape.minimized_constraints();
   for (PPL::Constraint_System::const_iterator it = cs.begin(); it != cs.end(); ++it) {
     const PPL::Constraint& c = *it;
@@ -317,15 +474,15 @@ void approximate(PPL::NNC_Polyhedron& ph) {
       out.add_constraint(mpz_class(high.get_den()) * e <= mpz_class(high.get_num()));
     }
   }
-  ph = std::move(out);
+  ph.m_swap(out);
 }
 
 // What both rules share once the firing constraints are in: the variables
 // of the transitions leaving the class are dropped, those of the newly
 // enabled ones added (constrained by `fresh`), and the result put in the
 // order of the successor's transitions (the merge of n and e less r).
-template <class Fresh>
-POLKA_poly finish_rule(PPL::NNC_Polyhedron& ph, List e, List r, List n, std::size_t extra, Fresh fresh) {
+template <class PH, class Fresh>
+POLKA_poly finish_rule(PH& ph, List e, List r, List n, std::size_t extra, Fresh fresh) {
   const std::int32_t ne = e.size();
   PPL::Variables_Set gone;
   std::vector<std::int32_t> kept;  // transitions of e that persist, in e's order
@@ -364,7 +521,7 @@ POLKA_poly finish_rule(PPL::NNC_Polyhedron& ph, List e, List r, List n, std::siz
     ph.map_space_dimensions(map);
   }
   approximate(ph);
-  return make(std::move(ph));
+  return make(ph);
 }
 
 template <class F>
@@ -414,6 +571,255 @@ void put_row(std::string& out, const std::string& prefix, const mpz_class* coefs
 
 }  // namespace
 
+namespace {
+
+// Whether a net's polyhedra can do without strictness.
+bool closed_net(const NetTables& t) {
+  if (t.strict) return false;
+  for (const Bound& b : t.lower)
+    if (b.open) return false;
+  for (const Bound& b : t.upper)
+    if (b.open) return false;
+  return true;
+}
+
+template <class PH>
+POLKA_poly initial_w(List e) {
+  PH ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
+  for (std::int32_t i = 0; i < e.size(); ++i) {
+    add_lower(ph, PPL::Linear_Expression(var(i)), lower_of(e[i]));
+    add_upper(ph, PPL::Linear_Expression(var(i)), upper_of(e[i]));
+  }
+  approximate(ph);
+  return make(ph);
+}
+
+template <class PH>
+POLKA_poly initial_s(List e) {
+  PH ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
+  for (std::int32_t i = 0; i < e.size(); ++i) ph.add_constraint(var(i) == 0);
+  approximate(ph);
+  return make(ph);
+}
+
+// The successor of a closed polyhedron straight from its generators, once
+// the firing constraints are in: it skips the variable-by-variable images
+// and the constraints of the fresh variables, which would cost PPL two more
+// conversions between its systems. Each old variable that stays becomes
+// itself plus `sign` times the variable `pivot` when it runs, itself when it
+// stands still; the fresh ones take their intervals (the product with their
+// box: every point once for each corner, a ray for a missing bound). Nothing
+// when the box has too many corners or no point.
+struct FreshBox {
+  std::vector<std::vector<mpz_class>> values;  // per fresh variable: 1 or 2 values
+  std::vector<int> unbounded;                  // per fresh variable: 0, +1 (ray up), -1 (ray down), 2 (line)
+};
+
+bool fresh_box(List n, bool clock_space, FreshBox& box) {
+  std::size_t corners = 1;
+  for (std::int32_t j = 0; j < n.size(); ++j) {
+    std::vector<mpz_class> v;
+    int side = 0;
+    if (clock_space) {
+      v.emplace_back(0);
+    } else {
+      const Bound& a = lower_of(n[j]);
+      const Bound& b = upper_of(n[j]);
+      if (a.open || b.open) return false;
+      if (a.present && b.present && a.value > b.value) return false;
+      if (a.present) v.push_back(a.value);
+      if (b.present && (!a.present || b.value != a.value)) v.push_back(b.value);
+      if (v.empty()) {
+        v.emplace_back(0);
+        side = 2;
+      } else if (!a.present) {
+        side = -1;
+      } else if (!b.present) {
+        side = 1;
+      }
+    }
+    corners *= v.size();
+    if (corners > 8) return false;
+    box.values.push_back(std::move(v));
+    box.unbounded.push_back(side);
+  }
+  return true;
+}
+
+bool successor_from_generators(const Closed& ph, List e, List r, List n, const FreshBox& box,
+                               std::int32_t pivot, int sign, const std::vector<bool>& running, Closed& out) {
+  const std::int32_t ne = e.size();
+  // Positions in the successor's order: the ascending merge of the kept and
+  // the fresh transitions.
+  std::vector<std::int32_t> kept;  // old variable indices
+  for (std::int32_t i = 0; i < ne; ++i)
+    if (!r.contains(e[i])) kept.push_back(i);
+  const std::size_t nn = static_cast<std::size_t>(n.size());
+  std::vector<PPL::dimension_type> kept_at(kept.size());
+  std::vector<PPL::dimension_type> fresh_at(nn);
+  {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    PPL::dimension_type at = 0;
+    while (a < kept.size() || b < nn) {
+      if (b == nn || (a < kept.size() && e[kept[a]] < n[static_cast<std::int32_t>(b)])) {
+        kept_at[a++] = at++;
+      } else {
+        fresh_at[b++] = at++;
+      }
+    }
+  }
+  const PPL::dimension_type dim = kept.size() + nn;
+  // Dense rows, as the polyhedra keep them.
+  PPL::Generator_System gs(PPL::DENSE);
+  bool has_point = false;
+  mpz_class c;
+  for (const PPL::Generator& g : ph.minimized_generators()) {
+    const PPL::Coefficient& shift = g.coefficient(var(pivot));
+    PPL::Linear_Expression base(PPL::DENSE);
+    base.set_space_dimension(dim);
+    bool zero = true;
+    for (std::size_t a = 0; a < kept.size(); ++a) {
+      c = g.coefficient(var(kept[a]));
+      if (running[static_cast<std::size_t>(kept[a])]) {
+        if (sign > 0) {
+          c += shift;
+        } else {
+          c -= shift;
+        }
+      }
+      if (c == 0) continue;
+      zero = false;
+      base.set_coefficient(PPL::Variable(kept_at[a]), c);
+    }
+    if (g.is_line() || g.is_ray()) {
+      if (zero) continue;
+      PPL::Generator row =
+          g.is_line() ? PPL::Generator::line(base, PPL::DENSE) : PPL::Generator::ray(base, PPL::DENSE);
+      gs.insert(row, PPL::Recycle_Input());
+      continue;
+    }
+    if (!g.is_point()) return false;
+    has_point = true;
+    const PPL::Coefficient& divisor = g.divisor();
+    // Every corner of the box: a counter over the fresh variables' values.
+    std::vector<std::size_t> corner(nn, 0);
+    for (;;) {
+      for (std::size_t j = 0; j < nn; ++j) {
+        c = box.values[j][corner[j]] * divisor;
+        base.set_coefficient(PPL::Variable(fresh_at[j]), c);
+      }
+      PPL::Generator row = PPL::Generator::point(base, divisor, PPL::DENSE);
+      gs.insert(row, PPL::Recycle_Input());
+      std::size_t j = 0;
+      while (j < nn && ++corner[j] == box.values[j].size()) corner[j++] = 0;
+      if (j == nn) break;
+    }
+  }
+  if (!has_point) return false;
+  for (std::size_t j = 0; j < nn; ++j) {
+    const PPL::Variable x(fresh_at[j]);
+    switch (box.unbounded[j]) {
+      case 1: gs.insert(PPL::ray(x)); break;
+      case -1: gs.insert(PPL::ray(-x)); break;
+      case 2: gs.insert(PPL::line(x)); break;
+      default: break;
+    }
+  }
+  Closed built(dim, PPL::EMPTY);
+  built.add_generators(gs);
+  out.m_swap(built);
+  return true;
+}
+
+template <class PH>
+POLKA_poly rule_w(PH ph, std::int32_t k, List el, List fl, List r, List n, int32_t* ok) {
+  for (std::int32_t i = 0; i < el.size(); ++i)
+    if (i != k && !fl.contains(el[i])) ph.add_constraint(var(k) <= var(i));
+  if (ph.is_empty()) {
+    if (ok != nullptr) *ok = 0;
+    return nullptr;
+  }
+  if (ok != nullptr) *ok = 1;
+  if constexpr (std::is_same_v<PH, Closed>) {
+    FreshBox box;
+    if (fresh_box(n, false, box)) {
+      std::vector<bool> running(static_cast<std::size_t>(el.size()));
+      for (std::int32_t i = 0; i < el.size(); ++i)
+        running[static_cast<std::size_t>(i)] = i != k && !fl.contains(el[i]);
+      Closed out(0, PPL::EMPTY);
+      if (successor_from_generators(ph, el, r, n, box, k, -1, running, out)) {
+        approximate(out);
+        return make(out);
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < el.size(); ++i)
+    if (i != k && !fl.contains(el[i])) ph.affine_image(var(i), var(i) - var(k));
+  return finish_rule(ph, el, r, n, 0, [](PH& q, PPL::Variable x, std::int32_t t) {
+    add_lower(q, PPL::Linear_Expression(x), lower_of(t));
+    add_upper(q, PPL::Linear_Expression(x), upper_of(t));
+  });
+}
+
+template <class PH>
+POLKA_poly rule_s(PH ph, std::int32_t k, List el, List fl, List r, List n, int32_t* ok, List hl) {
+  const std::int32_t ne = el.size();
+  ph.add_space_dimensions_and_embed(1);
+  const PPL::Variable d = var(ne);
+  ph.add_constraint(d >= 0);
+  add_lower(ph, var(k) + d, lower_of(el[k]));
+  for (std::int32_t i = 0; i < ne; ++i) {
+    if (fl.contains(el[i]) && i != k) continue;
+    add_upper(ph, var(i) + d, upper_of(el[i]));
+    if (i != k && hl.contains(el[i])) {
+      // Not firable yet: below its lower bound (up to it when that is open).
+      const Bound& a = lower_of(el[i]);
+      if (a.present) {
+        if (a.open) {
+          ph.add_constraint(var(i) + d <= a.value);
+        } else {
+          ph.add_constraint(var(i) + d < a.value);
+        }
+      }
+    }
+  }
+  if (ph.is_empty()) {
+    if (ok != nullptr) *ok = 0;
+    return nullptr;
+  }
+  if (ok != nullptr) *ok = 1;
+  if constexpr (std::is_same_v<PH, Closed>) {
+    FreshBox box;
+    if (fresh_box(n, true, box)) {
+      std::vector<bool> running(static_cast<std::size_t>(ne));
+      for (std::int32_t i = 0; i < ne; ++i)
+        running[static_cast<std::size_t>(i)] = !fl.contains(el[i]) || i == k;
+      Closed out(0, PPL::EMPTY);
+      if (successor_from_generators(ph, el, r, n, box, ne, 1, running, out)) {
+        approximate(out);
+        return make(out);
+      }
+    }
+  }
+  for (std::int32_t i = 0; i < ne; ++i)
+    if (!fl.contains(el[i]) || i == k) ph.affine_image(var(i), var(i) + d);
+  return finish_rule(ph, el, r, n, 1, [](PH& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
+}
+
+// Whether the clock-space rule adds a strict constraint: a transition with
+// priority, active and other than the fired one, with a closed lower bound.
+bool strict_priority(std::int32_t k, List el, List fl, List hl) {
+  for (std::int32_t i = 0; i < el.size(); ++i) {
+    if (i == k || fl.contains(el[i]) || !hl.contains(el[i])) continue;
+    const Bound& a = lower_of(el[i]);
+    if (a.present && !a.open) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 extern "C" {
 
 int POLKA_net_init(int32_t flag, const int32_t* lower, const int32_t* upper, int32_t grid_numerator,
@@ -442,23 +848,14 @@ int POLKA_send_tr(const char* name) {
 POLKA_poly POLKA_winitial(const int32_t* enabled) {
   return guarded([&] {
     const List e{enabled};
-    PPL::NNC_Polyhedron ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
-    for (std::int32_t i = 0; i < e.size(); ++i) {
-      add_lower(ph, PPL::Linear_Expression(var(i)), lower_of(e[i]));
-      add_upper(ph, PPL::Linear_Expression(var(i)), upper_of(e[i]));
-    }
-    approximate(ph);
-    return make(std::move(ph));
+    return closed_net(net()) ? initial_w<Closed>(e) : initial_w<Open>(e);
   });
 }
 
 POLKA_poly POLKA_sinitial(const int32_t* enabled) {
   return guarded([&] {
     const List e{enabled};
-    PPL::NNC_Polyhedron ph(static_cast<PPL::dimension_type>(e.size()), PPL::UNIVERSE);
-    for (std::int32_t i = 0; i < e.size(); ++i) ph.add_constraint(var(i) == 0);
-    approximate(ph);
-    return make(std::move(ph));
+    return closed_net(net()) ? initial_s<Closed>(e) : initial_s<Open>(e);
   });
 }
 
@@ -470,24 +867,10 @@ POLKA_poly POLKA_wrule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
   return guarded([&]() -> POLKA_poly {
     check_handle(p);
     const List el{e};
-    const List fl{f};
-    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->ph.space_dimension())
+    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->ph().space_dimension())
       fail("fired transition out of range");
-    PPL::NNC_Polyhedron ph(p->ph);
-    for (std::int32_t i = 0; i < el.size(); ++i)
-      if (i != k && !fl.contains(el[i])) ph.add_constraint(var(k) <= var(i));
-    if (ph.is_empty()) {
-      if (ok != nullptr) *ok = 0;
-      return nullptr;
-    }
-    if (ok != nullptr) *ok = 1;
-    for (std::int32_t i = 0; i < el.size(); ++i)
-      if (i != k && !fl.contains(el[i])) ph.affine_image(var(i), var(i) - var(k));
-    return finish_rule(ph, el, List{r}, List{n}, 0,
-                       [](PPL::NNC_Polyhedron& q, PPL::Variable x, std::int32_t t) {
-                         add_lower(q, PPL::Linear_Expression(x), lower_of(t));
-                         add_upper(q, PPL::Linear_Expression(x), upper_of(t));
-                       });
+    return std::visit([&](const auto& ph) { return rule_w(ph, k, el, List{f}, List{r}, List{n}, ok); },
+                      p->shape);
   });
 }
 
@@ -503,38 +886,13 @@ POLKA_poly POLKA_srule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
     const List fl{f};
     const List hl{h};
     const std::int32_t ne = el.size();
-    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->ph.space_dimension())
+    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->ph().space_dimension())
       fail("fired transition out of range");
-    PPL::NNC_Polyhedron ph(p->ph);
-    ph.add_space_dimensions_and_embed(1);
-    const PPL::Variable d = var(ne);
-    ph.add_constraint(d >= 0);
-    add_lower(ph, var(k) + d, lower_of(el[k]));
-    for (std::int32_t i = 0; i < ne; ++i) {
-      if (fl.contains(el[i]) && i != k) continue;
-      add_upper(ph, var(i) + d, upper_of(el[i]));
-      if (i != k && hl.contains(el[i])) {
-        // Not firable yet: below its lower bound (up to it when that is open).
-        const Bound& a = lower_of(el[i]);
-        if (a.present) {
-          if (a.open) {
-            ph.add_constraint(var(i) + d <= a.value);
-          } else {
-            ph.add_constraint(var(i) + d < a.value);
-          }
-        }
-      }
+    if (const Closed* closed = std::get_if<Closed>(&p->shape)) {
+      if (!strict_priority(k, el, fl, hl)) return rule_s(*closed, k, el, fl, List{r}, List{n}, ok, hl);
+      return rule_s(Open(*closed), k, el, fl, List{r}, List{n}, ok, hl);
     }
-    if (ph.is_empty()) {
-      if (ok != nullptr) *ok = 0;
-      return nullptr;
-    }
-    if (ok != nullptr) *ok = 1;
-    for (std::int32_t i = 0; i < ne; ++i)
-      if (!fl.contains(el[i]) || i == k) ph.affine_image(var(i), var(i) + d);
-    return finish_rule(
-        ph, el, List{r}, List{n}, 1,
-        [](PPL::NNC_Polyhedron& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
+    return rule_s(std::get<Open>(p->shape), k, el, fl, List{r}, List{n}, ok, hl);
   });
 }
 
@@ -558,8 +916,14 @@ int32_t POLKA_poly_incl(POLKA_poly a, POLKA_poly b) {
   return guarded([&]() -> int32_t {
     check_handle(a);
     check_handle(b);
-    if (a->ph.space_dimension() != b->ph.space_dimension()) return 0;
-    return b->ph.contains(a->ph) ? 1 : 0;
+    if (a->ph().space_dimension() != b->ph().space_dimension()) return 0;
+    // PPL compares polyhedra of one kind only.
+    if (a->shape.index() == b->shape.index()) return b->ph().contains(a->ph()) ? 1 : 0;
+    const auto open = [](const polka_poly& x) {
+      const Closed* c = std::get_if<Closed>(&x.shape);
+      return c != nullptr ? Open(*c) : std::get<Open>(x.shape);
+    };
+    return open(*b).contains(open(*a)) ? 1 : 0;
   });
 }
 
@@ -575,12 +939,12 @@ int32_t POLKA_print_ineqs(char* buffer, int32_t length, const char* prefix, POLK
   return guarded([&]() -> int32_t {
     check_handle(p);
     const List e{enabled};
-    const std::size_t n = p->ph.space_dimension();
+    const std::size_t n = p->ph().space_dimension();
     if (static_cast<std::size_t>(e.size()) != n) fail("transition list does not match the polyhedron");
     const std::string pre = prefix == nullptr ? "" : prefix;
     std::string text;
     Canonical c;
-    if (!canonical_form(p->ph, c)) {
+    if (!canonical_form(p->ph(), c)) {
       text = pre + "empty\n";
     } else {
       for (const Row& row : c.equalities) put_row(text, pre, row.data(), n, row[n], "=", e);

@@ -37,8 +37,10 @@ driver::RunEnd check_stopwatch_mode(const Net& net, const options::OptionCells& 
   } else {
     refuse(err, "stopwatch arcs not supported in mode " + cells.mode_flag + ", consider -sw");
   }
-  // SEAM: the stopwatch classes of nets with a data module are not built.
-  if (cells.data_module_net) refuse(err, "mode " + cells.mode_flag + " not implemented");
+  // A .tts input always brings its module's binding; without it there is no
+  // data instance to run.
+  if (cells.data_module_net && net.data_module == nullptr)
+    refuse(err, "mode " + cells.mode_flag + " not implemented");
   return driver::run_stopwatch_mode(net, cells, streams, library);
 }
 

@@ -14,7 +14,7 @@ namespace vesk::driver {
 
 namespace {
 
-template <stopwatch::Flavour V>
+template <stopwatch::Flavour V, classes::ClassState S>
 RunEnd run_flavour(const Net& net, const options::OptionCells& options, const RunStreams& streams,
                    const modules::PolyhedraEntries& library) {
   report::print_verbose_header(net, report::header_settings(options), *streams.output);
@@ -28,8 +28,8 @@ RunEnd run_flavour(const Net& net, const options::OptionCells& options, const Ru
                                              settings.depth_first};
   store_settings.domain_index = false;
   stopwatch::StopwatchStore store(graph, store_settings);
-  stopwatch::StopwatchConstruction<V> construction(net, stopwatch::stopwatch_settings(options), library,
-                                                   graph, store);
+  stopwatch::StopwatchConstruction<V, S> construction(net, stopwatch::stopwatch_settings(options), library,
+                                                      graph, store);
   const marking::ExplorationResult result = classes::explore_class_graph(construction, settings, cells);
   ConstructionSummary summary = marking_summary(result, cells);
   run_epilogue(*streams.error, EpilogueSettings{options.debug, true}, store, start,
@@ -51,9 +51,15 @@ RunEnd run_flavour(const Net& net, const options::OptionCells& options, const Ru
 RunEnd run_stopwatch_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams,
                           const modules::PolyhedraEntries& library) {
   const std::string& family = options.mode_family;
-  if (family == "-S" || family == "-Ss")
-    return run_flavour<stopwatch::Flavour::S>(net, options, streams, library);
-  return run_flavour<stopwatch::Flavour::W>(net, options, streams, library);
+  const bool clock_space = family == "-S" || family == "-Ss";
+  using classes::ClassState;
+  using stopwatch::Flavour;
+  if (net.data_module != nullptr) {
+    if (clock_space) return run_flavour<Flavour::S, ClassState::data>(net, options, streams, library);
+    return run_flavour<Flavour::W, ClassState::data>(net, options, streams, library);
+  }
+  if (clock_space) return run_flavour<Flavour::S, ClassState::marking>(net, options, streams, library);
+  return run_flavour<Flavour::W, ClassState::marking>(net, options, streams, library);
 }
 
 }  // namespace vesk::driver

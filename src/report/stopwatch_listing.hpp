@@ -1,6 +1,7 @@
 #pragma once
 // The two listings of a stopwatch class graph: the block of each class (its
-// number, marking, the transitions whose clocks are frozen in it, and the
+// number, marking (with the data word of a net with a data module), the
+// transitions whose clocks are frozen in it, and the
 // polyhedra library's text of its polyhedron) and the line of each class with
 // its successors, which have no firing intervals.
 #include <cstdint>
@@ -36,9 +37,12 @@ class StopwatchListing {
     out.put("class ").put_int(g_.state_number(s)).put('\n');
     out.put("    marking\n\t");
     print_state_marking(net_, label_places_, out, g_.marking(s));
+    const DataModuleBinding* module = g_.data_states() ? net_.data_module.get() : nullptr;
+    if (module != nullptr) print_state_data(net_, out, g_.data_word(s));
     out.put('\n');
     const std::span<const TransitionIndex> transitions = g_.transitions(s);
-    stopwatch::suspended_transitions(net_, workspace_, g_.marking(s), transitions, frozen_);
+    stopwatch::suspended_transitions(net_, workspace_, g_.marking(s), transitions, frozen_, module,
+                                     g_.data_word(s));
     if (!frozen_.empty()) {
       out.put("    frozen\n\t");
       for (const TransitionIndex t : frozen_)

@@ -186,6 +186,56 @@ TEST_P(Polka, InclusionIsAPartialOrder) {
   for (POLKA_poly x : {a, b, c, s, s13, grown, grown2}) l.release(x);
 }
 
+// A net without open bounds and no strictness asked for: the successors are
+// built the short way, and a priority that needs a strict constraint turns
+// a successor into a polyhedron that keeps strictness; the kinds compare and
+// include each other as sets.
+TEST_P(Polka, ClosedNetAndStrictPriority) {
+  // t0 [2,5], t1 [0,w[, t2 [1,1].
+  const std::vector<int32_t> lower{3, 3, 1, 2};
+  const std::vector<int32_t> upper{3, 6, 0, 2};
+  const std::vector<int32_t> e{2, 0, 2};
+  const std::vector<int32_t> empty{0};
+  const std::vector<int32_t> r{1, 2};
+  const std::vector<int32_t> fresh{2, 1, 2};
+  const std::vector<int32_t> next{3, 0, 1, 2};
+  int32_t ok = -1;
+  // Firing t2: t0 has [1,4] left, t1 and t2 start anew; the same text as
+  // the net's polyhedra give when they keep strictness.
+  const auto fire_t2 = [&](int32_t flag) {
+    l.net_init(flag, lower.data(), upper.data(), 0, 0);
+    for (const char* name : {"t0", "t1", "t2"}) l.send_tr(name);
+    POLKA_poly from = l.winitial(e.data());
+    POLKA_poly to = l.wrule(from, 1, e.data(), empty.data(), r.data(), fresh.data(), &ok);
+    EXPECT_EQ(ok, 1);
+    const std::string text = text_of(l, to, next);
+    l.release(from);
+    l.release(to);
+    return text;
+  };
+  EXPECT_EQ(fire_t2(1), "\tt2 = 1\n\tt0 <= 4\n\tt1 >= 0\n\tt0 >= 1\n");
+  EXPECT_EQ(fire_t2(0), fire_t2(1));
+  l.net_init(0, lower.data(), upper.data(), 0, 0);
+  for (const char* name : {"t0", "t1", "t2"}) l.send_tr(name);
+  POLKA_poly s = l.sinitial(e.data());
+  const std::vector<int32_t> again{1, 2};  // t2 starts anew
+  const std::vector<int32_t> t0{1, 0};
+  POLKA_poly plain = l.srule(s, 1, e.data(), empty.data(), r.data(), again.data(), &ok, empty.data());
+  ASSERT_EQ(ok, 1);
+  POLKA_poly strict = l.srule(s, 1, e.data(), empty.data(), r.data(), again.data(), &ok, t0.data());
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(text_of(l, strict, e), "\tt0 = 1\n\tt2 = 0\n");
+  EXPECT_EQ(l.compare(plain, strict), 0);
+  EXPECT_TRUE(l.incl(plain, strict));
+  EXPECT_TRUE(l.incl(strict, plain));
+  // From the strict kind on: t2 fires again, t0's clock reaches 2.
+  POLKA_poly later = l.srule(strict, 1, e.data(), empty.data(), r.data(), again.data(), &ok, empty.data());
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(text_of(l, later, e), "\tt0 = 2\n\tt2 = 0\n");
+  EXPECT_FALSE(l.incl(later, plain));
+  for (POLKA_poly x : {s, plain, strict, later}) l.release(x);
+}
+
 TEST_P(Polka, EmptyNetAndGrid) {
   const std::vector<int32_t> zero{0};
   l.net_init(0, zero.data(), zero.data(), 0, 0);

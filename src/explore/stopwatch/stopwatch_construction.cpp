@@ -44,25 +44,50 @@ StopwatchSettings stopwatch_settings(const options::OptionCells& options) {
 }
 
 void suspended_transitions(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
-                           std::span<const TransitionIndex> transitions, std::vector<TransitionIndex>& out) {
+                           std::span<const TransitionIndex> transitions, std::vector<TransitionIndex>& out,
+                           const DataModuleBinding* module, DataWord data) {
   out.clear();
-  for (const TransitionIndex t : transitions)
-    if (!expand_sparse_marking(net, workspace, marking, t)) out.push_back(t);
+  for (const TransitionIndex t : transitions) {
+    if (module != nullptr && !module->admits(static_cast<std::size_t>(t), data)) {
+      out.push_back(t);
+    } else if (!expand_sparse_marking(net, workspace, marking, t)) {
+      out.push_back(t);
+    }
+  }
 }
 
-template <Flavour V>
-StopwatchConstruction<V>::StopwatchConstruction(const Net& net, const StopwatchSettings& settings,
-                                                const modules::PolyhedraEntries& lib,
-                                                classes::ClassGraph& graph, StopwatchStore& store)
-    : net_(net), settings_(settings), lib_(lib), graph_(graph), store_(store) {}
+template <Flavour V, classes::ClassState S>
+StopwatchConstruction<V, S>::StopwatchConstruction(const Net& net, const StopwatchSettings& settings,
+                                                   const modules::PolyhedraEntries& lib,
+                                                   classes::ClassGraph& graph, StopwatchStore& store)
+    : net_(net), settings_(settings), lib_(lib), graph_(graph), store_(store) {
+  if constexpr (data_states) {
+    if (net.data_module == nullptr)
+      throw InternalError("data states of a net without data, please report it");
+    graph_.hold_data_states();
+  }
+}
 
-template <Flavour V>
-classes::ClassInsertResult StopwatchConstruction<V>::insert(POLKA_poly p, SparseMarkingView marking,
-                                                            std::span<const TransitionIndex> transitions,
-                                                            classes::ClassIndex parent) {
+template <Flavour V, classes::ClassState S>
+bool StopwatchConstruction<V, S>::admits(classes::ClassIndex c, TransitionIndex x) const {
+  if constexpr (data_states) {
+    return net_.data_module->admits(static_cast<std::size_t>(x), graph_.data_word(c));
+  } else {
+    (void)c;
+    (void)x;
+    return true;
+  }
+}
+
+template <Flavour V, classes::ClassState S>
+classes::ClassInsertResult StopwatchConstruction<V, S>::insert(POLKA_poly p, SparseMarkingView marking,
+                                                               DataWord data,
+                                                               std::span<const TransitionIndex> transitions,
+                                                               classes::ClassIndex parent) {
   const HandleWords words(p);
   classes::ClassCandidate c;
   c.marking = marking;
+  c.data = data;
   c.hash = 0;
   c.keys = words.span();
   c.transitions = transitions;
@@ -73,10 +98,14 @@ classes::ClassInsertResult StopwatchConstruction<V>::insert(POLKA_poly p, Sparse
   return r;
 }
 
-template <Flavour V>
-bool StopwatchConstruction<V>::initial_class(classes::ClassInsertResult& r, ExplorationOutcome& outcome) {
+template <Flavour V, classes::ClassState S>
+bool StopwatchConstruction<V, S>::initial_class(classes::ClassInsertResult& r, ExplorationOutcome& outcome) {
+  // The guards filter the enabled transitions; the module's timing hooks
+  // play no part (the library times the classes).
+  classes::InitialData data;
+  if constexpr (data_states) data.module = net_.data_module.get();
   const classes::InitialClass start =
-      classes::initial_class<classes::TimeBounds>(net_, settings_.initial, workspace_, initial_);
+      classes::initial_class<classes::TimeBounds>(net_, settings_.initial, workspace_, initial_, data);
   const auto index = static_cast<std::uint32_t>(start.index);
   switch (start.status) {
     case classes::InitialClassStatus::ok: break;
@@ -98,22 +127,32 @@ bool StopwatchConstruction<V>::initial_class(classes::ClassInsertResult& r, Expl
   const auto rule = V == Flavour::W ? lib_.winitial : lib_.sinitial;
   if (rule == nullptr) throw InternalError("polyhedra library not bound, please report it");
   POLKA_poly p = rule(e_.data());
-  r = insert(p, start.marking, transitions, classes::no_class);
+  r = insert(p, start.marking, start.data, transitions, classes::no_class);
   return true;
 }
 
-template <Flavour V>
-classes::ClassStep StopwatchConstruction<V>::successor(classes::ClassIndex c, std::int32_t t,
-                                                       classes::ClassIndex parent,
-                                                       classes::ClassInsertResult& r,
-                                                       ExplorationOutcome& outcome) {
+template <Flavour V, classes::ClassState S>
+classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c, std::int32_t t,
+                                                          classes::ClassIndex parent,
+                                                          classes::ClassInsertResult& r,
+                                                          ExplorationOutcome& outcome) {
   const std::span<const TransitionIndex> e = graph_.transitions(c);
   const SparseMarkingView m = graph_.marking(c);
-  classes::fire_transition_sparse(net_, settings_.firing, workspace_, e, t, m, firing_);
+  // The action runs once per firing: modules may count or allocate.
+  classes::DataFiring data;
+  if constexpr (data_states) {
+    const DataWord before = graph_.data_word(c);
+    data = classes::DataFiring{net_.data_module.get(), before,
+                               net_.data_module->after(static_cast<std::size_t>(t), before)};
+    classes::fire_transition_sparse(net_, settings_.firing, workspace_, e, t, m, firing_, &data);
+  } else {
+    classes::fire_transition_sparse(net_, settings_.firing, workspace_, e, t, m, firing_);
+  }
   if (const auto place = classes::successor_marking(net_, m, t, settings_.marking_bound, next_)) {
     outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
     return classes::ClassStep::failed;
   }
+  if (!admits(c, t)) return classes::ClassStep::not_firable;
   if (!expand_sparse_marking(net_, workspace_, m, t)) return classes::ClassStep::not_firable;
   const auto at = std::find(e.begin(), e.end(), t);
   if (at == e.end()) throw InternalError("fired transition not in its class, please report it");
@@ -131,7 +170,9 @@ classes::ClassStep StopwatchConstruction<V>::successor(classes::ClassIndex c, st
   f_.assign(1, 0);
   h_.assign(1, 0);
   for (const TransitionIndex x : e) {
-    const bool active = expand_sparse_marking(net_, workspace_, m, x);
+    // A transition whose guard refuses the word stands still; the marking
+    // is asked only when the guard admits it.
+    const bool active = admits(c, x) && expand_sparse_marking(net_, workspace_, m, x);
     if (!active && x != t) f_.push_back(x);
     if (V == Flavour::S && active && settings_.priorities && relation_holds(net_.priority_relation, t, x))
       h_.push_back(x);
@@ -161,11 +202,13 @@ classes::ClassStep StopwatchConstruction<V>::successor(classes::ClassIndex c, st
     successor_transitions_.push_back(x);
   }
   while (ni < fresh.size()) successor_transitions_.push_back(fresh[ni++]);
-  r = insert(p, next_, successor_transitions_, parent);
+  r = insert(p, next_, data.after, successor_transitions_, parent);
   return classes::ClassStep::inserted;
 }
 
 template class StopwatchConstruction<Flavour::W>;
 template class StopwatchConstruction<Flavour::S>;
+template class StopwatchConstruction<Flavour::W, classes::ClassState::data>;
+template class StopwatchConstruction<Flavour::S, classes::ClassState::data>;
 
 }  // namespace vesk::stopwatch

@@ -10,6 +10,12 @@
 //   R  the fired transition and those its firing disables;
 //   N  the newly enabled transitions;
 //   H  (-S, -Ss) the active transitions with priority over the fired one.
+// The instance for nets with a data module keys its classes on the data
+// state: a transition whose guard refuses the class's word is left out of a
+// new class, and a class's transition refused by the guard stands still as a
+// suspended one does; the action of the fired transition, run once per
+// firing, gives the successor's word, and the module decides which
+// transitions keep running.
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -17,6 +23,7 @@
 #include "explore/classes/class_explorer.hpp"
 #include "explore/classes/class_graph.hpp"
 #include "explore/classes/class_store.hpp"
+#include "explore/classes/construction.hpp"
 #include "explore/classes/initial_domain.hpp"
 #include "explore/classes/sparse_firing.hpp"
 #include "explore/stopwatch/polyhedron_domains.hpp"
@@ -47,9 +54,12 @@ StopwatchSettings stopwatch_settings(const options::OptionCells& options);
 using StopwatchStore = classes::ClassStore<PolyhedronDomains>;
 
 // Pre: polyhedra_entries() holds the bound library.
-template <Flavour V>
+template <Flavour V, classes::ClassState S = classes::ClassState::marking>
 class StopwatchConstruction {
  public:
+  static constexpr bool data_states = S == classes::ClassState::data;
+
+  // The data instance makes `graph` a graph of data states; it must be empty.
   StopwatchConstruction(const Net& net, const StopwatchSettings& settings,
                         const modules::PolyhedraEntries& lib, classes::ClassGraph& graph,
                         StopwatchStore& store);
@@ -62,8 +72,10 @@ class StopwatchConstruction {
                                classes::ClassInsertResult& r, ExplorationOutcome& outcome);
 
  private:
-  classes::ClassInsertResult insert(POLKA_poly p, SparseMarkingView marking,
+  classes::ClassInsertResult insert(POLKA_poly p, SparseMarkingView marking, DataWord data,
                                     std::span<const TransitionIndex> transitions, classes::ClassIndex parent);
+  // Whether x's guard admits the word of class c (always in a plain net).
+  bool admits(classes::ClassIndex c, TransitionIndex x) const;
 
   const Net& net_;
   StopwatchSettings settings_;
@@ -83,8 +95,12 @@ class StopwatchConstruction {
 using WStopwatchConstruction = StopwatchConstruction<Flavour::W>;
 using SStopwatchConstruction = StopwatchConstruction<Flavour::S>;
 
-// The transitions of `transitions` suspended in `marking`, in that order.
+// The transitions of `transitions` whose clocks stand still in the state
+// (marking, and the data word when `module` is given), in that order: those
+// whose guard refuses the word (asked first) or that are suspended in the
+// marking.
 void suspended_transitions(const Net& net, MarkingWorkspace& workspace, SparseMarkingView marking,
-                           std::span<const TransitionIndex> transitions, std::vector<TransitionIndex>& out);
+                           std::span<const TransitionIndex> transitions, std::vector<TransitionIndex>& out,
+                           const DataModuleBinding* module = nullptr, DataWord data = 0);
 
 }  // namespace vesk::stopwatch
