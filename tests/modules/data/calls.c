@@ -2,7 +2,7 @@
  * of "tick" is the number of times the action has run, so a run that calls
  * it more than once per firing shows other words. The guard refuses "tick"
  * from the word 3 on. */
-#include <stdio.h>
+#include "module_text.h"
 
 static const char* names[] = {"tick"};
 static unsigned long long calls;
@@ -23,10 +23,8 @@ int independant(int a, int b) { return a != b; }
 
 int sprint_state(int size, char* buffer, unsigned long long w) {
   char text[32];
-  int n = snprintf(text, sizeof text, "calls=%llu", w);
-  if (n > size) return -1;
-  for (int i = 0; i < n; ++i) buffer[i] = text[i];
-  return n;
+  const int n = snprintf(text, sizeof text, "calls=%llu", w);
+  return copy_state_text(size, buffer, text, n);
 }
 
 const char** obs_names(int* n) {

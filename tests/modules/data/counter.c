@@ -1,7 +1,7 @@
 /* A data module for the tests: the word is a counter from 0 to 3 that "inc"
  * raises and "dec" lowers; "tick" has neither guard nor action, and the net's
  * "back" is not listed. Observables: the counter, and whether it is high. */
-#include <stdio.h>
+#include "module_text.h"
 
 static const char* names[] = {"inc", "dec", "tick"};
 static const char* observables[] = {"x", "high"};
@@ -22,10 +22,8 @@ int independant(int a, int b) { return a != b && (a == 2 || b == 2); }
 
 int sprint_state(int size, char* buffer, unsigned long long w) {
   char text[32];
-  int n = snprintf(text, sizeof text, "x=%llu", w);
-  if (n > size) return -1;
-  for (int i = 0; i < n; ++i) buffer[i] = text[i];
-  return n;
+  const int n = snprintf(text, sizeof text, "x=%llu", w);
+  return copy_state_text(size, buffer, text, n);
 }
 
 const char** obs_names(int* n) {

@@ -4,7 +4,7 @@
  * pair independent, so "add" and "flip" fire in one step, the actions in
  * ascending transition order. Observables: x, and its distance to 2 (negative
  * below 2). */
-#include <stdio.h>
+#include "module_text.h"
 
 static const char* names[] = {"add", "flip", "back"};
 static const char* observables[] = {"x", "dist"};
@@ -25,10 +25,8 @@ int independant(int a, int b) { return a != b; }
 
 int sprint_state(int size, char* buffer, unsigned long long w) {
   char text[32];
-  int n = snprintf(text, sizeof text, "x=%llu", w);
-  if (n > size) return -1;
-  for (int i = 0; i < n; ++i) buffer[i] = text[i];
-  return n;
+  const int n = snprintf(text, sizeof text, "x=%llu", w);
+  return copy_state_text(size, buffer, text, n);
 }
 
 const char** obs_names(int* n) {

@@ -2,7 +2,7 @@
  * "a" has started and "r" has not yet closed, up to 2 ("a" is refused at 2,
  * "r" at 0). Every pair of transitions is independent, so the module makes
  * the same net as one that holds the count in two complementary places. */
-#include <stdio.h>
+#include "module_text.h"
 
 static const char* names[] = {"a", "b", "c", "r"};
 
@@ -26,10 +26,8 @@ int independant(int a, int b) {
 
 int sprint_state(int size, char* buffer, unsigned long long w) {
   char text[32];
-  int n = snprintf(text, sizeof text, "open=%llu", w);
-  if (n > size) return -1;
-  for (int i = 0; i < n; ++i) buffer[i] = text[i];
-  return n;
+  const int n = snprintf(text, sizeof text, "open=%llu", w);
+  return copy_state_text(size, buffer, text, n);
 }
 
 const char** obs_names(int* n) {

@@ -2,7 +2,7 @@
  * "go" in its units (its guard refuses a third) and the one firing of "job"
  * in its tens. "back" and "job" are not independent, so firing "back"
  * restarts the clock of "job". */
-#include <stdio.h>
+#include "module_text.h"
 
 static const char* names[] = {"go", "back", "job"};
 
@@ -22,10 +22,8 @@ int independant(int a, int b) { return !((a == 1 && b == 2) || (a == 2 && b == 1
 
 int sprint_state(int size, char* buffer, unsigned long long w) {
   char text[32];
-  int n = snprintf(text, sizeof text, "go=%llu job=%llu", w % 10, w / 10);
-  if (n > size) return -1;
-  for (int i = 0; i < n; ++i) buffer[i] = text[i];
-  return n;
+  const int n = snprintf(text, sizeof text, "go=%llu job=%llu", w % 10, w / 10);
+  return copy_state_text(size, buffer, text, n);
 }
 
 static const char* observables[] = {"go"};

@@ -3,7 +3,7 @@
  * independent, so firing "go" restarts "wait"; "wait" is dynamic: it becomes
  * enabled with the firing time 4 minus the count, and its persistent bounds
  * stay as they are. "idle" is neither guarded nor dynamic. */
-#include <stdio.h>
+#include "module_text.h"
 
 static const char* names[] = {"go", "wait", "idle"};
 static int dynamic[] = {1};
@@ -24,10 +24,8 @@ int independant(int a, int b) { return !((a == 0 && b == 1) || (a == 1 && b == 0
 
 int sprint_state(int size, char* buffer, unsigned long long w) {
   char text[32];
-  int n = snprintf(text, sizeof text, "n=%llu", w);
-  if (n > size) return -1;
-  for (int i = 0; i < n; ++i) buffer[i] = text[i];
-  return n;
+  const int n = snprintf(text, sizeof text, "n=%llu", w);
+  return copy_state_text(size, buffer, text, n);
 }
 
 static const char* observables[] = {"n"};
