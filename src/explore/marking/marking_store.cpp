@@ -81,26 +81,6 @@ void TreeNodes::set_links(Ref n, Ref l, Ref r, std::uint8_t h) {
   TreeAccess::height(*graph, n) = h;
 }
 
-// The order of two data words, compared as signed numbers (new against stored).
-Order data_order(DataWord a, DataWord b) {
-  const auto x = static_cast<std::int64_t>(a);
-  const auto y = static_cast<std::int64_t>(b);
-  return x < y ? Order::less : (x > y ? Order::greater : Order::equal);
-}
-
-// The order of a new data state against a stored one: the words first
-// without a stopping test, the markings first with it.
-template <class MarkingOrder>
-Order state_order(bool data_states, bool covering, DataWord a, DataWord b, MarkingOrder&& marking_order) {
-  if (!data_states) return marking_order();
-  if (!covering) {
-    const Order o = data_order(a, b);
-    return o != Order::equal ? o : marking_order();
-  }
-  const Order o = marking_order();
-  return o != Order::equal ? o : data_order(a, b);
-}
-
 }  // namespace
 
 std::uint32_t lane_tops(std::uint32_t lane_bits) {
@@ -173,7 +153,7 @@ void MarkingStore::complete_tree() const {
     store::find_or_insert(
         nodes, self.root_,
         [&](StateIndex at) {
-          return state_order(g.data_states(), covering_order_, g.data_word(s), g.data_word(at), [&] {
+          return store::state_order(g.data_states(), covering_order_, g.data_word(s), g.data_word(at), [&] {
             return covering_order_ ? reversed(covering_order(layout, g.marking_words(at), words))
                                    : plain_order(layout, words, g.marking_words(at));
           });
@@ -356,8 +336,8 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
     r = store::find_or_insert(
         nodes, root_,
         [&](StateIndex at) {
-          return state_order(data_states, false, data, g.data_word(at),
-                             [&] { return plain_order(layout, words, g.marking_words(at)); });
+          return store::state_order(data_states, false, data, g.data_word(at),
+                                    [&] { return plain_order(layout, words, g.marking_words(at)); });
         },
         [](StateIndex) { return false; }, make_leaf);
   } else {
@@ -374,7 +354,7 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
           if (slot[0] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[0]));
           if (slot[1] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[1]));
           const std::uint32_t* stored = g.marking_words(at);
-          return state_order(data_states, true, data, g.data_word(at), [&] {
+          return store::state_order(data_states, true, data, g.data_word(at), [&] {
             if (!narrow) return reversed(covering_order(layout, stored, words));
             // Narrow lanes hold no negative counts: the order is that of the words.
             for (std::uint32_t i = 0; i < n; ++i) {

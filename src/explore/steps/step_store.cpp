@@ -18,14 +18,6 @@ std::strong_ordering pair_order(SparseMarkingView a, SparseMarkingView b) {
   return a.size() <=> b.size();
 }
 
-// The order of a new data word against a stored one, the words read as
-// signed numbers.
-store::Order word_order(DataWord a, DataWord b) {
-  const auto x = static_cast<std::int64_t>(a);
-  const auto y = static_cast<std::int64_t>(b);
-  return x < y ? store::Order::less : x > y ? store::Order::greater : store::Order::equal;
-}
-
 }  // namespace
 
 EntryRef StepStore::add_entry(SparseMarkingView m, EntryRef parent, DataWord data) {
@@ -45,22 +37,21 @@ InsertAnswer StepStore::insert(SparseMarkingView m, EntryRef parent, bool stoppi
   bool covered = false;  // the last stored marking compared is strictly covered by m
   const auto order_of = [&](AvlNodes::Ref at) {
     const SparseMarkingView s = marking(at);
+    const DataWord stored = data_states_ ? data_words_[at] : 0;
     if (!stopping_test) {
-      if (data_states_) {
-        const store::Order o = word_order(data, data_words_[at]);
-        if (o != store::Order::equal) return o;
-      }
-      const auto order = pair_order(m, s);
-      return order < 0 ? store::Order::less : order > 0 ? store::Order::greater : store::Order::equal;
+      return store::state_order(data_states_, false, data, stored, [&] {
+        const auto order = pair_order(m, s);
+        return order < 0 ? store::Order::less : order > 0 ? store::Order::greater : store::Order::equal;
+      });
     }
-    const MarkingComparison c = compare_markings(s, m);
-    // Data states of one marking are told apart by their words, so the
-    // cover must be strict on the markings themselves.
-    covered = c.covered && c.order != MarkingOrder::equal;
-    if (c.order == MarkingOrder::equal) {
-      return data_states_ ? word_order(data, data_words_[at]) : store::Order::equal;
-    }
-    return c.order == MarkingOrder::greater ? store::Order::less : store::Order::greater;
+    return store::state_order(data_states_, true, data, stored, [&] {
+      const MarkingComparison c = compare_markings(s, m);
+      // Data states of one marking are told apart by their words, so the
+      // cover must be strict on the markings themselves.
+      covered = c.covered && c.order != MarkingOrder::equal;
+      if (c.order == MarkingOrder::equal) return store::Order::equal;
+      return c.order == MarkingOrder::greater ? store::Order::less : store::Order::greater;
+    });
   };
   const auto witness = [&](AvlNodes::Ref at) {
     return stopping_test && covered && store::counts_for_stopping(StepGraphView(*this), at, parent, false);
