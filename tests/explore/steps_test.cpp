@@ -346,7 +346,9 @@ TEST(CoveringStepStore, DataStatesAreKeyedByTheirWords) {
     // A strictly covering marking is a witness whatever its word.
     const InsertAnswer grown = store.insert(pp, 0, stopping, 7);
     EXPECT_EQ(grown.kind, stopping ? InsertKind::witness : InsertKind::new_entry);
-    if (stopping) EXPECT_EQ(grown.covered, 0u);
+    if (stopping) {
+      EXPECT_EQ(grown.covered, 0u);
+    }
     EXPECT_TRUE(store.isavl());
   }
 }
