@@ -100,6 +100,21 @@ class GraphArena {
   }
   bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
 
+  // The edges as raw words, for a pass that reads every edge: the edges of
+  // s are the words at positions [first, end) of edge_words(), and a word's
+  // target is word >> edge_target_shift(), no state when it is not below
+  // slot_count(). Stays valid until the next expansion.
+  struct EdgeRange {
+    std::uint32_t first;
+    std::uint32_t end;
+  };
+  EdgeRange edge_range(State s) const {
+    if (!keep_edges_) return {0, s + 1 == expanded_ ? static_cast<std::uint32_t>(targets_.size()) : 0};
+    return s < expanded_ ? EdgeRange{edge_begin_[s], edge_begin_[s + 1]} : EdgeRange{0, 0};
+  }
+  const State* edge_words() const { return targets_.data(); }
+  std::uint32_t edge_target_shift() const { return packed_ ? label_bits_ : 0; }
+
   std::uint32_t transition_count() const { return transition_count_; }
 
   // ---- building -----------------------------------------------------------
@@ -168,20 +183,22 @@ class GraphArena {
 
   std::uint32_t transition_count_ = 0;
   std::uint32_t slots_ = 0;
-  MappedArray<State> links_;
-  MappedArray<std::int32_t> lows_;        // allocated on first write
-  MappedArray<std::int32_t> components_;  // allocated on first write
+  // The links, components and edges are read at random by the passes over
+  // a finished graph (and the links by the parent chain walks): huge pages.
+  MappedArray<State> links_{true};
+  MappedArray<std::int32_t> lows_;              // allocated on first write
+  MappedArray<std::int32_t> components_{true};  // allocated on first write
   bool number_by_cursor_ = false;
 
   // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_;
   // without kept edges, those of state expanded_ - 1 from 0 on.
   bool keep_edges_ = true;
   std::uint32_t expanded_ = 0;
-  MappedArray<std::uint32_t> edge_begin_;
+  MappedArray<std::uint32_t> edge_begin_{true};
   // While state numbers leave room, each edge is one word holding both
   // its target and its label; then targets_ holds targets alone and the
   // labels lie in the array of their width.
-  MappedArray<State> targets_;
+  MappedArray<State> targets_{true};
   bool packed_ = false;
   std::uint32_t label_bits_ = 0;
   State label_mask_ = 0;
