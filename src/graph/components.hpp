@@ -8,6 +8,7 @@
 // `set_component(s, c)` beside the stored-graph view.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "graph/mapped_array.hpp"
@@ -68,13 +69,31 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
   const ComponentEdges<G> edges(g);
   // One cell per state (Pearce's variant of Tarjan's algorithm): 0 while
   // unvisited, then the state's visit rank lowered to the least rank it
-  // reaches, and, once its component is complete, a value above every rank
-  // still in use, so that it no longer lowers anything. Half the memory of
-  // a rank and a low link apiece, and so fewer cache misses on the one
-  // read that every edge makes. The cells are read at random: huge pages
-  // spare most of the address translation misses. A fresh mapping is zero.
-  MappedArray<std::uint32_t> rank(true);
-  rank.resize_for_overwrite(g.slot_count());
+  // reaches, and, once its component is complete, `done`, above every
+  // rank, so that it no longer lowers anything. Half the memory of a rank
+  // and a low link apiece, and so fewer cache misses on the one read that
+  // every edge makes. A store that lends its link cells gives them as the
+  // rank cells: every reached state's link ends as none, which is `done`.
+  // Otherwise the cells are an array of their own, read at random (huge
+  // pages spare most of the address translation misses; a fresh mapping
+  // is zero).
+  constexpr bool lent = requires { g.link_cells(); };
+  constexpr std::uint32_t done = 0xffffffffu;
+  MappedArray<std::uint32_t> own_cells(true);
+  std::uint32_t* rank = nullptr;
+  if constexpr (lent) {
+    if (g.none() != done) throw std::logic_error("component pass: link cells with another none");
+    rank = g.link_cells();
+    std::fill_n(rank, g.slot_count(), 0u);
+  } else {
+    own_cells.resize_for_overwrite(g.slot_count());
+    rank = own_cells.data();
+  }
+  const auto complete = [&](State w) {
+    rank[g.index(w)] = done;
+    g.set_component(w, counter);
+    if constexpr (!lent) g.set_link(w, g.none());
+  };
   // A suspended state and the position of the edge it descended by; its
   // root flag (no edge has led below its own rank) lies on a stack of its
   // own, so that a frame is 8 bytes: the stacks can hold most of the
@@ -90,7 +109,6 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
   MappedArray<std::uint8_t> roots;
   MappedArray<State> waiting;  // states of unfinished components that are not their root
   std::uint32_t next_rank = 1;
-  std::uint32_t finished = g.slot_count() - 1;  // counts down, one value per component
   State s = root;
   std::uint32_t pos = 0;
   std::uint32_t end = 0;
@@ -145,18 +163,12 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
       counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
       --next_rank;
       while (!waiting.empty() && rank[g.index(waiting[waiting.size() - 1])] >= low) {
-        const State w = waiting[waiting.size() - 1];
+        complete(waiting[waiting.size() - 1]);
         waiting.resize_for_overwrite(waiting.size() - 1);
-        rank[g.index(w)] = finished;
-        g.set_component(w, counter);
-        g.set_link(w, g.none());
         --next_rank;
       }
-      rank[g.index(s)] = finished;
-      g.set_component(s, counter);
-      g.set_link(s, g.none());
-      left_rank = finished;
-      --finished;
+      complete(s);
+      left_rank = done;
     } else {
       waiting.push_back(s);
     }

@@ -54,6 +54,9 @@ class GraphArena {
     if (s < slots_) __builtin_prefetch(&links_[s]);
   }
   void set_link(State s, State t) { links_[s] = t; }
+  // The link cells as one array, for a pass that uses them as scratch
+  // cells of its own (none is 0xffffffff).
+  State* link_cells() { return links_.data(); }
 
   // The state's mutable number cell ("low"): its own number until a search
   // or a pass writes it.
