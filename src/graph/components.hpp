@@ -5,7 +5,10 @@
 // Components are numbered in the order they complete (a component after
 // every one it reaches), going on from `counter`, which ends as the last
 // number given. Every reached state's link is left as none. The view needs
-// `set_component(s, c)` beside the stored-graph view.
+// `set_component(s, c)` beside the stored-graph view. A store that offers
+// its raw edges is first tried for one component spanning every state
+// (the graph of a reversible net), which streaming sweeps recognise
+// without the search.
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
@@ -61,6 +64,72 @@ class ComponentEdges {
   std::uint32_t shift_ = 0;
 };
 
+// Whether every state of g is reached from the root and reaches it back,
+// so that the whole graph is one component (as on the graphs of
+// reversible nets); false also when the sweeps give up. Sweeps over the
+// edge words in state order, streamed rather than chased, with a bit per
+// state that stays in cache, decide it at a small fraction of the search's
+// cost. One forward sweep suffices since a state is stored after the state
+// it was found from; the states that reach the root are gathered by sweeps
+// in alternating directions while they gain any, within a budget of edge
+// reads that keeps a failed attempt cheap beside the search.
+template <StoredGraphView G>
+bool is_one_component(const G& g, const ComponentEdges<G>& edges, typename G::State root) {
+  using State = typename G::State;
+  const std::uint32_t slots = g.slot_count();
+  if (g.index(root) != 0) return false;
+  // A state without successors reaches nothing.
+  std::uint64_t edge_total = 0;
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    const auto r = edges.range(static_cast<State>(i));
+    if (r.first == r.end && i != 0) return false;
+    edge_total += r.end - r.first;
+  }
+  std::vector<std::uint64_t> marks((std::size_t{slots} + 63) / 64, 0);
+  const auto marked = [&](std::uint32_t i) { return (marks[i >> 6] >> (i & 63)) & 1u; };
+  const auto mark = [&](std::uint32_t i) { marks[i >> 6] |= std::uint64_t{1} << (i & 63); };
+  mark(0);
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    if (!marked(i)) return false;  // not reached from a state stored before it
+    const auto r = edges.range(static_cast<State>(i));
+    for (std::uint32_t p = r.first; p < r.end; ++p) {
+      const State u = edges.target(static_cast<State>(i), p);
+      if (g.is_state(u)) mark(g.index(u));
+    }
+  }
+  std::fill(marks.begin(), marks.end(), 0);
+  mark(0);
+  std::uint32_t reaching = 1;
+  std::uint64_t budget = 16 * edge_total;
+  // Branch-free over the edges: whether a successor is marked is as good
+  // as random, so testing each would mostly mispredict.
+  const auto try_state = [&](std::uint32_t i) {
+    if (marked(i)) return;
+    const auto r = edges.range(static_cast<State>(i));
+    budget -= std::min<std::uint64_t>(budget, r.end - r.first);
+    std::uint64_t any = 0;
+    for (std::uint32_t p = r.first; p < r.end; ++p) {
+      const State u = edges.target(static_cast<State>(i), p);
+      const std::uint32_t at = g.is_state(u) ? g.index(u) : i;
+      any |= marks[at >> 6] >> (at & 63);
+    }
+    if ((any & 1u) != 0) {
+      mark(i);
+      ++reaching;
+    }
+  };
+  for (bool upward = true; reaching < slots; upward = !upward) {
+    const std::uint32_t before = reaching;
+    if (upward) {
+      for (std::uint32_t i = 0; i < slots && budget > 0; ++i) try_state(i);
+    } else {
+      for (std::uint32_t i = slots; i-- > 0 && budget > 0;) try_state(i);
+    }
+    if (reaching == before || budget == 0) return reaching == slots;
+  }
+  return true;
+}
+
 template <StoredGraphView G>
 requires requires(G& g, typename G::State s) { g.set_component(s, std::int32_t{0}); }
 void number_components(G& g, typename G::State root, std::int32_t& counter) {
@@ -79,6 +148,16 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
   // is zero).
   constexpr bool lent = requires { g.link_cells(); };
   constexpr std::uint32_t done = 0xffffffffu;
+  if constexpr (ComponentEdges<G>::raw) {
+    if (is_one_component(g, edges, root)) {
+      counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
+      for (std::uint32_t i = 0; i < g.slot_count(); ++i) {
+        g.set_component(static_cast<State>(i), counter);
+        g.set_link(static_cast<State>(i), g.none());
+      }
+      return;
+    }
+  }
   MappedArray<std::uint32_t> own_cells(true);
   std::uint32_t* rank = nullptr;
   if constexpr (lent) {
