@@ -186,22 +186,20 @@ class GraphArena {
 
   std::uint32_t transition_count_ = 0;
   std::uint32_t slots_ = 0;
-  // The links, components and edges are read at random by the passes over
-  // a finished graph (and the links by the parent chain walks): huge pages.
-  MappedArray<State> links_{true};
-  MappedArray<std::int32_t> lows_;              // allocated on first write
-  MappedArray<std::int32_t> components_{true};  // allocated on first write
+  MappedArray<State> links_;
+  MappedArray<std::int32_t> lows_;        // allocated on first write
+  MappedArray<std::int32_t> components_;  // allocated on first write
   bool number_by_cursor_ = false;
 
   // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_;
   // without kept edges, those of state expanded_ - 1 from 0 on.
   bool keep_edges_ = true;
   std::uint32_t expanded_ = 0;
-  MappedArray<std::uint32_t> edge_begin_{true};
+  MappedArray<std::uint32_t> edge_begin_;
   // While state numbers leave room, each edge is one word holding both
   // its target and its label; then targets_ holds targets alone and the
   // labels lie in the array of their width.
-  MappedArray<State> targets_{true};
+  MappedArray<State> targets_;
   bool packed_ = false;
   std::uint32_t label_bits_ = 0;
   State label_mask_ = 0;
