@@ -5,9 +5,13 @@
 // Components are numbered in the order they complete (a component after
 // every one it reaches), going on from `counter`, which ends as the last
 // number given. Every reached state's link is left as none. The view needs
-// `set_component(s, c)` beside the stored-graph view.
+// `set_component(s, c)` beside the stored-graph view. A store that offers
+// its raw edges is first tried for one component spanning every state
+// (the graph of a reversible net), which streaming sweeps recognise
+// without the search.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "graph/mapped_array.hpp"
@@ -15,98 +19,250 @@
 
 namespace vesk::graph {
 
+// How the pass reads a state's edges: by position among the store's raw
+// edge words where the store offers them (no per-edge decoding through the
+// view), else by index through the view.
+template <StoredGraphView G>
+class ComponentEdges {
+ public:
+  using State = typename G::State;
+  struct Range {
+    std::uint32_t first;
+    std::uint32_t end;
+  };
+  static constexpr bool raw = requires(const G& g, State s) {
+    g.edge_range(s);
+    g.edge_words();
+    g.edge_target_shift();
+  };
+
+  explicit ComponentEdges(const G& g) : g_(g) {
+    if constexpr (raw) {
+      words_ = g.edge_words();
+      shift_ = g.edge_target_shift();
+    }
+  }
+  Range range(State s) const {
+    if constexpr (raw) {
+      const auto r = g_.edge_range(s);
+      return {r.first, r.end};
+    } else {
+      return {0, static_cast<std::uint32_t>(g_.edge_count(s))};
+    }
+  }
+  State target(State s, std::uint32_t pos) const {
+    if constexpr (raw) {
+      return static_cast<State>(words_[pos] >> shift_);
+    } else {
+      return g_.edge_target(s, pos);
+    }
+  }
+
+ private:
+  const G& g_;
+  const State* words_ = nullptr;
+  std::uint32_t shift_ = 0;
+};
+
+// Whether every state of g is reached from the root and reaches it back,
+// so that the whole graph is one component (as on the graphs of
+// reversible nets); false also when the sweeps give up. Sweeps over the
+// edge words in state order, streamed rather than chased, with a bit per
+// state that stays in cache, decide it at a small fraction of the search's
+// cost. One forward sweep suffices since a state is stored after the state
+// it was found from; the states that reach the root are gathered by sweeps
+// in alternating directions while they gain any, within a budget of edge
+// reads that keeps a failed attempt cheap beside the search.
+template <StoredGraphView G>
+bool is_one_component(const G& g, const ComponentEdges<G>& edges, typename G::State root) {
+  using State = typename G::State;
+  const std::uint32_t slots = g.slot_count();
+  if (g.index(root) != 0) return false;
+  // A state without successors reaches nothing.
+  std::uint64_t edge_total = 0;
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    const auto r = edges.range(static_cast<State>(i));
+    if (r.first == r.end && i != 0) return false;
+    edge_total += r.end - r.first;
+  }
+  std::vector<std::uint64_t> marks((std::size_t{slots} + 63) / 64, 0);
+  const auto marked = [&](std::uint32_t i) { return (marks[i >> 6] >> (i & 63)) & 1u; };
+  const auto mark = [&](std::uint32_t i) { marks[i >> 6] |= std::uint64_t{1} << (i & 63); };
+  mark(0);
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    if (!marked(i)) return false;  // not reached from a state stored before it
+    const auto r = edges.range(static_cast<State>(i));
+    for (std::uint32_t p = r.first; p < r.end; ++p) {
+      const State u = edges.target(static_cast<State>(i), p);
+      if (g.is_state(u)) mark(g.index(u));
+    }
+  }
+  std::fill(marks.begin(), marks.end(), 0);
+  mark(0);
+  std::uint32_t reaching = 1;
+  std::uint64_t budget = 16 * edge_total;
+  // Branch-free over the edges: whether a successor is marked is as good
+  // as random, so testing each would mostly mispredict.
+  const auto try_state = [&](std::uint32_t i) {
+    if (marked(i)) return;
+    const auto r = edges.range(static_cast<State>(i));
+    budget -= std::min<std::uint64_t>(budget, r.end - r.first);
+    std::uint64_t any = 0;
+    for (std::uint32_t p = r.first; p < r.end; ++p) {
+      const State u = edges.target(static_cast<State>(i), p);
+      const std::uint32_t at = g.is_state(u) ? g.index(u) : i;
+      any |= marks[at >> 6] >> (at & 63);
+    }
+    if ((any & 1u) != 0) {
+      mark(i);
+      ++reaching;
+    }
+  };
+  for (bool upward = true; reaching < slots; upward = !upward) {
+    const std::uint32_t before = reaching;
+    if (upward) {
+      for (std::uint32_t i = 0; i < slots && budget > 0; ++i) try_state(i);
+    } else {
+      for (std::uint32_t i = slots; i-- > 0 && budget > 0;) try_state(i);
+    }
+    if (reaching == before || budget == 0) return reaching == slots;
+  }
+  return true;
+}
+
 template <StoredGraphView G>
 requires requires(G& g, typename G::State s) { g.set_component(s, std::int32_t{0}); }
 void number_components(G& g, typename G::State root, std::int32_t& counter) {
   using State = typename G::State;
   if (!g.is_state(root)) return;
+  const ComponentEdges<G> edges(g);
   // One cell per state (Pearce's variant of Tarjan's algorithm): 0 while
   // unvisited, then the state's visit rank lowered to the least rank it
-  // reaches, and, once its component is complete, a value above every rank
-  // still in use, so that it no longer lowers anything. Half the memory of
-  // a rank and a low link apiece, and so fewer cache misses on the one
-  // read that every edge makes.
-  std::vector<std::uint32_t> rank(g.slot_count(), 0);
+  // reaches, and, once its component is complete, `done`, above every
+  // rank, so that it no longer lowers anything. Half the memory of a rank
+  // and a low link apiece, and so fewer cache misses on the one read that
+  // every edge makes. A store that lends its link cells gives them as the
+  // rank cells: every reached state's link ends as none, which is `done`.
+  // Otherwise the cells are an array of their own, read at random (huge
+  // pages spare most of the address translation misses; a fresh mapping
+  // is zero).
+  constexpr bool lent = requires { g.link_cells(); };
+  constexpr std::uint32_t done = 0xffffffffu;
+  if constexpr (ComponentEdges<G>::raw) {
+    if (is_one_component(g, edges, root)) {
+      counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
+      for (std::uint32_t i = 0; i < g.slot_count(); ++i) {
+        g.set_component(static_cast<State>(i), counter);
+        g.set_link(static_cast<State>(i), g.none());
+      }
+      return;
+    }
+  }
+  MappedArray<std::uint32_t> own_cells(true);
+  std::uint32_t* rank = nullptr;
+  if constexpr (lent) {
+    if (g.none() != done) throw std::logic_error("component pass: link cells with another none");
+    rank = g.link_cells();
+    std::fill_n(rank, g.slot_count(), 0u);
+  } else {
+    own_cells.resize_for_overwrite(g.slot_count());
+    rank = own_cells.data();
+  }
+  const auto complete = [&](State w) {
+    rank[g.index(w)] = done;
+    g.set_component(w, counter);
+    if constexpr (!lent) g.set_link(w, g.none());
+  };
+  // A suspended state and the position of the edge it descended by; its
+  // root flag (no edge has led below its own rank) lies on a stack of its
+  // own, so that a frame is 8 bytes: the stacks can hold most of the
+  // graph's states (a long path, a large component). They grow by
+  // remapping, never by copying. The state being scanned keeps its edge
+  // position, edge end, rank and root flag in locals, so that the scan
+  // touches memory only for the edge words and the successors' cells.
   struct Frame {
     State state;
-    std::uint32_t next_edge : 31;
-    std::uint32_t root : 1;  // no edge has led below its own rank
+    std::uint32_t pos;
   };
-  // The two stacks can hold most of the graph's states (a long path, a
-  // large component): they grow by remapping, never by copying.
   MappedArray<Frame> frames;
+  MappedArray<std::uint8_t> roots;
   MappedArray<State> waiting;  // states of unfinished components that are not their root
-  const auto pop = [](auto& stack) { stack.resize_for_overwrite(stack.size() - 1); };
   std::uint32_t next_rank = 1;
-  std::uint32_t finished = g.slot_count() - 1;  // counts down, one value per component
+  State s = root;
+  std::uint32_t pos = 0;
+  std::uint32_t end = 0;
+  std::uint32_t low = 0;
+  bool is_root = true;
   // Entering a state starts loading the cells of all its successors (and
   // where their edges lie, for a store that can say).
-  const auto enter = [&](State s) {
-    rank[g.index(s)] = next_rank++;
-    const std::size_t n = g.edge_count(s);
-    for (std::size_t i = 0; i < n; ++i) {
-      const State u = g.edge_target(s, i);
+  const auto enter = [&](State v) {
+    s = v;
+    low = next_rank++;
+    rank[g.index(v)] = low;
+    is_root = true;
+    const auto r = edges.range(v);
+    pos = r.first;
+    end = r.end;
+    for (std::uint32_t p = pos; p < end; ++p) {
+      const State u = edges.target(v, p);
       if (!g.is_state(u)) continue;
       __builtin_prefetch(&rank[g.index(u)]);
       if constexpr (requires { g.prefetch_edges(u); }) g.prefetch_edges(u);
     }
-    frames.push_back(Frame{s, 0, 1});
   };
-  const auto lower = [&](Frame& f, State u) {
-    std::uint32_t& rs = rank[g.index(f.state)];
-    const std::uint32_t ru = rank[g.index(u)];
-    if (ru < rs) {
-      rs = ru;
-      f.root = 0;
+  // An edge of the scanned state led to a state of the given rank.
+  const auto lower = [&](std::uint32_t r) {
+    if (r < low) {
+      low = r;
+      rank[g.index(s)] = r;
+      is_root = false;
     }
   };
   enter(root);
-  while (!frames.empty()) {
-    Frame& f = frames[frames.size() - 1];
-    const State s = f.state;
-    const std::size_t n = g.edge_count(s);
+  for (;;) {
     bool descended = false;
-    while (f.next_edge < n) {
-      const State u = g.edge_target(s, f.next_edge);
-      if (!g.is_state(u)) {
-        ++f.next_edge;
-        continue;
+    while (pos < end) {
+      const State u = edges.target(s, pos);
+      if (g.is_state(u)) {
+        const std::uint32_t ru = rank[g.index(u)];
+        if (ru == 0) {
+          frames.push_back(Frame{s, pos});
+          roots.push_back(is_root ? 1 : 0);
+          enter(u);
+          descended = true;
+          break;
+        }
+        lower(ru);
       }
-      if (rank[g.index(u)] == 0) {
-        enter(u);  // f is not used again before the frame is back on top
-        descended = true;
-        break;
-      }
-      lower(f, u);
-      ++f.next_edge;
+      ++pos;
     }
     if (descended) continue;
-    const bool is_root = f.root != 0;
-    pop(frames);
+    std::uint32_t left_rank = low;  // what s leaves in its cell
     if (is_root) {
       counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
-      const std::uint32_t own = rank[g.index(s)];
       --next_rank;
-      while (!waiting.empty() && rank[g.index(waiting[waiting.size() - 1])] >= own) {
-        const State w = waiting[waiting.size() - 1];
-        pop(waiting);
-        rank[g.index(w)] = finished;
-        g.set_component(w, counter);
-        g.set_link(w, g.none());
+      while (!waiting.empty() && rank[g.index(waiting[waiting.size() - 1])] >= low) {
+        complete(waiting[waiting.size() - 1]);
+        waiting.resize_for_overwrite(waiting.size() - 1);
         --next_rank;
       }
-      rank[g.index(s)] = finished;
-      g.set_component(s, counter);
-      g.set_link(s, g.none());
-      --finished;
+      complete(s);
+      left_rank = done;
     } else {
       waiting.push_back(s);
     }
-    if (!frames.empty()) {
-      Frame& parent = frames[frames.size() - 1];
-      lower(parent, s);
-      ++parent.next_edge;
-    }
+    if (frames.empty()) break;
+    // Back to the parent: its edge end and rank are read again, both
+    // loads independent of the edge word at its position.
+    const Frame f = frames[frames.size() - 1];
+    frames.resize_for_overwrite(frames.size() - 1);
+    is_root = roots[roots.size() - 1] != 0;
+    roots.resize_for_overwrite(roots.size() - 1);
+    s = f.state;
+    pos = f.pos + 1;
+    end = edges.range(s).end;
+    low = rank[g.index(s)];
+    lower(left_rank);
   }
 }
 

@@ -54,6 +54,9 @@ class GraphArena {
     if (s < slots_) __builtin_prefetch(&links_[s]);
   }
   void set_link(State s, State t) { links_[s] = t; }
+  // The link cells as one array, for a pass that uses them as scratch
+  // cells of its own (none is 0xffffffff).
+  State* link_cells() { return links_.data(); }
 
   // The state's mutable number cell ("low"): its own number until a search
   // or a pass writes it.
@@ -99,6 +102,21 @@ class GraphArena {
     if (keep_edges_ && s < expanded_) __builtin_prefetch(&edge_begin_[s]);
   }
   bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
+
+  // The edges as raw words, for a pass that reads every edge: the edges of
+  // s are the words at positions [first, end) of edge_words(), and a word's
+  // target is word >> edge_target_shift(), no state when it is not below
+  // slot_count(). Stays valid until the next expansion.
+  struct EdgeRange {
+    std::uint32_t first;
+    std::uint32_t end;
+  };
+  EdgeRange edge_range(State s) const {
+    if (!keep_edges_) return {0, s + 1 == expanded_ ? static_cast<std::uint32_t>(targets_.size()) : 0};
+    return s < expanded_ ? EdgeRange{edge_begin_[s], edge_begin_[s + 1]} : EdgeRange{0, 0};
+  }
+  const State* edge_words() const { return targets_.data(); }
+  std::uint32_t edge_target_shift() const { return packed_ ? label_bits_ : 0; }
 
   std::uint32_t transition_count() const { return transition_count_; }
 

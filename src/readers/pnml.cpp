@@ -1,9 +1,8 @@
-// The PNML reader: the document is fed to expat in reads of at most 4096
-// bytes, so memory does not grow with the file; the callbacks declare the
+// The PNML reader: the document is fed to expat in reads of at most 64 KiB,
+// so memory does not grow with the file; the callbacks declare the
 // nodes, and the arcs are resolved once the whole document has been parsed.
 #include <expat.h>
 
-#include <array>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -16,7 +15,7 @@ namespace vesk::readers {
 
 namespace {
 
-constexpr std::size_t chunk_size = 4096;
+constexpr std::size_t chunk_size = 64 * 1024;
 
 // Exceptions must not cross expat's C frames: the document handler records
 // its failures instead of raising them.
@@ -52,11 +51,16 @@ std::string xml_error_message(XML_Parser parser) {
 // Feeds the whole input; a malformed document or a failed read records its
 // message as the parse's failure (unless a callback recorded one first).
 void feed_document(std::istream& input, XML_Parser parser, PnmlDocument& document) {
-  std::array<char, chunk_size> chunk;
   while (!document.stopped()) {
+    // Read straight into the parser's own buffer: no copy of each chunk.
+    void* buffer = XML_GetBuffer(parser, static_cast<int>(chunk_size));
+    if (buffer == nullptr) {
+      record_message(document.first_failure(), out_of_memory_message(Activity::reading));
+      return;
+    }
     bool failed = false;
     try {
-      input.read(chunk.data(), chunk.size());
+      input.read(static_cast<char*>(buffer), chunk_size);
     } catch (const ReadFailure&) {
       failed = true;
     }
@@ -66,7 +70,7 @@ void feed_document(std::istream& input, XML_Parser parser, PnmlDocument& documen
       return;
     }
     const bool final = length == 0;
-    if (XML_Parse(parser, chunk.data(), length, final ? 1 : 0) == XML_STATUS_ERROR) {
+    if (XML_ParseBuffer(parser, length, final ? 1 : 0) == XML_STATUS_ERROR) {
       if (!document.stopped()) record_message(document.first_failure(), xml_error_message(parser));
       return;
     }

@@ -1,6 +1,7 @@
 #include "readers/pnml_document.hpp"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <ostream>
@@ -270,7 +271,7 @@ void PnmlDocument::declare_place_record(const PnmlOpenRecord& record) {
   const std::string& name = record.name_text.empty() ? record.id : record.name_text;
   try {
     NetNode& place = declare_place(name, target_, err_);
-    id_names_.try_emplace(record.id, name);
+    id_nodes_.insert(record.id, place);
     if (!record.label_text.empty()) place.label = record.label_text;
     apply_marking(place, name, record.marking_text);
   } catch (const Bye&) {
@@ -286,7 +287,7 @@ void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
   const std::string& name = record.name_text.empty() ? record.id : record.name_text;
   try {
     NetNode& transition = declare_transition(name, target_, err_);
-    id_names_.try_emplace(record.id, name);
+    id_nodes_.insert(record.id, transition);
     if (!record.label_text.empty()) transition.label = record.label_text;
     if (record.closure_text.empty()) return;
     if (record.closure_text == "closed-open" && record.lower_text == "0" && record.upper_text == "w") return;
@@ -312,10 +313,51 @@ void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
   }
 }
 
+std::size_t PnmlIdNodes::probe(std::string_view id, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.entry == 0) return at;
+    if (slot.hash == hash && entries_[slot.entry - 1].first == id) return at;
+  }
+}
+
+void PnmlIdNodes::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.entry == 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+void PnmlIdNodes::insert(std::string_view id, NetNode& node) {
+  if (2 * (entries_.size() + 1) > slots_.size()) grow();
+  const std::uint64_t hash = std::hash<std::string_view>{}(id);
+  Slot& slot = slots_[probe(id, hash)];
+  if (slot.entry != 0) return;
+  entries_.emplace_back(std::string(id), &node);
+  slot = Slot{hash, static_cast<std::uint32_t>(entries_.size())};
+}
+
+NetNode* PnmlIdNodes::find(std::string_view id) const {
+  if (slots_.empty()) return nullptr;
+  const std::uint64_t hash = std::hash<std::string_view>{}(id);
+  const Slot& slot = slots_[probe(id, hash)];
+  return slot.entry == 0 ? nullptr : entries_[slot.entry - 1].second;
+}
+
+void PnmlIdNodes::clear() {
+  slots_.clear();
+  entries_.clear();
+}
+
 void PnmlDocument::resolve_arc(const PendingArc& arc) {
   const auto end_node = [&](const std::string& id) -> NetNode& {
-    const auto name = id_names_.find(id);
-    NetNode* node = name == id_names_.end() ? nullptr : find_node(target_, name->second);
+    NetNode* node = id_nodes_.find(id);
     if (node == nullptr) fail_arc(err_, "undefined arc source or target in pnml file");
     return *node;
   };
@@ -358,7 +400,7 @@ void PnmlDocument::resolve_arc(const PendingArc& arc) {
 void PnmlDocument::resolve_arcs() {
   for (auto arc = pending_arcs_.rbegin(); arc != pending_arcs_.rend(); ++arc) resolve_arc(*arc);
   pending_arcs_.clear();
-  id_names_.clear();
+  id_nodes_.clear();
 }
 
 }  // namespace vesk::readers

@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "net/parsed_net.hpp"
@@ -40,6 +40,28 @@ struct PendingArc {
   std::string target_id;
   std::string type_text = "regular";
   std::string weight_text = "1";
+};
+
+// The element identifiers of the declared places and transitions, each to
+// its node (whose address the net's name tree keeps), in one open-addressed
+// table: every arc looks up two of them.
+class PnmlIdNodes {
+ public:
+  // Keeps the node first given for an identifier.
+  void insert(std::string_view id, NetNode& node);
+  NetNode* find(std::string_view id) const;
+  void clear();
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t entry = 0;  // position in entries_ + 1, 0 when free
+  };
+  std::size_t probe(std::string_view id, std::uint64_t hash) const;
+  void grow();
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half in use
+  std::vector<std::pair<std::string, NetNode*>> entries_;
 };
 
 enum class PnmlRecordKind : std::uint8_t { Net, Place, Transition, Arc };
@@ -91,7 +113,7 @@ class PnmlDocument {
   std::string text_;
   int text_depth_ = 0;                    // open "text" and "cn" elements: only their content is kept
   std::vector<PendingArc> pending_arcs_;  // document order
-  std::unordered_map<std::string, std::string> id_names_;
+  PnmlIdNodes id_nodes_;
   FailureCell first_failure_;
   bool stopped_ = false;
 };

@@ -303,6 +303,78 @@ TEST(GraphPasses, RenumberingCountsReachableStatesAndParallelEdges) {
   EXPECT_EQ(run->graph->component(0), 6);
 }
 
+// The marking graph through the plain stored-graph view alone, so that the
+// component pass takes its general path (no raw edges, no lent link cells,
+// no one-component sweeps).
+struct PlainView {
+  MarkingGraph* g;
+  using State = StateIndex;
+  bool is_state(State s) const { return g->is_state(s); }
+  State none() const { return g->none(); }
+  std::uint32_t index(State s) const { return g->index(s); }
+  std::uint32_t slot_count() const { return g->slot_count(); }
+  State link(State s) const { return g->link(s); }
+  void set_link(State s, State t) { g->set_link(s, t); }
+  std::int32_t cursor(State s) const { return g->cursor(s); }
+  void set_cursor(State s, std::int32_t v) { g->set_cursor(s, v); }
+  std::int32_t component(State s) const { return g->component(s); }
+  void set_component(State s, std::int32_t c) { g->set_component(s, c); }
+  std::int32_t state_number(State s) const { return g->state_number(s); }
+  std::size_t edge_count(State s) const { return g->edge_count(s); }
+  std::int32_t edge_label(State s, std::size_t i) const { return g->edge_label(s, i); }
+  State edge_target(State s, std::size_t i) const { return g->edge_target(s, i); }
+  bool edge_pending(State s, std::size_t i) const { return g->edge_pending(s, i); }
+};
+
+TEST(GraphPasses, ComponentsOfTheArenaMatchTheGeneralSearch) {
+  struct Case {
+    ExplorationNet net;
+    std::int32_t components;
+  };
+  const std::vector<Case> cases = {
+      {ring(), 1},
+      // A deadlock after a choice.
+      {make_net(4, {{0, 1}}, {{{{0, 1}}, {{1, 1}}}, {{{0, 1}}, {{2, 1}}}, {{{1, 1}}, {{3, 1}}}}), 4},
+      // A ring that a one-way transition leaves for a second ring: no
+      // deadlock, two components.
+      {make_net(4, {{0, 1}},
+                {{{{0, 1}}, {{1, 1}}},
+                 {{{1, 1}}, {{0, 1}}},
+                 {{{1, 1}}, {{2, 1}}},
+                 {{{2, 1}}, {{3, 1}}},
+                 {{{3, 1}}, {{2, 1}}}}),
+       2},
+      // Three tokens in a ring of five places: one component that takes the
+      // sweeps several rounds.
+      {make_net(5, {{0, 3}},
+                {{{{0, 1}}, {{1, 1}}},
+                 {{{1, 1}}, {{2, 1}}},
+                 {{{2, 1}}, {{3, 1}}},
+                 {{{3, 1}}, {{4, 1}}},
+                 {{{4, 1}}, {{0, 1}}}}),
+       1},
+  };
+  for (const Case& c : cases) {
+    for (ExplorationSettings s : {bfs(), dfs()}) {
+      s = without_liveness(s);
+      s.output_reads_edges = true;  // the edges kept, the pass not yet run
+      const auto plain = explore(c.net, s);
+      const auto arena = explore(c.net, s);
+      std::int32_t plain_counter = 2, arena_counter = 2;
+      PlainView view{plain->graph.get()};
+      graph::number_components(view, 0u, plain_counter);
+      graph::number_components(*arena->graph, 0u, arena_counter);
+      EXPECT_EQ(plain_counter, 2 + c.components);
+      EXPECT_EQ(arena_counter, plain_counter);
+      ASSERT_EQ(arena->graph->slot_count(), plain->graph->slot_count());
+      for (StateIndex st = 0; st < plain->graph->slot_count(); ++st) {
+        EXPECT_EQ(arena->graph->component(st), plain->graph->component(st)) << st;
+        EXPECT_EQ(arena->graph->link(st), no_state);
+      }
+    }
+  }
+}
+
 // A net with many places must not pay places x transitions memory for the
 // invariant shortcut before exploring its two markings (under the sanitizers
 // the dense rows of 30,000 places would take gigabytes).
