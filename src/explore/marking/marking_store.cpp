@@ -234,20 +234,33 @@ bool MarkingStore::may_hold(std::uint32_t entry, std::uint64_t h) const {
 void MarkingStore::rebuild_index(std::size_t capacity) {
   const MarkingGraph& g = *graph_;
   while (over_full(index_size_, capacity) || capacity <= g.slot_count()) capacity = grown(capacity);
-  index_.clear();
-  index_.resize(capacity, empty_entry);
+  // The pages of the old table are reused in place: a rebuild then faults
+  // in only the pages it adds.
+  index_.resize_for_overwrite(capacity);
+  std::fill_n(index_.data(), capacity, empty_entry);
   index_lane_bits_ = g.layout().lane_bits();
   state_bits_ = static_cast<std::uint32_t>(std::bit_width(capacity));
   index_size_ = 0;
-  for (StateIndex s = 0; s < g.slot_count(); ++s) {
+  // Every entry lands at random: the hashes are taken some states ahead
+  // and their entries loaded meanwhile, so that the misses overlap.
+  constexpr StateIndex ahead = 16;
+  std::uint64_t hashes[ahead];
+  const StateIndex n = g.slot_count();
+  const auto enter = [&](StateIndex t) {
     // A witness (not stored) is outside the tree; a tree kept aside holds no witness.
-    if (!(deferred_ && s >= tree_complete_) && TreeNodes{graph_}.height(s) == 0) continue;
-    const std::uint64_t h = hash_of(s);
+    if (!(deferred_ && t >= tree_complete_) && TreeNodes{graph_}.height(t) == 0) return;
+    const std::uint64_t h = hashes[t % ahead];
     std::size_t at = home(h);
     while (index_[at] != empty_entry) at = next(at);
-    index_[at] = entry_of(h, s);
+    index_[at] = entry_of(h, t);
     ++index_size_;
+  };
+  for (StateIndex s = 0; s < n; ++s) {
+    if (s >= ahead) enter(s - ahead);
+    hashes[s % ahead] = hash_of(s);
+    __builtin_prefetch(&index_[home(hashes[s % ahead])], 1);
   }
+  for (StateIndex t = n > ahead ? n - ahead : 0; t < n; ++t) enter(t);
 }
 
 void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
