@@ -6,12 +6,26 @@
 // remembered and makes the run end with status 1.
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 namespace vesk::cli {
+
+// A stream buffer's bytes, left uninitialised: the system commits a page only
+// when it is first written, so a large buffer that a short report fills costs
+// a few pages of the run's peak memory, not its whole size.
+class StreamBytes {
+ public:
+  explicit StreamBytes(std::size_t size) : bytes_(new char[size]), size_(size) {}
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
 
 // Output buffer over a file descriptor. A write that fails marks the buffer
 // failed with the system's reason, drops what it holds and sets badbit on the
@@ -43,7 +57,7 @@ class FdOutputBuffer : public std::streambuf {
   bool failed_ = false;
   int error_number_ = 0;
   std::string name_;
-  std::vector<char> buffer_;
+  StreamBytes buffer_;
 };
 
 // Input buffer over a file descriptor. A read that fails raises ReadFailure
@@ -61,7 +75,7 @@ class FdInputBuffer : public std::streambuf {
  private:
   int fd_;
   bool owns_fd_;
-  std::vector<char> buffer_;
+  StreamBytes buffer_;
 };
 
 // The current streams of the run. They change only while the positional

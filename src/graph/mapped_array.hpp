@@ -64,6 +64,12 @@ class MappedArray {
     const std::size_t bytes = round_up(size_ * sizeof(T));
     if (bytes < capacity_ * sizeof(T)) remap(bytes);
   }
+  // Returns every page past the bytes in use, the unused part of a last
+  // huge page too (the kernel splits it), for an array that is done growing.
+  void release_slack() {
+    const std::size_t bytes = (size_ * sizeof(T) + 4095) / 4096 * 4096;
+    if (bytes < capacity_ * sizeof(T)) remap_exactly(bytes);
+  }
   void clear() {
     unmap();
     data_ = nullptr;
@@ -79,8 +85,8 @@ class MappedArray {
     return (bytes + page - 1) / page * page;
   }
 
-  void remap(std::size_t bytes) {
-    bytes = round_up(bytes);
+  void remap(std::size_t bytes) { remap_exactly(round_up(bytes)); }
+  void remap_exactly(std::size_t bytes) {
     void* p;
     if (bytes == 0) {
       unmap();

@@ -362,6 +362,41 @@ TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
   }
 }
 
+// An index grown many times (capacities that are no power of two, probe
+// runs that wrap around the end) still finds every stored marking, and the
+// tree it builds late is the tree alone's.
+TEST(MarkingStoreIndex, FindsEveryMarkingAfterGrowing) {
+  MarkingGraph plain_graph(8, 1);
+  MarkingGraph indexed_graph(8, 1);
+  plain_graph.widen(4);
+  indexed_graph.widen(4);
+  MarkingStore plain(plain_graph);
+  MarkingStore indexed(indexed_graph);
+  indexed.enable_index(MarkingStore::IndexUse::without_stopping_test);
+  // Distinct markings: the digits of k, four bits a place.
+  const auto marking = [&](std::uint32_t k) {
+    Cells cells;
+    for (PlaceIndex p = 0; p < 8; ++p) {
+      if (const auto c = static_cast<TokenCount>((k >> (4 * p)) & 15); c != 0) cells.push_back({p, c});
+    }
+    return encode(indexed_graph.layout(), cells);
+  };
+  constexpr std::uint32_t count = 20000;
+  for (std::uint32_t round = 0; round < 2; ++round) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t k = (i * 2654435761u) & 0xffffff;
+      const auto m = marking(k);
+      const InsertResult a = plain.insert_marking(m.data(), no_state, nullptr);
+      const InsertResult b = indexed.insert_marking(m.data(), no_state, nullptr);
+      ASSERT_EQ(b.kind, round == 0 ? InsertKind::new_state : InsertKind::old_state) << i;
+      ASSERT_EQ(a.state, b.state) << i;
+    }
+  }
+  EXPECT_EQ(indexed_graph.slot_count(), count);
+  ASSERT_EQ(plain.root(), indexed.root());
+  EXPECT_TRUE(indexed.isavl());
+}
+
 // With the tree kept aside, a marking that may be a witness is answered by
 // the descent of the tree built first: the same witness, the same tree.
 TEST(MarkingStoreIndex, WitnessFoundAsByTheTreeAlone) {

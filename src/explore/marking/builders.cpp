@@ -203,6 +203,7 @@ class Explorer {
       }
       if (r.outcome.is_completed() && settings_.liveness && !settings_.refined) {
         store_.release_index();
+        graph_.release_slack();
         graph::number_components(graph_, r.root, cells_.component_counter);
         if (compact) {
           graph::emit_stored_graph(

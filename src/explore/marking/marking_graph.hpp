@@ -60,6 +60,8 @@ class MarkingSlots {
   void set_tree_links(bool on);
 
   std::uint64_t space_size() const { return slots_words_.bytes() + heights_.bytes(); }
+  // Once no state is added any more.
+  void release_slack() { slots_words_.release_slack(); }
 
  private:
   friend class TreeAccess;
@@ -106,6 +108,9 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   void release_tree() { payload().release_tree(); }
   bool has_tree() const { return payload().has_tree(); }
   void set_tree_links(bool on) { payload().set_tree_links(on); }
+  // Returns the unused end of the markings' arena, before the passes over a
+  // complete graph.
+  void release_slack() { payload().release_slack(); }
 };
 
 }  // namespace vesk::marking

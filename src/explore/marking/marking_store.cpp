@@ -195,6 +195,24 @@ bool same_words(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t n)
 
 }  // namespace
 
+// The index is the largest single array of a run, so it grows in small
+// steps and fills up to four fifths: at the peak it holds one to one and a
+// half entries per marking (doubling at three quarters left up to three).
+// Linear probing over 32-bit entries with hash bits keeps a probe sequence
+// that long within a cache line or two.
+bool MarkingStore::over_full(std::size_t entries, std::size_t capacity) {
+  return entries * 20 > capacity * 17;
+}
+
+std::size_t MarkingStore::grown(std::size_t capacity) { return capacity + capacity / 4; }
+
+// Any capacity: the low half of the hash scaled to it.
+std::size_t MarkingStore::home(std::uint64_t h) const {
+  return static_cast<std::size_t>(((h & 0xffffffffu) * index_.size()) >> 32);
+}
+
+std::size_t MarkingStore::next(std::size_t at) const { return at + 1 == index_.size() ? 0 : at + 1; }
+
 // An entry holds the state in its low state_bits_ bits and, above them, the
 // top bits of the marking's hash; the bits for states grow with the table.
 std::uint32_t MarkingStore::entry_of(std::uint64_t h, StateIndex s) const {
@@ -215,28 +233,40 @@ bool MarkingStore::may_hold(std::uint32_t entry, std::uint64_t h) const {
 
 void MarkingStore::rebuild_index(std::size_t capacity) {
   const MarkingGraph& g = *graph_;
-  while (capacity * 3 < index_size_ * 4 || capacity <= g.slot_count()) capacity *= 2;
-  index_.clear();
-  index_.resize(capacity, empty_entry);
+  while (over_full(index_size_, capacity) || capacity <= g.slot_count()) capacity = grown(capacity);
+  // The pages of the old table are reused in place: a rebuild then faults
+  // in only the pages it adds.
+  index_.resize_for_overwrite(capacity);
+  std::fill_n(index_.data(), capacity, empty_entry);
   index_lane_bits_ = g.layout().lane_bits();
   state_bits_ = static_cast<std::uint32_t>(std::bit_width(capacity));
-  const std::size_t mask = capacity - 1;
   index_size_ = 0;
-  for (StateIndex s = 0; s < g.slot_count(); ++s) {
+  // Every entry lands at random: the hashes are taken some states ahead
+  // and their entries loaded meanwhile, so that the misses overlap.
+  constexpr StateIndex ahead = 16;
+  std::uint64_t hashes[ahead];
+  const StateIndex n = g.slot_count();
+  const auto enter = [&](StateIndex t) {
     // A witness (not stored) is outside the tree; a tree kept aside holds no witness.
-    if (!(deferred_ && s >= tree_complete_) && TreeNodes{graph_}.height(s) == 0) continue;
-    const std::uint64_t h = hash_of(s);
-    std::size_t at = h & mask;
-    while (index_[at] != empty_entry) at = (at + 1) & mask;
-    index_[at] = entry_of(h, s);
+    if (!(deferred_ && t >= tree_complete_) && TreeNodes{graph_}.height(t) == 0) return;
+    const std::uint64_t h = hashes[t % ahead];
+    std::size_t at = home(h);
+    while (index_[at] != empty_entry) at = next(at);
+    index_[at] = entry_of(h, t);
     ++index_size_;
+  };
+  for (StateIndex s = 0; s < n; ++s) {
+    if (s >= ahead) enter(s - ahead);
+    hashes[s % ahead] = hash_of(s);
+    __builtin_prefetch(&index_[home(hashes[s % ahead])], 1);
   }
+  for (StateIndex t = n > ahead ? n - ahead : 0; t < n; ++t) enter(t);
 }
 
 void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
   if (!indexed_ || index_lane_bits_ != graph_->layout().lane_bits()) return;
   const std::uint64_t h = hash(words, 0);
-  const std::uint32_t* entry = &index_[h & (index_.size() - 1)];
+  const std::uint32_t* entry = &index_[home(h)];
   if (!second_stage) {
     __builtin_prefetch(entry);
   } else if (*entry != empty_entry && may_hold(*entry, h)) {
@@ -274,10 +304,9 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
   const MarkingGraph& g = *graph_;
   const std::uint32_t n = g.layout().words();
-  const std::size_t mask = index_.size() - 1;
   const std::uint64_t h = hash(words, data);
-  std::size_t at = h & mask;
-  for (; index_[at] != empty_entry; at = (at + 1) & mask) {
+  std::size_t at = home(h);
+  for (; index_[at] != empty_entry; at = next(at)) {
     const std::uint32_t e = index_[at];
     if (!may_hold(e, h)) continue;
     const StateIndex s = state_of(e);
@@ -303,18 +332,17 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
 }
 
 void MarkingStore::add_to_index(const std::uint32_t* words, DataWord data, StateIndex s) {
-  const std::size_t mask = index_.size() - 1;
   const std::uint64_t h = hash(words, data);
-  std::size_t at = h & mask;
-  while (index_[at] != empty_entry) at = (at + 1) & mask;
+  std::size_t at = home(h);
+  while (index_[at] != empty_entry) at = next(at);
   index_[at] = entry_of(h, s);
   ++index_size_;
   grow_index();
 }
 
 void MarkingStore::grow_index() {
-  if (index_size_ * 4 > index_.size() * 3 || graph_->slot_count() >= index_.size()) {
-    rebuild_index(index_.size() * 2);
+  if (over_full(index_size_, index_.size()) || graph_->slot_count() >= index_.size()) {
+    rebuild_index(grown(index_.size()));
   }
 }
 

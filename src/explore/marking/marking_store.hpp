@@ -133,6 +133,10 @@ class MarkingStore {
   std::uint64_t hash(const std::uint32_t* words, DataWord data) const;
   std::uint64_t hash_of(StateIndex s) const;
   void rebuild_index(std::size_t capacity);
+  static bool over_full(std::size_t entries, std::size_t capacity);
+  static std::size_t grown(std::size_t capacity);
+  std::size_t home(std::uint64_t h) const;
+  std::size_t next(std::size_t at) const;
   std::uint32_t entry_of(std::uint64_t h, StateIndex s) const;
   std::uint32_t fingerprint(std::uint64_t h) const;
   StateIndex state_of(std::uint32_t entry) const;
