@@ -313,19 +313,24 @@ class Explorer {
 
   // The transitions enabled in the one-bit marking m, ascending: only
   // those watched on its marked places are tested, each on its input
-  // places alone.
-  void safe_enabled(const std::uint32_t* m, std::vector<std::int32_t>& out) const {
+  // places alone, a word at a time. The first markings are sampled for how often each place
+  // is marked, and the transitions are then watched on the places that the
+  // fewest of them mark: a place marked nearly everywhere would bring its
+  // transitions in at nearly every marking.
+  void safe_enabled(const std::uint32_t* m, std::vector<std::int32_t>& out) {
     const MarkingLayout& layout = graph_.layout();
+    const bool sampling = sampled_ < watch_samples_final;
     out.clear();
-    for (const std::uint32_t t : net_.unwatched()) out.push_back(static_cast<std::int32_t>(t));
+    for (const std::uint32_t t : watch_->unwatched()) out.push_back(static_cast<std::int32_t>(t));
     for (std::uint32_t i = 0; i < layout.words(); ++i) {
-      for (std::uint32_t w = m[i]; w != 0; w &= w - 1) {
-        // Place 0 is the top bit of word 0.
-        const std::uint32_t p = i * 32 + 31 - static_cast<std::uint32_t>(std::countr_zero(w));
-        for (const std::uint32_t t : net_.watched_on(p)) {
+      if (sampling) {
+        for (std::uint32_t w = m[i]; w != 0; w &= w - 1) ++marked_in_samples_[place_of_bit(i, w)];
+      }
+      for (std::uint32_t w = m[i] & watch_mask_[i]; w != 0; w &= w - 1) {
+        for (const std::uint32_t t : watch_->watched_on(place_of_bit(i, w))) {
           bool enabled = true;
-          for (const PlaceCondition& c : net_.enabling(t)) {
-            if (((m[c.place >> 5] >> (31 - (c.place & 31))) & 1u) == 0) {
+          for (std::uint32_t j = need_begin_[t]; j < need_begin_[t + 1]; ++j) {
+            if ((m[needs_[j].word] & needs_[j].bits) != needs_[j].bits) {
               enabled = false;
               break;
             }
@@ -335,6 +340,37 @@ class Explorer {
       }
     }
     std::sort(out.begin(), out.end());
+    if (sampling) {
+      ++sampled_;
+      if ((sampled_ & (sampled_ - 1)) == 0 && sampled_ >= watch_samples_first) rewatch();
+    }
+  }
+
+  // The place of the lowest set bit of word i of a one-bit marking (place
+  // 0 is the top bit of word 0).
+  static std::uint32_t place_of_bit(std::uint32_t i, std::uint32_t w) {
+    return i * 32 + 31 - static_cast<std::uint32_t>(std::countr_zero(w));
+  }
+
+  // Watches each transition on its needed place marked in the fewest
+  // sampled markings (then on the one the fewest transitions need).
+  void rewatch() {
+    const std::uint32_t places = net_.place_count();
+    std::vector<std::uint64_t> cost(places);
+    for (std::uint32_t p = 0; p < places; ++p) {
+      cost[p] = (std::uint64_t{marked_in_samples_[p]} << 32) | net_.needing()[p];
+    }
+    adapted_watch_.choose(net_, cost);
+    watch_ = &adapted_watch_;
+    mask_watched_places();
+  }
+
+  void mask_watched_places() {
+    const MarkingLayout& layout = graph_.layout();
+    watch_mask_.assign(layout.words(), 0);
+    for (std::uint32_t p = 0; p < net_.place_count(); ++p) {
+      if (!watch_->watched_on(p).empty()) watch_mask_[layout.word_of(p)] |= 1u << layout.shift_of(p);
+    }
   }
 
   // Builds the masks of the safe expansion once; false when the net or the
@@ -349,11 +385,19 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     const std::size_t n = net_.transition_count();
     safe_mask_begin_.assign(1, 0);
+    need_begin_.assign(1, 0);
     for (std::uint32_t t = 0; t < n; ++t) {
       const auto inputs = net_.enabling(t);
       for (const PlaceCondition& c : inputs) {
         if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
+        // Conditions come in ascending places too.
+        const std::uint32_t word = layout.word_of(c.place);
+        if (needs_.size() == need_begin_.back() || needs_.back().word != word) {
+          needs_.push_back(NeededBits{word, 0});
+        }
+        needs_.back().bits |= 1u << layout.shift_of(c.place);
       }
+      need_begin_.push_back(static_cast<std::uint32_t>(needs_.size()));
       // Effects come in ascending places, so the words they touch ascend.
       for (const MarkingCell& c : net_.effect(t)) {
         const auto p = static_cast<std::uint32_t>(c.place);
@@ -369,6 +413,8 @@ class Explorer {
       }
       safe_mask_begin_.push_back(static_cast<std::uint32_t>(safe_masks_.size()));
     }
+    marked_in_samples_.assign(net_.place_count(), 0);
+    mask_watched_places();
     safe_allowed_ = true;
     return true;
   }
@@ -601,6 +647,22 @@ class Explorer {
   };
   std::vector<SafeMask> safe_masks_;
   std::vector<std::uint32_t> safe_mask_begin_;
+  // Per transition, the places it needs a token on, by word.
+  struct NeededBits {
+    std::uint32_t word;
+    std::uint32_t bits;
+  };
+  std::vector<NeededBits> needs_;
+  std::vector<std::uint32_t> need_begin_;
+  // The watch lists of the safe expansion, chosen again after 64, 128,
+  // ... sampled markings, up to the last sample.
+  static constexpr std::uint32_t watch_samples_first = 64;
+  static constexpr std::uint32_t watch_samples_final = 1024;
+  const WatchLists* watch_ = &net_.watch_lists();
+  WatchLists adapted_watch_;
+  std::vector<std::uint32_t> marked_in_samples_;
+  std::uint32_t sampled_ = 0;
+  std::vector<std::uint32_t> watch_mask_;  // per word: the places watched on
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;
