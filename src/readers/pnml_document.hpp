@@ -35,11 +35,19 @@ enum class PnmlTag : std::uint8_t {
   Cn
 };
 
+// An arc as collected. Its texts lie in the document's arc text store from
+// `begin` on, at offsets from there: the source and target identifiers, then
+// the last type and inscription texts the arc gave; an arc that gave none
+// has "regular" and "1".
 struct PendingArc {
-  std::string source_id;
-  std::string target_id;
-  std::string type_text = "regular";
-  std::string weight_text = "1";
+  static constexpr std::uint32_t none = 0xffffffffu;
+  std::size_t begin = 0;
+  std::uint32_t source_end = 0;  // the target identifier follows
+  std::uint32_t target_end = 0;
+  std::uint32_t type_at = none;
+  std::uint32_t type_end = none;
+  std::uint32_t weight_at = none;
+  std::uint32_t weight_end = none;
 };
 
 // The element identifiers of the declared places and transitions, each to
@@ -67,7 +75,8 @@ class PnmlIdNodes {
 enum class PnmlRecordKind : std::uint8_t { Net, Place, Transition, Arc };
 
 // One open recognised element. Texts are replaced whole when the element
-// that carries them ends.
+// that carries them ends. Records are reused from element to element, so
+// their texts keep their room.
 struct PnmlOpenRecord {
   PnmlRecordKind kind = PnmlRecordKind::Net;
   std::string id;
@@ -100,6 +109,14 @@ class PnmlDocument {
  private:
   bool path_is(std::initializer_list<PnmlTag> chain) const;
   PnmlOpenRecord* top_record(PnmlRecordKind kind);
+  PnmlOpenRecord& open_record(PnmlRecordKind kind, const char* id);
+  void close_record() { --open_count_; }
+  // Appends a text of the arc being collected; false (failure written) when
+  // the arc's texts outgrow their offsets.
+  bool add_arc_text(const PendingArc& arc, std::string_view text, std::uint32_t& at, std::uint32_t& end);
+  std::string_view arc_text(const PendingArc& arc, std::uint32_t at, std::uint32_t end) const {
+    return std::string_view(arc_texts_).substr(arc.begin + at, end - at);
+  }
   void fail_now(std::string_view message);
   void declare_place_record(const PnmlOpenRecord& record);
   void declare_transition_record(const PnmlOpenRecord& record);
@@ -108,11 +125,13 @@ class PnmlDocument {
 
   ParsedNet& target_;
   std::ostream& err_;
-  std::vector<PnmlTag> element_path_;  // outermost first
-  std::vector<PnmlOpenRecord> open_records_;
+  std::vector<PnmlTag> element_path_;         // outermost first
+  std::vector<PnmlOpenRecord> open_records_;  // the first open_count_ are open
+  std::size_t open_count_ = 0;
   std::string text_;
   int text_depth_ = 0;                    // open "text" and "cn" elements: only their content is kept
   std::vector<PendingArc> pending_arcs_;  // document order
+  std::string arc_texts_;
   PnmlIdNodes id_nodes_;
   FailureCell first_failure_;
   bool stopped_ = false;
