@@ -469,11 +469,10 @@ class Explorer {
     // A successor covers y only if y exceeds s on no more places than the
     // successor's transition adds tokens to: most states of the chain are
     // ruled out for all successors at once.
+    const std::span<const TransitionChange> changes = transition_changes();
     std::size_t most_raised = 0;
     for (const std::int32_t t : a.transitions) {
-      std::size_t raised = 0;
-      for (const MarkingCell& c : net_.effect(static_cast<std::uint32_t>(t))) raised += c.count > 0;
-      most_raised = std::max(most_raised, raised);
+      most_raised = std::max<std::size_t>(most_raised, changes[static_cast<std::size_t>(t)].raised);
     }
     if (!load_chain(s)) {
       std::fill(a.witness_free.begin(), a.witness_free.end(), 0);
@@ -482,15 +481,19 @@ class Explorer {
     // Narrow counts are never negative, so a strictly covered marking holds
     // fewer tokens than its cover: a chain state holding at least as many as
     // every successor is covered by none.
+    // A successor's sum is that of s changed by its transition.
+    const std::uint32_t* here = graph_.marking_words(s);
     std::uint64_t most_tokens = 0;
     if (narrow) {
+      const auto tokens_here = static_cast<std::int64_t>(token_sum(layout, here));
       for (std::size_t i = 0; i < n; ++i) {
         if (a.overflow[i] == no_state) {
-          most_tokens = std::max(most_tokens, token_sum(layout, a.words.data() + i * words));
+          const std::int64_t tokens =
+              tokens_here + changes[static_cast<std::size_t>(a.transitions[i])].tokens;
+          most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 0)));
         }
       }
     }
-    const std::uint32_t* here = graph_.marking_words(s);
     for (std::size_t k = chain_states_.size(); k-- > 0;) {
       if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
       if (narrow && chain_tokens_[k] >= most_tokens) continue;
@@ -504,6 +507,24 @@ class Explorer {
         }
       }
     }
+  }
+
+  // Per transition, the places its firing raises and the change of the
+  // token total; built at the first use.
+  struct TransitionChange {
+    std::uint32_t raised = 0;
+    std::int64_t tokens = 0;
+  };
+  std::span<const TransitionChange> transition_changes() {
+    if (changes_.size() == net_.transition_count()) return changes_;
+    changes_.resize(net_.transition_count());
+    for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
+      for (const MarkingCell& c : net_.effect(t)) {
+        changes_[t].raised += c.count > 0;
+        changes_[t].tokens += c.count;
+      }
+    }
+    return changes_;
   }
 
   // Puts the chain of parents that the stopping test walks from s into
@@ -633,6 +654,7 @@ class Explorer {
   // The least of chain_tokens_ from the root end up to each state.
   std::vector<std::uint64_t> chain_least_tokens_;
   std::vector<StateIndex> chain_fresh_;
+  std::vector<TransitionChange> changes_;
   std::uint32_t chain_lane_bits_ = 0;
   Lookahead ahead_[2];
   bool check_chains_ = false;
@@ -657,7 +679,7 @@ class Explorer {
   // The watch lists of the safe expansion, chosen again after 64, 128,
   // ... sampled markings, up to the last sample.
   static constexpr std::uint32_t watch_samples_first = 64;
-  static constexpr std::uint32_t watch_samples_final = 1024;
+  static constexpr std::uint32_t watch_samples_final = 256;
   const WatchLists* watch_ = &net_.watch_lists();
   WatchLists adapted_watch_;
   std::vector<std::uint32_t> marked_in_samples_;
