@@ -337,13 +337,19 @@ void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
   }
 }
 
+std::uint64_t PnmlIdNodes::hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
 std::size_t PnmlIdNodes::probe(std::string_view id, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.entry == 0) return at;
-    if (slot.hash == hash && entries_[slot.entry - 1].first == id) return at;
+    if (slot.node == nullptr) return at;
+    if (slot.hash == hash && std::string_view(ids_).substr(slot.at, slot.length) == id) return at;
   }
+}
+
+void PnmlIdNodes::prefetch(std::uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
 void PnmlIdNodes::grow() {
@@ -351,42 +357,41 @@ void PnmlIdNodes::grow() {
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.entry == 0) continue;
+    if (slot.node == nullptr) continue;
     std::size_t at = slot.hash & mask;
-    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    while (slots_[at].node != nullptr) at = (at + 1) & mask;
     slots_[at] = slot;
   }
 }
 
 void PnmlIdNodes::insert(std::string_view id, NetNode& node) {
-  if (2 * (entries_.size() + 1) > slots_.size()) grow();
-  const std::uint64_t hash = std::hash<std::string_view>{}(id);
-  Slot& slot = slots_[probe(id, hash)];
-  if (slot.entry != 0) return;
-  entries_.emplace_back(std::string(id), &node);
-  slot = Slot{hash, static_cast<std::uint32_t>(entries_.size())};
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::uint64_t h = hash(id);
+  Slot& slot = slots_[probe(id, h)];
+  if (slot.node != nullptr) return;
+  if (ids_.size() + id.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  slot = Slot{h, &node, static_cast<std::uint32_t>(ids_.size()), static_cast<std::uint32_t>(id.size())};
+  ids_.append(id);
+  ++used_;
 }
 
-NetNode* PnmlIdNodes::find(std::string_view id) const {
+NetNode* PnmlIdNodes::find(std::string_view id, std::uint64_t hash) const {
   if (slots_.empty()) return nullptr;
-  const std::uint64_t hash = std::hash<std::string_view>{}(id);
-  const Slot& slot = slots_[probe(id, hash)];
-  return slot.entry == 0 ? nullptr : entries_[slot.entry - 1].second;
+  return slots_[probe(id, hash)].node;
 }
 
 void PnmlIdNodes::clear() {
   slots_.clear();
-  entries_.clear();
+  used_ = 0;
+  ids_.clear();
 }
 
-void PnmlDocument::resolve_arc(const PendingArc& arc) {
-  const auto end_node = [&](std::string_view id) -> NetNode& {
-    NetNode* node = id_nodes_.find(id);
-    if (node == nullptr) fail_arc(err_, "undefined arc source or target in pnml file");
-    return *node;
-  };
-  NetNode& source = end_node(arc_text(arc, 0, arc.source_end));
-  NetNode& target = end_node(arc_text(arc, arc.source_end, arc.target_end));
+void PnmlDocument::resolve_arc(const PendingArc& arc, NetNode* source_node, NetNode* target_node) {
+  if (source_node == nullptr || target_node == nullptr) {
+    fail_arc(err_, "undefined arc source or target in pnml file");
+  }
+  NetNode& source = *source_node;
+  NetNode& target = *target_node;
   const std::string_view weight_text =
       arc.weight_at == PendingArc::none ? "1" : arc_text(arc, arc.weight_at, arc.weight_end);
   const std::string_view type_text =
@@ -426,7 +431,44 @@ void PnmlDocument::resolve_arc(const PendingArc& arc) {
 }
 
 void PnmlDocument::resolve_arcs() {
-  for (auto arc = pending_arcs_.rbegin(); arc != pending_arcs_.rend(); ++arc) resolve_arc(*arc);
+  // The nodes of every arc are found first, each lookup some arcs after the
+  // load of its slots began; then the arcs are added, the nodes of later
+  // ones loading meanwhile. Finding changes nothing, so the failures come in
+  // the order of the adding.
+  const std::size_t n = pending_arcs_.size();
+  std::vector<NetNode*> ends(2 * n);
+  constexpr std::size_t ahead = 16;
+  std::uint64_t hashes[2 * ahead];
+  const auto source_id = [&](const PendingArc& arc) { return arc_text(arc, 0, arc.source_end); };
+  const auto target_id = [&](const PendingArc& arc) { return arc_text(arc, arc.source_end, arc.target_end); };
+  for (std::size_t i = 0; i < n + ahead; ++i) {
+    // Arc i takes the hashes of arc i - ahead once they are used.
+    if (i >= ahead) {
+      const std::size_t k = i - ahead;
+      const std::uint64_t* h = hashes + 2 * (k % ahead);
+      ends[2 * k] = id_nodes_.find(source_id(pending_arcs_[k]), h[0]);
+      ends[2 * k + 1] = id_nodes_.find(target_id(pending_arcs_[k]), h[1]);
+    }
+    if (i < n) {
+      std::uint64_t* h = hashes + 2 * (i % ahead);
+      h[0] = PnmlIdNodes::hash(source_id(pending_arcs_[i]));
+      h[1] = PnmlIdNodes::hash(target_id(pending_arcs_[i]));
+      id_nodes_.prefetch(h[0]);
+      id_nodes_.prefetch(h[1]);
+    }
+  }
+  constexpr std::size_t node_ahead = 8;
+  for (std::size_t k = n; k-- > 0;) {
+    if (k >= node_ahead) {
+      for (NetNode* node : {ends[2 * (k - node_ahead)], ends[2 * (k - node_ahead) + 1]}) {
+        if (node != nullptr) {
+          __builtin_prefetch(node);
+          __builtin_prefetch(&node->status);
+        }
+      }
+    }
+    resolve_arc(pending_arcs_[k], ends[2 * k], ends[2 * k + 1]);
+  }
   pending_arcs_.clear();
   arc_texts_.clear();
   id_nodes_.clear();

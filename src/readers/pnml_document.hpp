@@ -52,24 +52,33 @@ struct PendingArc {
 
 // The element identifiers of the declared places and transitions, each to
 // its node (whose address the net's name tree keeps), in one open-addressed
-// table: every arc looks up two of them.
+// table: every arc looks up two of them. The identifiers are kept in one
+// text, and a slot holds its node, so a lookup reads one slot and a few
+// bytes of that text; the arcs look up the slots of arcs further on first.
 class PnmlIdNodes {
  public:
+  static std::uint64_t hash(std::string_view id);
   // Keeps the node first given for an identifier.
   void insert(std::string_view id, NetNode& node);
-  NetNode* find(std::string_view id) const;
+  NetNode* find(std::string_view id, std::uint64_t hash) const;
+  NetNode* find(std::string_view id) const { return find(id, hash(id)); }
+  // Starts loading the slot where a lookup of that hash begins.
+  void prefetch(std::uint64_t hash) const;
   void clear();
 
  private:
   struct Slot {
     std::uint64_t hash = 0;
-    std::uint32_t entry = 0;  // position in entries_ + 1, 0 when free
+    NetNode* node = nullptr;  // null when free
+    std::uint32_t at = 0;     // the identifier in ids_
+    std::uint32_t length = 0;
   };
   std::size_t probe(std::string_view id, std::uint64_t hash) const;
   void grow();
 
   std::vector<Slot> slots_;  // a power of two of them, at most half in use
-  std::vector<std::pair<std::string, NetNode*>> entries_;
+  std::size_t used_ = 0;
+  std::string ids_;
 };
 
 enum class PnmlRecordKind : std::uint8_t { Net, Place, Transition, Arc };
@@ -121,7 +130,7 @@ class PnmlDocument {
   void declare_place_record(const PnmlOpenRecord& record);
   void declare_transition_record(const PnmlOpenRecord& record);
   void apply_marking(NetNode& place, std::string_view name, std::string_view marking_text);
-  void resolve_arc(const PendingArc& arc);
+  void resolve_arc(const PendingArc& arc, NetNode* source, NetNode* target);
 
   ParsedNet& target_;
   std::ostream& err_;
