@@ -327,15 +327,15 @@ class Explorer {
         for (std::uint32_t w = m[i]; w != 0; w &= w - 1) ++marked_in_samples_[place_of_bit(i, w)];
       }
       for (std::uint32_t w = m[i] & watch_mask_[i]; w != 0; w &= w - 1) {
-        for (const std::uint32_t t : watch_->watched_on(place_of_bit(i, w))) {
-          bool enabled = true;
-          for (std::uint32_t j = need_begin_[t]; j < need_begin_[t + 1]; ++j) {
-            if ((m[needs_[j].word] & needs_[j].bits) != needs_[j].bits) {
-              enabled = false;
-              break;
-            }
+        const std::uint32_t p = place_of_bit(i, w);
+        for (std::uint32_t k = watch_begin_[p]; k < watch_begin_[p + 1];) {
+          const WatchEntry& e = watch_entries_[k];
+          if ((m[i] & e.bits) != e.bits) {
+            k = e.run_end;  // no transition of the run is enabled
+            continue;
           }
-          if (enabled) out.push_back(static_cast<std::int32_t>(t));
+          if (needs_hold(e.transition, m)) out.push_back(static_cast<std::int32_t>(e.transition));
+          ++k;
         }
       }
     }
@@ -344,6 +344,13 @@ class Explorer {
       ++sampled_;
       if ((sampled_ & (sampled_ - 1)) == 0 && sampled_ >= watch_samples_first) rewatch();
     }
+  }
+
+  bool needs_hold(std::uint32_t t, const std::uint32_t* m) const {
+    for (std::uint32_t j = need_begin_[t]; j < need_begin_[t + 1]; ++j) {
+      if ((m[needs_[j].word] & needs_[j].bits) != needs_[j].bits) return false;
+    }
+    return true;
   }
 
   // The place of the lowest set bit of word i of a one-bit marking (place
@@ -365,11 +372,38 @@ class Explorer {
     mask_watched_places();
   }
 
+  // The entries of the watched transitions and the mask of their places.
+  // A transition's entry holds what it needs in its watched place's word;
+  // the entries of a place are ordered by that, so that one failed test
+  // passes over all the transitions that need the same there (transitions
+  // that serve one resource often need all of its places).
   void mask_watched_places() {
     const MarkingLayout& layout = graph_.layout();
+    const std::uint32_t places = net_.place_count();
     watch_mask_.assign(layout.words(), 0);
-    for (std::uint32_t p = 0; p < net_.place_count(); ++p) {
-      if (!watch_->watched_on(p).empty()) watch_mask_[layout.word_of(p)] |= 1u << layout.shift_of(p);
+    watch_begin_.assign(std::size_t{places} + 1, 0);
+    watch_entries_.clear();
+    for (std::uint32_t p = 0; p < places; ++p) {
+      const auto list = watch_->watched_on(p);
+      if (!list.empty()) watch_mask_[layout.word_of(p)] |= 1u << layout.shift_of(p);
+      const std::size_t first = watch_entries_.size();
+      for (const std::uint32_t t : list) {
+        std::uint32_t bits = 0;
+        for (std::uint32_t j = need_begin_[t]; j < need_begin_[t + 1]; ++j) {
+          if (needs_[j].word == layout.word_of(p)) bits |= needs_[j].bits;
+        }
+        watch_entries_.push_back(WatchEntry{t, bits, 0});
+      }
+      const auto begin = watch_entries_.begin() + static_cast<std::ptrdiff_t>(first);
+      std::sort(begin, watch_entries_.end(), [](const WatchEntry& a, const WatchEntry& b) {
+        return a.bits != b.bits ? a.bits < b.bits : a.transition < b.transition;
+      });
+      const auto end = static_cast<std::uint32_t>(watch_entries_.size());
+      for (std::uint32_t k = end; k-- > first;) {
+        const bool last = k + 1 == end || watch_entries_[k + 1].bits != watch_entries_[k].bits;
+        watch_entries_[k].run_end = last ? k + 1 : watch_entries_[k + 1].run_end;
+      }
+      watch_begin_[p + 1] = end;
     }
   }
 
@@ -685,6 +719,13 @@ class Explorer {
   std::vector<std::uint32_t> marked_in_samples_;
   std::uint32_t sampled_ = 0;
   std::vector<std::uint32_t> watch_mask_;  // per word: the places watched on
+  struct WatchEntry {
+    std::uint32_t transition;
+    std::uint32_t bits;     // what it needs in the watched place's word
+    std::uint32_t run_end;  // the entry after the last one that needs the same
+  };
+  std::vector<WatchEntry> watch_entries_;
+  std::vector<std::uint32_t> watch_begin_;  // per place, into watch_entries_
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;
