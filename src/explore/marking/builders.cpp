@@ -519,7 +519,10 @@ class Explorer {
     const std::uint32_t* here = graph_.marking_words(s);
     std::uint64_t most_tokens = 0;
     if (narrow) {
-      const auto tokens_here = static_cast<std::int64_t>(token_sum(layout, here));
+      // The chain ends at s, whose sum it holds.
+      const auto tokens_here = static_cast<std::int64_t>(!chain_states_.empty() && chain_states_.back() == s
+                                                             ? chain_tokens_.back()
+                                                             : token_sum(layout, here));
       for (std::size_t i = 0; i < n; ++i) {
         if (a.overflow[i] == no_state) {
           const std::int64_t tokens =
