@@ -6,12 +6,25 @@
 // remembered and makes the run end with status 1.
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 namespace vesk::cli {
+
+// The room of a stream buffer, left uninitialised: its pages are only
+// touched once used, so a stream that is never read or written costs none.
+class StreamRoom {
+ public:
+  explicit StreamRoom(std::size_t size) : data_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+  char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_;
+};
 
 // Output buffer over a file descriptor. A write that fails marks the buffer
 // failed with the system's reason, drops what it holds and sets badbit on the
@@ -43,7 +56,7 @@ class FdOutputBuffer : public std::streambuf {
   bool failed_ = false;
   int error_number_ = 0;
   std::string name_;
-  std::vector<char> buffer_;
+  StreamRoom buffer_;
 };
 
 // Input buffer over a file descriptor. A read that fails raises ReadFailure
@@ -61,7 +74,7 @@ class FdInputBuffer : public std::streambuf {
  private:
   int fd_;
   bool owns_fd_;
-  std::vector<char> buffer_;
+  StreamRoom buffer_;
 };
 
 // The current streams of the run. They change only while the positional
