@@ -4,6 +4,7 @@
 // elements end; arcs are only collected, to be resolved once the whole
 // document is known.
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -138,8 +139,9 @@ class PnmlDocument {
   std::vector<PnmlOpenRecord> open_records_;  // the first open_count_ are open
   std::size_t open_count_ = 0;
   std::string text_;
-  int text_depth_ = 0;                    // open "text" and "cn" elements: only their content is kept
-  std::vector<PendingArc> pending_arcs_;  // document order
+  int text_depth_ = 0;  // open "text" and "cn" elements: only their content is kept
+  // Document order; grown in blocks, never copied to a larger array.
+  std::deque<PendingArc> pending_arcs_;
   std::string arc_texts_;
   PnmlIdNodes id_nodes_;
   FailureCell first_failure_;

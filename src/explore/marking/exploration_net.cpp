@@ -54,6 +54,20 @@ ExplorationNet::ExplorationNet(std::uint32_t place_count, SparseMarking initial,
     : place_count_(place_count),
       transition_count_(static_cast<std::uint32_t>(transitions.size())),
       initial_(std::move(initial)) {
+  std::size_t effects = 0;
+  std::size_t conditions = 0;
+  std::size_t stopwatch = 0;
+  for (const TransitionTables& t : transitions) {
+    effects += t.effect.size();
+    conditions += t.enabling.size();
+    stopwatch += t.stopwatch.size();
+  }
+  effects_.reserve(effects);
+  conditions_.reserve(conditions);
+  stopwatch_.reserve(stopwatch);
+  effect_begin_.reserve(transitions.size() + 1);
+  condition_begin_.reserve(transitions.size() + 1);
+  stopwatch_begin_.reserve(transitions.size() + 1);
   for (const TransitionTables& t : transitions) {
     effects_.insert(effects_.end(), t.effect.begin(), t.effect.end());
     effect_begin_.push_back(static_cast<std::uint32_t>(effects_.size()));
