@@ -57,13 +57,6 @@ const char* find_attribute(const char** attributes, const char* wanted) {
   return nullptr;
 }
 
-PnmlOpenRecord new_record(PnmlRecordKind kind, const char* id) {
-  PnmlOpenRecord record;
-  record.kind = kind;
-  record.id = id;
-  return record;
-}
-
 [[noreturn]] void fail_arc(std::ostream& err, std::string_view message) {
   err << message << '\n';
   err.flush();
@@ -90,11 +83,39 @@ void PnmlDocument::fail_now(std::string_view message) {
 }
 
 PnmlOpenRecord* PnmlDocument::top_record(PnmlRecordKind kind) {
-  if (open_records_.empty() || open_records_.back().kind != kind) {
+  if (open_count_ == 0 || open_records_[open_count_ - 1].kind != kind) {
     fail_now(pnml_internal_error("element record"));
     return nullptr;
   }
-  return &open_records_.back();
+  return &open_records_[open_count_ - 1];
+}
+
+PnmlOpenRecord& PnmlDocument::open_record(PnmlRecordKind kind, const char* id) {
+  if (open_count_ == open_records_.size()) open_records_.emplace_back();
+  PnmlOpenRecord& record = open_records_[open_count_++];
+  record.kind = kind;
+  record.id = id;
+  record.name_text.clear();
+  record.label_text.clear();
+  record.marking_text = "0";
+  record.closure_text.clear();
+  record.lower_text.clear();
+  record.upper_text = "w";
+  record.arc = PendingArc{};
+  return record;
+}
+
+bool PnmlDocument::add_arc_text(const PendingArc& arc, std::string_view text, std::uint32_t& at,
+                                std::uint32_t& end) {
+  const std::size_t from = arc_texts_.size() - arc.begin;
+  if (from + text.size() >= PendingArc::none) {
+    fail_now(out_of_memory_message(Activity::reading));
+    return false;
+  }
+  arc_texts_.append(text);
+  at = static_cast<std::uint32_t>(from);
+  end = static_cast<std::uint32_t>(from + text.size());
+  return true;
 }
 
 void PnmlDocument::start_element(std::string_view name, const char** attributes) {
@@ -112,7 +133,7 @@ void PnmlDocument::start_element(std::string_view name, const char** attributes)
   const auto open_node = [&](PnmlRecordKind kind) {
     const char* id = required("id");
     if (id == nullptr) return;
-    open_records_.push_back(new_record(kind, id));
+    open_record(kind, id);
   };
 
   switch (tag) {
@@ -131,10 +152,11 @@ void PnmlDocument::start_element(std::string_view name, const char** attributes)
         const char* source = id ? required("source") : nullptr;
         const char* target = source ? required("target") : nullptr;
         if (target == nullptr) return;
-        PnmlOpenRecord record = new_record(PnmlRecordKind::Arc, id);
-        record.arc.source_id = source;
-        record.arc.target_id = target;
-        open_records_.push_back(std::move(record));
+        PendingArc& arc = open_record(PnmlRecordKind::Arc, id).arc;
+        arc.begin = arc_texts_.size();
+        std::uint32_t at = 0;
+        if (!add_arc_text(arc, source, at, arc.source_end)) return;
+        add_arc_text(arc, target, at, arc.target_end);
         return;
       }
       break;
@@ -142,7 +164,9 @@ void PnmlDocument::start_element(std::string_view name, const char** attributes)
       if (path_is({Type, Arc, Page, Net, Pnml})) {
         const char* value = required("value");
         if (value == nullptr) return;
-        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) arc->arc.type_text = value;
+        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) {
+          add_arc_text(arc->arc, value, arc->arc.type_at, arc->arc.type_end);
+        }
         return;
       }
       break;
@@ -186,33 +210,31 @@ void PnmlDocument::end_element() {
       if (path_is({Net, Pnml})) {
         if (PnmlOpenRecord* net = top_record(PnmlRecordKind::Net)) {
           target_.name = std::move(net->name_text);
-          open_records_.pop_back();
+          close_record();
         }
       }
       break;
     case Place:
       if (path_is({Place, Page, Net, Pnml})) {
         if (PnmlOpenRecord* place = top_record(PnmlRecordKind::Place)) {
-          const PnmlOpenRecord record = std::move(*place);
-          open_records_.pop_back();
-          declare_place_record(record);
+          close_record();
+          declare_place_record(*place);
         }
       }
       break;
     case Transition:
       if (path_is({Transition, Page, Net, Pnml})) {
         if (PnmlOpenRecord* transition = top_record(PnmlRecordKind::Transition)) {
-          const PnmlOpenRecord record = std::move(*transition);
-          open_records_.pop_back();
-          declare_transition_record(record);
+          close_record();
+          declare_transition_record(*transition);
         }
       }
       break;
     case Arc:
       if (path_is({Arc, Page, Net, Pnml})) {
         if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) {
-          pending_arcs_.push_back(std::move(arc->arc));
-          open_records_.pop_back();
+          pending_arcs_.push_back(arc->arc);
+          close_record();
         }
       }
       break;
@@ -230,7 +252,9 @@ void PnmlDocument::end_element() {
       } else if (path_is({Text, InitialMarking, Place, Page, Net, Pnml})) {
         record_text(PnmlRecordKind::Place, &PnmlOpenRecord::marking_text);
       } else if (path_is({Text, Inscription, Arc, Page, Net, Pnml})) {
-        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) arc->arc.weight_text = text_;
+        if (PnmlOpenRecord* arc = top_record(PnmlRecordKind::Arc)) {
+          add_arc_text(arc->arc, text_, arc->arc.weight_at, arc->arc.weight_end);
+        }
       }
       --text_depth_;
       break;
@@ -313,13 +337,19 @@ void PnmlDocument::declare_transition_record(const PnmlOpenRecord& record) {
   }
 }
 
+std::uint64_t PnmlIdNodes::hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
 std::size_t PnmlIdNodes::probe(std::string_view id, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.entry == 0) return at;
-    if (slot.hash == hash && entries_[slot.entry - 1].first == id) return at;
+    if (slot.node == nullptr) return at;
+    if (slot.hash == hash && std::string_view(ids_).substr(slot.at, slot.length) == id) return at;
   }
+}
+
+void PnmlIdNodes::prefetch(std::uint64_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
 }
 
 void PnmlIdNodes::grow() {
@@ -327,49 +357,52 @@ void PnmlIdNodes::grow() {
   slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.entry == 0) continue;
+    if (slot.node == nullptr) continue;
     std::size_t at = slot.hash & mask;
-    while (slots_[at].entry != 0) at = (at + 1) & mask;
+    while (slots_[at].node != nullptr) at = (at + 1) & mask;
     slots_[at] = slot;
   }
 }
 
 void PnmlIdNodes::insert(std::string_view id, NetNode& node) {
-  if (2 * (entries_.size() + 1) > slots_.size()) grow();
-  const std::uint64_t hash = std::hash<std::string_view>{}(id);
-  Slot& slot = slots_[probe(id, hash)];
-  if (slot.entry != 0) return;
-  entries_.emplace_back(std::string(id), &node);
-  slot = Slot{hash, static_cast<std::uint32_t>(entries_.size())};
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::uint64_t h = hash(id);
+  Slot& slot = slots_[probe(id, h)];
+  if (slot.node != nullptr) return;
+  if (ids_.size() + id.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  slot = Slot{h, &node, static_cast<std::uint32_t>(ids_.size()), static_cast<std::uint32_t>(id.size())};
+  ids_.append(id);
+  ++used_;
 }
 
-NetNode* PnmlIdNodes::find(std::string_view id) const {
+NetNode* PnmlIdNodes::find(std::string_view id, std::uint64_t hash) const {
   if (slots_.empty()) return nullptr;
-  const std::uint64_t hash = std::hash<std::string_view>{}(id);
-  const Slot& slot = slots_[probe(id, hash)];
-  return slot.entry == 0 ? nullptr : entries_[slot.entry - 1].second;
+  return slots_[probe(id, hash)].node;
 }
 
 void PnmlIdNodes::clear() {
   slots_.clear();
-  entries_.clear();
+  used_ = 0;
+  ids_.clear();
 }
 
-void PnmlDocument::resolve_arc(const PendingArc& arc) {
-  const auto end_node = [&](const std::string& id) -> NetNode& {
-    NetNode* node = id_nodes_.find(id);
-    if (node == nullptr) fail_arc(err_, "undefined arc source or target in pnml file");
-    return *node;
-  };
-  NetNode& source = end_node(arc.source_id);
-  NetNode& target = end_node(arc.target_id);
-  const auto weight = pnml_int_value(arc.weight_text, true);
-  if (!weight) fail_arc(err_, bad_int_conversion_message(arc.weight_text));
+void PnmlDocument::resolve_arc(const PendingArc& arc, NetNode* source_node, NetNode* target_node) {
+  if (source_node == nullptr || target_node == nullptr) {
+    fail_arc(err_, "undefined arc source or target in pnml file");
+  }
+  NetNode& source = *source_node;
+  NetNode& target = *target_node;
+  const std::string_view weight_text =
+      arc.weight_at == PendingArc::none ? "1" : arc_text(arc, arc.weight_at, arc.weight_end);
+  const std::string_view type_text =
+      arc.type_at == PendingArc::none ? "regular" : arc_text(arc, arc.type_at, arc.type_end);
+  const auto weight = pnml_int_value(weight_text, true);
+  if (!weight) fail_arc(err_, bad_int_conversion_message(weight_text));
   const bool source_is_place = is_place(source);
   const bool target_is_place = is_place(target);
   if (source_is_place && target_is_place) fail_arc(err_, pnml_internal_error("arc description"));
   if (source_is_place) {
-    const std::string& type = arc.type_text;
+    const std::string_view type = type_text;
     ArcKind kind;
     if (type == "regular" || type == "normal") {
       kind = ArcKind::Ordinary;
@@ -388,9 +421,9 @@ void PnmlDocument::resolve_arc(const PendingArc& arc) {
   } else if (target_is_place) {
     add_output_arc(source, *weight, target);
   } else {
-    const RelationKind kind = arc.type_text == "enabling"    ? RelationKind::Enabling
-                              : arc.type_text == "disabling" ? RelationKind::Disabling
-                                                             : RelationKind::Priority;
+    const RelationKind kind = type_text == "enabling"    ? RelationKind::Enabling
+                              : type_text == "disabling" ? RelationKind::Disabling
+                                                         : RelationKind::Priority;
     // Unlike the line notations, PNML records every relation arc, repeated
     // ones included.
     transition_node(target).relations.push_back(Relation{kind, &source, {}});
@@ -398,8 +431,46 @@ void PnmlDocument::resolve_arc(const PendingArc& arc) {
 }
 
 void PnmlDocument::resolve_arcs() {
-  for (auto arc = pending_arcs_.rbegin(); arc != pending_arcs_.rend(); ++arc) resolve_arc(*arc);
+  // The nodes of every arc are found first, each lookup some arcs after the
+  // load of its slots began; then the arcs are added, the nodes of later
+  // ones loading meanwhile. Finding changes nothing, so the failures come in
+  // the order of the adding.
+  const std::size_t n = pending_arcs_.size();
+  std::vector<NetNode*> ends(2 * n);
+  constexpr std::size_t ahead = 16;
+  std::uint64_t hashes[2 * ahead];
+  const auto source_id = [&](const PendingArc& arc) { return arc_text(arc, 0, arc.source_end); };
+  const auto target_id = [&](const PendingArc& arc) { return arc_text(arc, arc.source_end, arc.target_end); };
+  for (std::size_t i = 0; i < n + ahead; ++i) {
+    // Arc i takes the hashes of arc i - ahead once they are used.
+    if (i >= ahead) {
+      const std::size_t k = i - ahead;
+      const std::uint64_t* h = hashes + 2 * (k % ahead);
+      ends[2 * k] = id_nodes_.find(source_id(pending_arcs_[k]), h[0]);
+      ends[2 * k + 1] = id_nodes_.find(target_id(pending_arcs_[k]), h[1]);
+    }
+    if (i < n) {
+      std::uint64_t* h = hashes + 2 * (i % ahead);
+      h[0] = PnmlIdNodes::hash(source_id(pending_arcs_[i]));
+      h[1] = PnmlIdNodes::hash(target_id(pending_arcs_[i]));
+      id_nodes_.prefetch(h[0]);
+      id_nodes_.prefetch(h[1]);
+    }
+  }
+  constexpr std::size_t node_ahead = 8;
+  for (std::size_t k = n; k-- > 0;) {
+    if (k >= node_ahead) {
+      for (NetNode* node : {ends[2 * (k - node_ahead)], ends[2 * (k - node_ahead) + 1]}) {
+        if (node != nullptr) {
+          __builtin_prefetch(node);
+          __builtin_prefetch(&node->status);
+        }
+      }
+    }
+    resolve_arc(pending_arcs_[k], ends[2 * k], ends[2 * k + 1]);
+  }
   pending_arcs_.clear();
+  arc_texts_.clear();
   id_nodes_.clear();
 }
 

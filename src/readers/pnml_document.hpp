@@ -4,6 +4,7 @@
 // elements end; arcs are only collected, to be resolved once the whole
 // document is known.
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -35,39 +36,57 @@ enum class PnmlTag : std::uint8_t {
   Cn
 };
 
+// An arc as collected. Its texts lie in the document's arc text store from
+// `begin` on, at offsets from there: the source and target identifiers, then
+// the last type and inscription texts the arc gave; an arc that gave none
+// has "regular" and "1".
 struct PendingArc {
-  std::string source_id;
-  std::string target_id;
-  std::string type_text = "regular";
-  std::string weight_text = "1";
+  static constexpr std::uint32_t none = 0xffffffffu;
+  std::size_t begin = 0;
+  std::uint32_t source_end = 0;  // the target identifier follows
+  std::uint32_t target_end = 0;
+  std::uint32_t type_at = none;
+  std::uint32_t type_end = none;
+  std::uint32_t weight_at = none;
+  std::uint32_t weight_end = none;
 };
 
 // The element identifiers of the declared places and transitions, each to
 // its node (whose address the net's name tree keeps), in one open-addressed
-// table: every arc looks up two of them.
+// table: every arc looks up two of them. The identifiers are kept in one
+// text, and a slot holds its node, so a lookup reads one slot and a few
+// bytes of that text; the arcs look up the slots of arcs further on first.
 class PnmlIdNodes {
  public:
+  static std::uint64_t hash(std::string_view id);
   // Keeps the node first given for an identifier.
   void insert(std::string_view id, NetNode& node);
-  NetNode* find(std::string_view id) const;
+  NetNode* find(std::string_view id, std::uint64_t hash) const;
+  NetNode* find(std::string_view id) const { return find(id, hash(id)); }
+  // Starts loading the slot where a lookup of that hash begins.
+  void prefetch(std::uint64_t hash) const;
   void clear();
 
  private:
   struct Slot {
     std::uint64_t hash = 0;
-    std::uint32_t entry = 0;  // position in entries_ + 1, 0 when free
+    NetNode* node = nullptr;  // null when free
+    std::uint32_t at = 0;     // the identifier in ids_
+    std::uint32_t length = 0;
   };
   std::size_t probe(std::string_view id, std::uint64_t hash) const;
   void grow();
 
   std::vector<Slot> slots_;  // a power of two of them, at most half in use
-  std::vector<std::pair<std::string, NetNode*>> entries_;
+  std::size_t used_ = 0;
+  std::string ids_;
 };
 
 enum class PnmlRecordKind : std::uint8_t { Net, Place, Transition, Arc };
 
 // One open recognised element. Texts are replaced whole when the element
-// that carries them ends.
+// that carries them ends. Records are reused from element to element, so
+// their texts keep their room.
 struct PnmlOpenRecord {
   PnmlRecordKind kind = PnmlRecordKind::Net;
   std::string id;
@@ -100,19 +119,30 @@ class PnmlDocument {
  private:
   bool path_is(std::initializer_list<PnmlTag> chain) const;
   PnmlOpenRecord* top_record(PnmlRecordKind kind);
+  PnmlOpenRecord& open_record(PnmlRecordKind kind, const char* id);
+  void close_record() { --open_count_; }
+  // Appends a text of the arc being collected; false (failure written) when
+  // the arc's texts outgrow their offsets.
+  bool add_arc_text(const PendingArc& arc, std::string_view text, std::uint32_t& at, std::uint32_t& end);
+  std::string_view arc_text(const PendingArc& arc, std::uint32_t at, std::uint32_t end) const {
+    return std::string_view(arc_texts_).substr(arc.begin + at, end - at);
+  }
   void fail_now(std::string_view message);
   void declare_place_record(const PnmlOpenRecord& record);
   void declare_transition_record(const PnmlOpenRecord& record);
   void apply_marking(NetNode& place, std::string_view name, std::string_view marking_text);
-  void resolve_arc(const PendingArc& arc);
+  void resolve_arc(const PendingArc& arc, NetNode* source, NetNode* target);
 
   ParsedNet& target_;
   std::ostream& err_;
-  std::vector<PnmlTag> element_path_;  // outermost first
-  std::vector<PnmlOpenRecord> open_records_;
+  std::vector<PnmlTag> element_path_;         // outermost first
+  std::vector<PnmlOpenRecord> open_records_;  // the first open_count_ are open
+  std::size_t open_count_ = 0;
   std::string text_;
-  int text_depth_ = 0;                    // open "text" and "cn" elements: only their content is kept
-  std::vector<PendingArc> pending_arcs_;  // document order
+  int text_depth_ = 0;  // open "text" and "cn" elements: only their content is kept
+  // Document order; grown in blocks, never copied to a larger array.
+  std::deque<PendingArc> pending_arcs_;
+  std::string arc_texts_;
   PnmlIdNodes id_nodes_;
   FailureCell first_failure_;
   bool stopped_ = false;

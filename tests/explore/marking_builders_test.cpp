@@ -389,5 +389,52 @@ TEST(MarkingBuilders, ManyMarkedPlacesExploreWithoutTheInvariantShortcut) {
   EXPECT_EQ(run->result.transitions, 1);
 }
 
+// Readers and writers on a lock of one place per reader: a reader takes its
+// own, a writer takes all of them, or one of two halves that share the
+// first place. The writers' idle places, marked almost everywhere, come
+// first in the lock's word for some writers. The breadth-first expansion of
+// one-token nets must find every transition the general expansion of the
+// depth-first search finds, also once it has chosen other places to look
+// the writers up by.
+TEST(MarkingBuilders, SafeExpansionFindsEveryTransitionWhateverPlacesItWatches) {
+  constexpr std::uint32_t readers = 8;
+  constexpr std::uint32_t writers = 300;
+  // Places: the lock, then the idle and busy places of the writers, then
+  // those of the readers.
+  const auto writer_idle = [](std::uint32_t w) { return readers + 2 * w; };
+  const auto reader_idle = [](std::uint32_t r) { return readers + 2 * writers + 2 * r; };
+  SparseMarking initial;
+  for (std::uint32_t p = 0; p < readers; ++p) initial.push_back({static_cast<PlaceIndex>(p), 1});
+  for (std::uint32_t w = 0; w < writers; ++w) initial.push_back({static_cast<PlaceIndex>(writer_idle(w)), 1});
+  for (std::uint32_t r = 0; r < readers; ++r) initial.push_back({static_cast<PlaceIndex>(reader_idle(r)), 1});
+  std::vector<Tr> trs;
+  for (std::uint32_t r = 0; r < readers; ++r) {
+    trs.push_back({{{reader_idle(r), 1}, {r, 1}}, {{reader_idle(r) + 1, 1}}});
+    trs.push_back({{{reader_idle(r) + 1, 1}}, {{reader_idle(r), 1}, {r, 1}}});
+  }
+  for (std::uint32_t w = 0; w < writers; ++w) {
+    Tr start{{{writer_idle(w), 1}}, {{writer_idle(w) + 1, 1}}};
+    Tr end{{{writer_idle(w) + 1, 1}}, {{writer_idle(w), 1}}};
+    for (std::uint32_t p = 0; p < readers; ++p) {
+      const bool taken = w % 3 == 0 || p == 0 || (w % 3 == 1) == (p < readers / 2);
+      if (!taken) continue;
+      start.in.push_back({p, 1});
+      end.out.push_back({p, 1});
+    }
+    trs.push_back(start);
+    trs.push_back(end);
+  }
+  const ExplorationNet net = make_net(readers + 2 * writers + 2 * readers, initial, trs);
+  const auto breadth = explore(net, without_liveness(bfs()));
+  const auto depth = explore(net, without_liveness(dfs()));
+  EXPECT_EQ(breadth->result.outcome.kind, OutcomeKind::completed);
+  EXPECT_EQ(depth->result.outcome.kind, OutcomeKind::completed);
+  // Any set of readers at work, a writer of all alone, or a writer of a half
+  // with any set of the readers outside it (four, or three).
+  EXPECT_EQ(breadth->result.states, (1 << readers) + writers / 3 + (writers / 3) * (16 + 8));
+  EXPECT_EQ(breadth->result.states, depth->result.states);
+  EXPECT_EQ(breadth->result.transitions, depth->result.transitions);
+}
+
 }  // namespace
 }  // namespace vesk::marking

@@ -314,28 +314,98 @@ class Explorer {
 
   // The transitions enabled in the one-bit marking m, ascending: only
   // those watched on its marked places are tested, each on its input
-  // places alone.
-  void safe_enabled(const std::uint32_t* m, std::vector<std::int32_t>& out) const {
+  // places alone, a word at a time. The first markings are sampled for how often each place
+  // is marked, and the transitions are then watched on the places that the
+  // fewest of them mark: a place marked nearly everywhere would bring its
+  // transitions in at nearly every marking.
+  void safe_enabled(const std::uint32_t* m, std::vector<std::int32_t>& out) {
     const MarkingLayout& layout = graph_.layout();
+    const bool sampling = sampled_ < watch_samples_final;
     out.clear();
-    for (const std::uint32_t t : net_.unwatched()) out.push_back(static_cast<std::int32_t>(t));
+    for (const std::uint32_t t : watch_->unwatched()) out.push_back(static_cast<std::int32_t>(t));
     for (std::uint32_t i = 0; i < layout.words(); ++i) {
-      for (std::uint32_t w = m[i]; w != 0; w &= w - 1) {
-        // Place 0 is the top bit of word 0.
-        const std::uint32_t p = i * 32 + 31 - static_cast<std::uint32_t>(std::countr_zero(w));
-        for (const std::uint32_t t : net_.watched_on(p)) {
-          bool enabled = true;
-          for (const PlaceCondition& c : net_.enabling(t)) {
-            if (((m[c.place >> 5] >> (31 - (c.place & 31))) & 1u) == 0) {
-              enabled = false;
-              break;
-            }
+      if (sampling) {
+        for (std::uint32_t w = m[i]; w != 0; w &= w - 1) ++marked_in_samples_[place_of_bit(i, w)];
+      }
+      for (std::uint32_t w = m[i] & watch_mask_[i]; w != 0; w &= w - 1) {
+        const std::uint32_t p = place_of_bit(i, w);
+        for (std::uint32_t k = watch_begin_[p]; k < watch_begin_[p + 1];) {
+          const WatchEntry& e = watch_entries_[k];
+          if ((m[i] & e.bits) != e.bits) {
+            k = e.run_end;  // no transition of the run is enabled
+            continue;
           }
-          if (enabled) out.push_back(static_cast<std::int32_t>(t));
+          if (needs_hold(e.transition, m)) out.push_back(static_cast<std::int32_t>(e.transition));
+          ++k;
         }
       }
     }
     std::sort(out.begin(), out.end());
+    if (sampling) {
+      ++sampled_;
+      if ((sampled_ & (sampled_ - 1)) == 0 && sampled_ >= watch_samples_first) rewatch();
+    }
+  }
+
+  bool needs_hold(std::uint32_t t, const std::uint32_t* m) const {
+    for (std::uint32_t j = need_begin_[t]; j < need_begin_[t + 1]; ++j) {
+      if ((m[needs_[j].word] & needs_[j].bits) != needs_[j].bits) return false;
+    }
+    return true;
+  }
+
+  // The place of the lowest set bit of word i of a one-bit marking (place
+  // 0 is the top bit of word 0).
+  static std::uint32_t place_of_bit(std::uint32_t i, std::uint32_t w) {
+    return i * 32 + 31 - static_cast<std::uint32_t>(std::countr_zero(w));
+  }
+
+  // Watches each transition on its needed place marked in the fewest
+  // sampled markings (then on the one the fewest transitions need).
+  void rewatch() {
+    const std::uint32_t places = net_.place_count();
+    std::vector<std::uint64_t> cost(places);
+    for (std::uint32_t p = 0; p < places; ++p) {
+      cost[p] = (std::uint64_t{marked_in_samples_[p]} << 32) | net_.needing()[p];
+    }
+    adapted_watch_.choose(net_, cost);
+    watch_ = &adapted_watch_;
+    mask_watched_places();
+  }
+
+  // The entries of the watched transitions and the mask of their places.
+  // A transition's entry holds what it needs in its watched place's word;
+  // the entries of a place are ordered by that, so that one failed test
+  // passes over all the transitions that need the same there (transitions
+  // that serve one resource often need all of its places).
+  void mask_watched_places() {
+    const MarkingLayout& layout = graph_.layout();
+    const std::uint32_t places = net_.place_count();
+    watch_mask_.assign(layout.words(), 0);
+    watch_begin_.assign(std::size_t{places} + 1, 0);
+    watch_entries_.clear();
+    for (std::uint32_t p = 0; p < places; ++p) {
+      const auto list = watch_->watched_on(p);
+      if (!list.empty()) watch_mask_[layout.word_of(p)] |= 1u << layout.shift_of(p);
+      const std::size_t first = watch_entries_.size();
+      for (const std::uint32_t t : list) {
+        std::uint32_t bits = 0;
+        for (std::uint32_t j = need_begin_[t]; j < need_begin_[t + 1]; ++j) {
+          if (needs_[j].word == layout.word_of(p)) bits |= needs_[j].bits;
+        }
+        watch_entries_.push_back(WatchEntry{t, bits, 0});
+      }
+      const auto begin = watch_entries_.begin() + static_cast<std::ptrdiff_t>(first);
+      std::sort(begin, watch_entries_.end(), [](const WatchEntry& a, const WatchEntry& b) {
+        return a.bits != b.bits ? a.bits < b.bits : a.transition < b.transition;
+      });
+      const auto end = static_cast<std::uint32_t>(watch_entries_.size());
+      for (std::uint32_t k = end; k-- > first;) {
+        const bool last = k + 1 == end || watch_entries_[k + 1].bits != watch_entries_[k].bits;
+        watch_entries_[k].run_end = last ? k + 1 : watch_entries_[k + 1].run_end;
+      }
+      watch_begin_[p + 1] = end;
+    }
   }
 
   // Builds the masks of the safe expansion once; false when the net or the
@@ -350,11 +420,19 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     const std::size_t n = net_.transition_count();
     safe_mask_begin_.assign(1, 0);
+    need_begin_.assign(1, 0);
     for (std::uint32_t t = 0; t < n; ++t) {
       const auto inputs = net_.enabling(t);
       for (const PlaceCondition& c : inputs) {
         if (c.bounded || c.lower != 1 || c.consumed > 1) return false;
+        // Conditions come in ascending places too.
+        const std::uint32_t word = layout.word_of(c.place);
+        if (needs_.size() == need_begin_.back() || needs_.back().word != word) {
+          needs_.push_back(NeededBits{word, 0});
+        }
+        needs_.back().bits |= 1u << layout.shift_of(c.place);
       }
+      need_begin_.push_back(static_cast<std::uint32_t>(needs_.size()));
       // Effects come in ascending places, so the words they touch ascend.
       for (const MarkingCell& c : net_.effect(t)) {
         const auto p = static_cast<std::uint32_t>(c.place);
@@ -370,6 +448,8 @@ class Explorer {
       }
       safe_mask_begin_.push_back(static_cast<std::uint32_t>(safe_masks_.size()));
     }
+    marked_in_samples_.assign(net_.place_count(), 0);
+    mask_watched_places();
     safe_allowed_ = true;
     return true;
   }
@@ -424,11 +504,10 @@ class Explorer {
     // A successor covers y only if y exceeds s on no more places than the
     // successor's transition adds tokens to: most states of the chain are
     // ruled out for all successors at once.
+    const std::span<const TransitionChange> changes = transition_changes();
     std::size_t most_raised = 0;
     for (const std::int32_t t : a.transitions) {
-      std::size_t raised = 0;
-      for (const MarkingCell& c : net_.effect(static_cast<std::uint32_t>(t))) raised += c.count > 0;
-      most_raised = std::max(most_raised, raised);
+      most_raised = std::max<std::size_t>(most_raised, changes[static_cast<std::size_t>(t)].raised);
     }
     if (!load_chain(s)) {
       std::fill(a.witness_free.begin(), a.witness_free.end(), 0);
@@ -437,15 +516,22 @@ class Explorer {
     // Narrow counts are never negative, so a strictly covered marking holds
     // fewer tokens than its cover: a chain state holding at least as many as
     // every successor is covered by none.
+    // A successor's sum is that of s changed by its transition.
+    const std::uint32_t* here = graph_.marking_words(s);
     std::uint64_t most_tokens = 0;
     if (narrow) {
+      // The chain ends at s, whose sum it holds.
+      const auto tokens_here = static_cast<std::int64_t>(!chain_states_.empty() && chain_states_.back() == s
+                                                             ? chain_tokens_.back()
+                                                             : token_sum(layout, here));
       for (std::size_t i = 0; i < n; ++i) {
         if (a.overflow[i] == no_state) {
-          most_tokens = std::max(most_tokens, token_sum(layout, a.words.data() + i * words));
+          const std::int64_t tokens =
+              tokens_here + changes[static_cast<std::size_t>(a.transitions[i])].tokens;
+          most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 0)));
         }
       }
     }
-    const std::uint32_t* here = graph_.marking_words(s);
     for (std::size_t k = chain_states_.size(); k-- > 0;) {
       if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
       if (narrow && chain_tokens_[k] >= most_tokens) continue;
@@ -459,6 +545,24 @@ class Explorer {
         }
       }
     }
+  }
+
+  // Per transition, the places its firing raises and the change of the
+  // token total; built at the first use.
+  struct TransitionChange {
+    std::uint32_t raised = 0;
+    std::int64_t tokens = 0;
+  };
+  std::span<const TransitionChange> transition_changes() {
+    if (changes_.size() == net_.transition_count()) return changes_;
+    changes_.resize(net_.transition_count());
+    for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
+      for (const MarkingCell& c : net_.effect(t)) {
+        changes_[t].raised += c.count > 0;
+        changes_[t].tokens += c.count;
+      }
+    }
+    return changes_;
   }
 
   // Puts the chain of parents that the stopping test walks from s into
@@ -588,6 +692,7 @@ class Explorer {
   // The least of chain_tokens_ from the root end up to each state.
   std::vector<std::uint64_t> chain_least_tokens_;
   std::vector<StateIndex> chain_fresh_;
+  std::vector<TransitionChange> changes_;
   std::uint32_t chain_lane_bits_ = 0;
   Lookahead ahead_[2];
   bool check_chains_ = false;
@@ -602,6 +707,29 @@ class Explorer {
   };
   std::vector<SafeMask> safe_masks_;
   std::vector<std::uint32_t> safe_mask_begin_;
+  // Per transition, the places it needs a token on, by word.
+  struct NeededBits {
+    std::uint32_t word;
+    std::uint32_t bits;
+  };
+  std::vector<NeededBits> needs_;
+  std::vector<std::uint32_t> need_begin_;
+  // The watch lists of the safe expansion, chosen again after 64, 128,
+  // ... sampled markings, up to the last sample.
+  static constexpr std::uint32_t watch_samples_first = 64;
+  static constexpr std::uint32_t watch_samples_final = 256;
+  const WatchLists* watch_ = &net_.watch_lists();
+  WatchLists adapted_watch_;
+  std::vector<std::uint32_t> marked_in_samples_;
+  std::uint32_t sampled_ = 0;
+  std::vector<std::uint32_t> watch_mask_;  // per word: the places watched on
+  struct WatchEntry {
+    std::uint32_t transition;
+    std::uint32_t bits;     // what it needs in the watched place's word
+    std::uint32_t run_end;  // the entry after the last one that needs the same
+  };
+  std::vector<WatchEntry> watch_entries_;
+  std::vector<std::uint32_t> watch_begin_;  // per place, into watch_entries_
   std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;

@@ -21,32 +21,29 @@ std::vector<std::uint8_t> flatten(const std::vector<std::vector<std::uint8_t>>& 
 
 }  // namespace
 
-// Each transition is watched on the place, among those it needs a token on,
-// that the fewest transitions need: the shorter the lists, the fewer
-// transitions a marked place brings in.
-void ExplorationNet::build_watch_lists() {
-  std::vector<std::uint32_t> needing(place_count_, 0);
-  for (const PlaceCondition& c : conditions_) needing[c.place] += c.lower >= 1;
-  std::vector<std::uint32_t> watch(transition_count_, place_count_);
-  for (std::uint32_t t = 0; t < transition_count_; ++t) {
-    for (const PlaceCondition& c : enabling(t)) {
-      if (c.lower >= 1 && (watch[t] == place_count_ || needing[c.place] < needing[watch[t]]))
-        watch[t] = c.place;
+void WatchLists::choose(const ExplorationNet& net, std::span<const std::uint64_t> cost) {
+  const std::uint32_t places = net.place_count();
+  const std::uint32_t transitions = net.transition_count();
+  std::vector<std::uint32_t> watch(transitions, places);
+  for (std::uint32_t t = 0; t < transitions; ++t) {
+    for (const PlaceCondition& c : net.enabling(t)) {
+      if (c.lower >= 1 && (watch[t] == places || cost[c.place] < cost[watch[t]])) watch[t] = c.place;
     }
   }
-  watch_begin_.assign(std::size_t{place_count_} + 1, 0);
-  for (std::uint32_t t = 0; t < transition_count_; ++t) {
-    if (watch[t] == place_count_) {
+  begin_.assign(std::size_t{places} + 1, 0);
+  unwatched_.clear();
+  for (std::uint32_t t = 0; t < transitions; ++t) {
+    if (watch[t] == places) {
       unwatched_.push_back(t);
     } else {
-      ++watch_begin_[watch[t] + 1];
+      ++begin_[watch[t] + 1];
     }
   }
-  for (std::uint32_t p = 0; p < place_count_; ++p) watch_begin_[p + 1] += watch_begin_[p];
-  watched_.resize(watch_begin_[place_count_]);
-  std::vector<std::uint32_t> next(watch_begin_.begin(), watch_begin_.end() - 1);
-  for (std::uint32_t t = 0; t < transition_count_; ++t) {
-    if (watch[t] != place_count_) watched_[next[watch[t]]++] = t;
+  for (std::uint32_t p = 0; p < places; ++p) begin_[p + 1] += begin_[p];
+  watched_.resize(begin_[places]);
+  std::vector<std::uint32_t> next(begin_.begin(), begin_.end() - 1);
+  for (std::uint32_t t = 0; t < transitions; ++t) {
+    if (watch[t] != places) watched_[next[watch[t]]++] = t;
   }
 }
 
@@ -57,6 +54,20 @@ ExplorationNet::ExplorationNet(std::uint32_t place_count, SparseMarking initial,
     : place_count_(place_count),
       transition_count_(static_cast<std::uint32_t>(transitions.size())),
       initial_(std::move(initial)) {
+  std::size_t effects = 0;
+  std::size_t conditions = 0;
+  std::size_t stopwatch = 0;
+  for (const TransitionTables& t : transitions) {
+    effects += t.effect.size();
+    conditions += t.enabling.size();
+    stopwatch += t.stopwatch.size();
+  }
+  effects_.reserve(effects);
+  conditions_.reserve(conditions);
+  stopwatch_.reserve(stopwatch);
+  effect_begin_.reserve(transitions.size() + 1);
+  condition_begin_.reserve(transitions.size() + 1);
+  stopwatch_begin_.reserve(transitions.size() + 1);
   for (const TransitionTables& t : transitions) {
     effects_.insert(effects_.end(), t.effect.begin(), t.effect.end());
     effect_begin_.push_back(static_cast<std::uint32_t>(effects_.size()));
@@ -65,7 +76,10 @@ ExplorationNet::ExplorationNet(std::uint32_t place_count, SparseMarking initial,
     stopwatch_.insert(stopwatch_.end(), t.stopwatch.begin(), t.stopwatch.end());
     stopwatch_begin_.push_back(static_cast<std::uint32_t>(stopwatch_.size()));
   }
-  build_watch_lists();
+  needing_.assign(place_count_, 0);
+  for (const PlaceCondition& c : conditions_) needing_[c.place] += c.lower >= 1;
+  const std::vector<std::uint64_t> cost(needing_.begin(), needing_.end());
+  watch_.choose(*this, cost);
   priority_ = flatten(priority, transition_count_);
   disabling_ = flatten(disabling, transition_count_);
 }

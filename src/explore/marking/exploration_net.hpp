@@ -15,6 +15,30 @@ struct Net;
 
 namespace vesk::marking {
 
+class ExplorationNet;
+
+// The transitions that need a token on a place, looked up through it: every
+// transition that needs a token somewhere is watched on exactly one such
+// place, so the transitions enabled in a marking are among those watched on
+// its marked places and the unwatched ones (which need no token). The fewer
+// markings mark a watched place, the fewer transitions an expansion tests.
+class WatchLists {
+ public:
+  // Watches each transition on the place, among those it needs a token on,
+  // of the least cost (on a tie, the first of them).
+  void choose(const ExplorationNet& net, std::span<const std::uint64_t> cost);
+
+  std::span<const std::uint32_t> watched_on(std::uint32_t place) const {
+    return {watched_.data() + begin_[place], begin_[place + 1] - begin_[place]};
+  }
+  std::span<const std::uint32_t> unwatched() const { return unwatched_; }
+
+ private:
+  std::vector<std::uint32_t> begin_;
+  std::vector<std::uint32_t> watched_;
+  std::vector<std::uint32_t> unwatched_;
+};
+
 // One condition of a transition on one place: the count must be at least
 // `lower` and, when `bounded`, below `upper`. `consumed` is the input weight.
 struct PlaceCondition {
@@ -60,15 +84,14 @@ class ExplorationNet {
   const DataModuleBinding* data_module() const { return data_module_; }
   void set_data_module(const DataModuleBinding* binding) { data_module_ = binding; }
 
-  // The transitions that need a token on `place` to be enabled and are
-  // looked up through it: every transition that needs a token somewhere is
-  // watched on exactly one such place, so the transitions enabled in a
-  // marking are among those watched on its marked places and the
-  // unwatched ones (which need no token).
-  std::span<const std::uint32_t> watched_on(std::uint32_t place) const {
-    return {watched_.data() + watch_begin_[place], watch_begin_[place + 1] - watch_begin_[place]};
-  }
-  std::span<const std::uint32_t> unwatched() const { return unwatched_; }
+  // Each transition watched on its needed place that the fewest
+  // transitions need: the shorter the lists, the fewer transitions a marked
+  // place brings in.
+  const WatchLists& watch_lists() const { return watch_; }
+  std::span<const std::uint32_t> watched_on(std::uint32_t place) const { return watch_.watched_on(place); }
+  std::span<const std::uint32_t> unwatched() const { return watch_.unwatched(); }
+  // Per place, how many transitions need a token on it.
+  std::span<const std::uint32_t> needing() const { return needing_; }
   // Some transition has a transition of priority over it.
   bool has_priorities() const { return !priority_.empty(); }
 
@@ -80,8 +103,6 @@ class ExplorationNet {
   }
 
  private:
-  void build_watch_lists();
-
   std::uint32_t place_count_ = 0;
   std::uint32_t transition_count_ = 0;
   SparseMarking initial_;
@@ -91,9 +112,8 @@ class ExplorationNet {
   std::vector<PlaceCondition> conditions_;
   std::vector<std::uint32_t> stopwatch_begin_{0};
   std::vector<PlaceCondition> stopwatch_;
-  std::vector<std::uint32_t> watch_begin_;
-  std::vector<std::uint32_t> watched_;
-  std::vector<std::uint32_t> unwatched_;
+  std::vector<std::uint32_t> needing_;
+  WatchLists watch_;
   std::vector<std::uint8_t> priority_;
   std::vector<std::uint8_t> disabling_;
   const DataModuleBinding* data_module_ = nullptr;

@@ -17,6 +17,7 @@ ExplorationNet make_exploration_net(const Net& net) {
   for (std::size_t t = 0; t < tables.size(); ++t) {
     TransitionTables& tt = tables[t];
     tt.effect = net.delta[t];
+    tt.enabling.reserve(net.input_conditions[t].size());
     for (const InputCondition& c : net.input_conditions[t]) {
       tt.enabling.push_back(condition(c.place, c.consume, c.need, c.inhibitor));
     }
