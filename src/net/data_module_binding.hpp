@@ -67,6 +67,12 @@ struct DataModuleBinding {
 
   // Whether the guard of t lets it fire with `word` (no guard: it does).
   bool admits(std::size_t t, DataWord word) const { return guards[t] == nullptr || guards[t](word) != 0; }
+  // Drops from `list` the transitions whose guards refuse `word`, each guard
+  // asked once.
+  template <class Transition>
+  void keep_admitted(std::vector<Transition>& list, DataWord word) const {
+    std::erase_if(list, [&](Transition t) { return !admits(static_cast<std::size_t>(t), word); });
+  }
   // The word after firing t from `word`; the action runs once per call.
   DataWord after(std::size_t t, DataWord word) const {
     return actions[t] == nullptr ? word : actions[t](word);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "explore/store/marking_tree.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -76,18 +77,6 @@ PackedDomain stored_domain(const ClassGraph& g, ClassIndex s) {
 // differing (place, count) pair decides, the smaller place being the smaller
 // marking, then the smaller count; a proper prefix is the smaller.
 MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
-
-// The order of the data-state tree (a graph of data states) of a stored
-// state against a candidate: without the stopping test the words first, as
-// signed numbers, then the pair order of the markings; with it the covering
-// order of the markings first, then the words. The stopping test looks at
-// the markings alone: a candidate covers a stored state only when its
-// marking is strictly larger.
-inline MarkingOrder compare_data_words(DataWord stored, DataWord candidate) {
-  const auto x = static_cast<std::int64_t>(stored);
-  const auto y = static_cast<std::int64_t>(candidate);
-  return x < y ? MarkingOrder::less : (x > y ? MarkingOrder::greater : MarkingOrder::equal);
-}
 
 // The class trees' nodes, node i standing for class i. The hash sits beside
 // the links so that a descent step reads one node (the store's hot loop is
@@ -338,30 +327,25 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
   MarkingNode found = no_marking;
   ClassIndex covered = no_class;
   const bool data_states = graph_->data_states();
+  // The data-state order of a stored state against the candidate; the
+  // stopping test looks at the markings alone: a candidate covers a stored
+  // state only when its marking is strictly larger.
   const auto step = [&](AvlNodes::Ref node) {
     const SparseMarkingView stored = graph_->marking_of(node);
-    if (!settings_.stopping_test) {
-      MarkingOrder o = MarkingOrder::equal;
-      if (data_states) o = compare_data_words(graph_->data_word_of(node), c.data);
-      if (o == MarkingOrder::equal) o = compare_pair_order(stored, c.marking);
-      if (o == MarkingOrder::equal) {
-        found = node;
-        return AvlStep::stop;
-      }
-      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
+    bool strictly_covered = false;
+    const MarkingOrder o =
+        store::state_order(data_states, settings_.stopping_test, graph_->data_word_of(node), c.data, [&] {
+          if (!settings_.stopping_test) return compare_pair_order(stored, c.marking);
+          const MarkingComparison mc = compare_markings(stored, c.marking);
+          strictly_covered = mc.covered && mc.order == MarkingOrder::less;
+          return mc.order;
+        });
+    if (o == MarkingOrder::equal) {
+      found = node;
+      return AvlStep::stop;
     }
-    const MarkingComparison mc = compare_markings(stored, c.marking);
-    if (mc.order == MarkingOrder::equal) {
-      const MarkingOrder o =
-          data_states ? compare_data_words(graph_->data_word_of(node), c.data) : MarkingOrder::equal;
-      if (o == MarkingOrder::equal) {
-        found = node;
-        return AvlStep::stop;
-      }
-      return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
-    }
-    if (mc.order == MarkingOrder::greater) return AvlStep::left;
-    if (mc.covered && is_ancestor(class_roots_[node], parent)) {
+    if (o == MarkingOrder::greater) return AvlStep::left;
+    if (strictly_covered && is_ancestor(class_roots_[node], parent)) {
       covered = class_roots_[node];
       return AvlStep::stop;
     }
@@ -404,18 +388,14 @@ void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
     const MarkingNode m = graph_->marking_node(s);
     const SparseMarkingView marking = graph_->marking_of(m);
     const DataWord data = graph_->data_word_of(m);
-    // The order of insert_class: the word first without the stopping test,
-    // after the marking with it.
+    // The order of insert_class.
     const auto marking_step = [&](AvlNodes::Ref node) {
       const SparseMarkingView stored = graph_->marking_of(node);
-      const MarkingOrder word = compare_data_words(graph_->data_word_of(node), data);
-      MarkingOrder o = MarkingOrder::equal;
-      if (settings_.stopping_test) {
-        o = compare_markings(stored, marking).order;
-        if (o == MarkingOrder::equal) o = word;
-      } else {
-        o = word != MarkingOrder::equal ? word : compare_pair_order(stored, marking);
-      }
+      const MarkingOrder o = store::state_order(
+          graph_->data_states(), settings_.stopping_test, graph_->data_word_of(node), data, [&] {
+            return settings_.stopping_test ? compare_markings(stored, marking).order
+                                           : compare_pair_order(stored, marking);
+          });
       if (o == MarkingOrder::equal) return AvlStep::stop;
       return o == MarkingOrder::greater ? AvlStep::left : AvlStep::right;
     };

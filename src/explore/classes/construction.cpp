@@ -78,13 +78,8 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
                                              ClassInsertResult& r, ExplorationOutcome& outcome) {
   const PackedDomain k = graph_.domain(c);
   const SparseMarkingView m = graph_.marking(c);
-  // The action runs once per firing: modules may count or allocate.
   DataFiring data;
-  if constexpr (data_states) {
-    const DataWord before = graph_.data_word(c);
-    data = DataFiring{net_.data_module.get(), before,
-                      net_.data_module->after(static_cast<std::size_t>(t), before)};
-  }
+  if constexpr (data_states) data = data_firing(*net_.data_module, t, graph_.data_word(c));
   std::span<const TransitionIndex> disabled;
   std::span<const TransitionIndex> newly_enabled;
   if constexpr (Traits::instances) {

@@ -166,9 +166,7 @@ InitialClass initial_class(const Net& net, const InitialClassSettings& settings,
   const DynamicTiming* timing = &static_timing;
   if (data.module != nullptr) {
     start.data = data.module->initial_data;
-    std::erase_if(scratch.transitions, [&](TransitionIndex t) {
-      return !data.module->admits(static_cast<std::size_t>(t), start.data);
-    });
+    data.module->keep_admitted(scratch.transitions, start.data);
     if (data.timing != nullptr) timing = data.timing;
   }
   start.domain = settings.clock_space

@@ -53,6 +53,12 @@ struct DataFiring {
   DataWord after = 0;
 };
 
+// The data words of firing t from the word `before`: the action runs here,
+// once per firing (modules may count or allocate).
+inline DataFiring data_firing(const DataModuleBinding& module, TransitionIndex t, DataWord before) {
+  return DataFiring{&module, before, module.after(static_cast<std::size_t>(t), before)};
+}
+
 // R and N of firing t (an element of T) from M, into out.disabled and
 // out.newly_enabled. No -b test: successor_marking, made first, has checked
 // the successor (a count past the int32 range raises CountOverflow here).

@@ -89,10 +89,8 @@ class EssentialExplorer {
     }
     DataWord data = 0;
     if constexpr (data_states) {
-      const DataModuleBinding& module = *net_.data_module;
-      data = module.initial_data;
-      std::erase_if(enabled,
-                    [&](TransitionIndex t) { return !module.admits(static_cast<std::size_t>(t), data); });
+      data = net_.data_module->initial_data;
+      net_.data_module->keep_admitted(enabled, data);
     }
     const std::vector<std::int32_t> clocks(enabled.size(), 0);
     const InsertOutcome r =

@@ -174,10 +174,7 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
     }
   }
   classes::DataFiring data;
-  if (settings.module != nullptr) {
-    data = classes::DataFiring{settings.module, state.data,
-                               settings.module->after(static_cast<std::size_t>(t), state.data)};
-  }
+  if (settings.module != nullptr) data = classes::data_firing(*settings.module, t, state.data);
   if (same_firing && (settings.module == nullptr || data.after == scratch.data)) {
     write_clocks(net, state, d, scratch);
     return std::nullopt;

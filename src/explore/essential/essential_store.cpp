@@ -155,22 +155,14 @@ InsertOutcome EssentialStore::insert_in_trees(const EssentialCandidate& c, State
   const bool data_states = states.data_states();
   const auto order_of = [&](AvlNodes::Ref node) {
     const SparseMarkingView stored = states.marking_of(node);
-    const MarkingOrder o = [&] {
-      if (!settings_.stopping_test) {
-        if (data_states) {
-          const MarkingOrder words = classes::compare_data_words(states.data_word_of(node), c.data);
-          if (words != MarkingOrder::equal) return words;
-        }
-        return classes::compare_pair_order(stored, c.marking);
-      }
-      const MarkingComparison mc = compare_markings(stored, c.marking);
-      // Equal markings cover nothing, whatever their words.
-      covered = mc.covered && mc.order != MarkingOrder::equal;
-      if (mc.order == MarkingOrder::equal && data_states) {
-        return classes::compare_data_words(states.data_word_of(node), c.data);
-      }
-      return mc.order;
-    }();
+    const MarkingOrder o =
+        store::state_order(data_states, settings_.stopping_test, states.data_word_of(node), c.data, [&] {
+          if (!settings_.stopping_test) return classes::compare_pair_order(stored, c.marking);
+          const MarkingComparison mc = compare_markings(stored, c.marking);
+          // Equal markings cover nothing, whatever their words.
+          covered = mc.covered && mc.order != MarkingOrder::equal;
+          return mc.order;
+        });
     if (o == MarkingOrder::equal) return store::Order::equal;
     return o == MarkingOrder::greater ? store::Order::less : store::Order::greater;
   };

@@ -112,9 +112,7 @@ ExpansionOutcome enabled_transitions(const ExplorationNet& net, const ExpansionR
 }
 
 void keep_admitted(const StateData& data, std::vector<std::int32_t>& list) {
-  if (data.module == nullptr || list.empty()) return;
-  std::erase_if(list,
-                [&](std::int32_t t) { return !data.module->admits(static_cast<std::size_t>(t), data.word); });
+  if (data.module != nullptr) data.module->keep_admitted(list, data.word);
 }
 
 ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& rule,

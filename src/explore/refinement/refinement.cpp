@@ -23,8 +23,7 @@ std::optional<PlaceIndex> fire_transition_u_data(const Net& net, SparseMarkingVi
                                                  MarkingWorkspace& workspace, DataFiringScratch& work) {
   if (net.data_module == nullptr) throw InternalError("data states of a net without data, please report it");
   if (const auto place = classes::successor_marking(net, marking, t, bound, work.successor)) return place;
-  const DataModuleBinding& module = *net.data_module;
-  const classes::DataFiring data{&module, word, module.after(static_cast<std::size_t>(t), word)};
+  const classes::DataFiring data = classes::data_firing(*net.data_module, t, word);
   classes::fire_transition_sparse(net, context, workspace, transitions, t, marking, work.firing, &data);
   return std::nullopt;
 }

@@ -75,7 +75,7 @@ class StepExplorer {
       outcome = {OutcomeKind::fbound_underflow};
       return false;
     }
-    if (net_.data != nullptr) keep_admitted(g_.store.data_word(e));
+    if (net_.data != nullptr) net_.data->keep_admitted(enabled_, g_.store.data_word(e));
     if (rule_ == StepRule::Vq) note_fired();
     enabled_u_.assign(enabled_.begin(), enabled_.end());
     compute_covering_steps(settings_.observable, components_, enabled_u_, rule_, scratch_, steps_);
@@ -163,12 +163,6 @@ class StepExplorer {
     throw InternalError("step effect overflow without an overflowing place, please report it");
   }
   bool statistics() const { return settings_.statistics && settings_.error != nullptr; }
-
-  // The enabled transitions whose guards admit the word, each guard asked once.
-  void keep_admitted(DataWord word) {
-    std::erase_if(enabled_,
-                  [&](TransitionIndex t) { return !net_.data->admits(static_cast<std::size_t>(t), word); });
-  }
 
   // The word after a step (its transitions in ascending order): their
   // actions one after the other, each once per occurrence.

@@ -138,12 +138,9 @@ classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c,
                                                           ExplorationOutcome& outcome) {
   const std::span<const TransitionIndex> e = graph_.transitions(c);
   const SparseMarkingView m = graph_.marking(c);
-  // The action runs once per firing: modules may count or allocate.
   classes::DataFiring data;
   if constexpr (data_states) {
-    const DataWord before = graph_.data_word(c);
-    data = classes::DataFiring{net_.data_module.get(), before,
-                               net_.data_module->after(static_cast<std::size_t>(t), before)};
+    data = classes::data_firing(*net_.data_module, t, graph_.data_word(c));
     classes::fire_transition_sparse(net_, settings_.firing, workspace_, e, t, m, firing_, &data);
   } else {
     classes::fire_transition_sparse(net_, settings_.firing, workspace_, e, t, m, firing_);

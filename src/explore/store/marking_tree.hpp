@@ -29,25 +29,29 @@ enum class Order : std::int8_t { less = -1, equal = 0, greater = 1 };
 
 enum class TreeAnswer : std::uint8_t { found, inserted, witness };
 
-// The order of a new data word against a stored one, read as signed numbers.
-inline Order word_order(DataWord a, DataWord b) {
+// The order of two data words, read as signed numbers, in the order type of
+// the store that asks (a new word against a stored one, or the other way).
+template <class O = Order>
+O word_order(DataWord a, DataWord b) {
   const auto x = static_cast<std::int64_t>(a);
   const auto y = static_cast<std::int64_t>(b);
-  return x < y ? Order::less : (x > y ? Order::greater : Order::equal);
+  return x < y ? O::less : (x > y ? O::greater : O::equal);
 }
 
-// The order of a new data state against a stored one: the words first
-// without a stopping test, the markings first with it (the covering order
-// then decides, the words only between equal markings).
-template <class MarkingOrder>
-Order state_order(bool data_states, bool covering, DataWord a, DataWord b, MarkingOrder&& marking_order) {
+// The order of two data states: the words first without a stopping test,
+// the markings first with it (the covering order then decides, the words
+// only between equal markings). The words a and b stand in the order that
+// marking_order compares the markings.
+template <class MarkingOrderOf>
+auto state_order(bool data_states, bool covering, DataWord a, DataWord b, MarkingOrderOf&& marking_order) {
+  using O = decltype(marking_order());
   if (!data_states) return marking_order();
   if (!covering) {
-    const Order o = word_order(a, b);
-    return o != Order::equal ? o : marking_order();
+    const O o = word_order<O>(a, b);
+    return o != O::equal ? o : marking_order();
   }
-  const Order o = marking_order();
-  return o != Order::equal ? o : word_order(a, b);
+  const O o = marking_order();
+  return o != O::equal ? o : word_order<O>(a, b);
 }
 
 template <class Ref>
