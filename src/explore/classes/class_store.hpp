@@ -17,14 +17,21 @@
 //   static int order(const PackedDomain& stored, const PackedDomain& candidate)
 //     -1, 0 or 1: the stored domain before, equal to, or after the candidate;
 //   static bool includes(const PackedDomain& outer, const PackedDomain& inner);
-// and, when a stored class's domain is not its packed firing domain,
-//   static PackedDomain stored(const ClassGraph& g, ClassIndex s).
+// when a stored class's domain is not its packed firing domain,
+//   static PackedDomain stored(const ClassGraph& g, ClassIndex s);
+// and, optionally, a summary that inclusion can only keep or grow:
+//   static std::uint64_t signature(const PackedDomain& d)
+//     includes(outer, inner) implies no bit of outer's outside inner's.
+// With a signature the inclusion sweep reads the store's inclusion lists in
+// place of the class tree, with the same answer; without one (the
+// polyhedra, whose library sees every comparison) it walks the tree.
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "explore/classes/inclusion_lists.hpp"
 #include "explore/store/marking_tree.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
@@ -132,7 +139,7 @@ class ClassStore {
   bool isavl() const;
   std::uint64_t space_size() const {
     return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() +
-           index_.capacity() * sizeof(IndexEntry) + graph_->space_size();
+           index_.capacity() * sizeof(IndexEntry) + lists_.bytes() + graph_->space_size();
   }
   // Drops the trees; the classes stay in the graph.
   void release() {
@@ -143,6 +150,7 @@ class ClassStore {
     class_roots_.shrink_to_fit();
     index_.clear();
     index_.shrink_to_fit();
+    lists_.clear();
     root_ = AvlNodes::nil;
   }
 
@@ -169,6 +177,23 @@ class ClassStore {
   // Under inclusion: a stored class including the candidate (no_class when
   // none); otherwise fills included_ with the classes the candidate includes.
   ClassIndex sweep_included_classes(ClassIndex root, const PackedDomain& candidate);
+  // The same answer from m's inclusion list; included_at_ receives the
+  // list positions of included_, ascending.
+  ClassIndex sweep_listed_classes(MarkingNode m, const PackedDomain& candidate, std::uint64_t signature);
+
+  // The inclusion lists hold the live classes of every class tree while the
+  // store compares by inclusion and its trees are those its insertions made.
+  static constexpr bool signed_domains = requires(const PackedDomain& d) { Domains::signature(d); };
+  bool listing() const { return signed_domains && settings_.inclusion && !lists_stale_; }
+  static std::uint64_t signature_of(const PackedDomain& d) {
+    if constexpr (signed_domains) {
+      return Domains::signature(d);
+    } else {
+      return 0;
+    }
+  }
+  // Lists the live classes of every class tree again (after a re-entry).
+  void relist_classes();
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
@@ -183,6 +208,9 @@ class ClassStore {
   bool released_ = false;
   std::vector<ClassIndex> sweep_stack_;
   std::vector<ClassIndex> included_;
+  InclusionLists lists_;
+  bool lists_stale_ = false;
+  std::vector<std::uint32_t> included_at_;
 
   // Without inclusion the class trees are only searched for an equal class,
   // which this index finds in a probe or two; the trees are still built
@@ -235,6 +263,7 @@ ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassI
   const ClassIndex s = new_class(m, c, parent);
   class_roots_[m] = s;
   if (indexed_) add_indexed(s, index_key(m, c.hash, c.bounds, c.keys));
+  if (listing()) lists_.add(m, s, signature_of(PackedDomain{c.hash, c.bounds, c.keys, c.transitions}));
   return s;
 }
 
@@ -267,9 +296,66 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root, const Pa
 }
 
 template <class Domains>
+ClassIndex ClassStore<Domains>::sweep_listed_classes(MarkingNode m, const PackedDomain& candidate,
+                                                     std::uint64_t signature) {
+  included_.clear();
+  included_at_.clear();
+  const std::span<const std::uint64_t> signatures = lists_.signatures(m);
+  const std::span<const ClassIndex> members = lists_.classes(m);
+  ClassIndex including = no_class;
+  for (std::size_t p = 0; p < signatures.size(); ++p) {
+    const std::uint64_t stored = signatures[p];
+    const bool may_include = (stored & ~signature) == 0;
+    const bool may_be_included = (signature & ~stored) == 0;
+    if (!may_include && !may_be_included) continue;
+    const ClassIndex s = members[p];
+    const PackedDomain d = stored_domain<Domains>(*graph_, s);
+    if (may_include && Domains::includes(d, candidate) &&
+        (including == no_class || Domains::order(d, stored_domain<Domains>(*graph_, including)) < 0)) {
+      including = s;
+    }
+    if (may_be_included && Domains::includes(candidate, d)) {
+      included_.push_back(s);
+      included_at_.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  if (including == no_class) return no_class;
+  // The tree's sweep meets the classes in its order and stops at the first
+  // including one, unless a class that the candidate includes came before.
+  const PackedDomain first = stored_domain<Domains>(*graph_, including);
+  for (const ClassIndex s : included_) {
+    if (Domains::order(stored_domain<Domains>(*graph_, s), first) < 0) return no_class;
+  }
+  included_.clear();
+  included_at_.clear();
+  changed_ = true;
+  return including;
+}
+
+template <class Domains>
+void ClassStore<Domains>::relist_classes() {
+  lists_.clear();
+  lists_stale_ = false;
+  for (MarkingNode m = 0; m < class_roots_.size(); ++m) {
+    sweep_stack_.clear();
+    if (class_roots_[m] != ClassTreeNodes::nil) sweep_stack_.push_back(class_roots_[m]);
+    while (!sweep_stack_.empty()) {
+      const ClassIndex s = sweep_stack_.back();
+      sweep_stack_.pop_back();
+      if (class_nodes_.left(s) != ClassTreeNodes::nil) sweep_stack_.push_back(class_nodes_.left(s));
+      if (class_nodes_.right(s) != ClassTreeNodes::nil) sweep_stack_.push_back(class_nodes_.right(s));
+      if (graph_->status(s) != ClassStatus::subsumed) {
+        lists_.add(m, s, signature_of(stored_domain<Domains>(*graph_, s)));
+      }
+    }
+  }
+}
+
+template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const ClassCandidate& c,
                                                             ClassIndex parent, bool by_inclusion) {
   PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  const std::uint64_t signature = by_inclusion || listing() ? signature_of(candidate) : 0;
   std::uint64_t key = 0;
   if (indexed_) {
     key = index_key(m, c.hash, c.bounds, c.keys);
@@ -297,7 +383,10 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
       if (s == AvlStep::stop) return {ClassInsertKind::existing, graph_->live_class(found)};
       at = s == AvlStep::right ? class_nodes_.right(at) : class_nodes_.left(at);
     }
-    const ClassIndex including = sweep_included_classes(root, candidate);
+    const bool lists = signed_domains && settings_.inclusion;
+    if (lists && lists_stale_) relist_classes();
+    const ClassIndex including =
+        lists ? sweep_listed_classes(m, candidate, signature) : sweep_included_classes(root, candidate);
     if (including != no_class) {
       // The candidate consumed its id although it is not stored.
       creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
@@ -317,7 +406,13 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     changed_ = true;
     subsumed_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(subsumed_counter_) + 1u);
   }
+  if (listing()) {
+    // From the last position, so that the entries still to remove stay put.
+    for (std::size_t i = included_at_.size(); i-- > 0;) lists_.remove(m, included_at_[i]);
+    lists_.add(m, created, signature);
+  }
   included_.clear();
+  included_at_.clear();
   return {ClassInsertKind::added, created};
 }
 
@@ -375,6 +470,10 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
 template <class Domains>
 void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
   included_.clear();
+  included_at_.clear();
+  // Listed again only if an insertion by inclusion comes.
+  lists_.clear();
+  lists_stale_ = true;
   for (std::size_t i = 0; i < marking_nodes_.size(); ++i) {
     marking_nodes_.set_links(static_cast<AvlNodes::Ref>(i), AvlNodes::nil, AvlNodes::nil, 1);
   }

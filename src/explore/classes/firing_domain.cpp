@@ -175,6 +175,37 @@ bool domain_includes(const PackedDomain& outer, const PackedDomain& inner) {
   return true;
 }
 
+template <class Form>
+std::uint64_t domain_signature(const PackedDomain& domain) {
+  const std::size_t n = domain.dimension();
+  const auto lower = domain.lower();
+  const auto upper = domain.upper();
+  const auto listed = domain.listed();
+  const auto keys = domain.keys;
+  const auto zero = Form::wide(Form::zero);
+  std::uint64_t signature = 0;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool finite = !Form::is_plus_infinity(upper[i]);
+    if (finite || Form::lower_below(zero, Form::wide(lower[i]))) signature |= std::uint64_t{1} << ((i * n + i) & 63);
+    // A row with an infinite upper bound is infinite off the diagonal.
+    if (!finite) continue;
+    // An entry is at most 0 when its value is (whether open or closed); an
+    // implied entry upper[i] - lower[j] is when upper[i] is at most lower[j].
+    const std::int32_t u = Form::value(upper[i]);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const std::size_t position = i * n + j;
+      while (k < keys.size() && static_cast<std::size_t>(keys[k]) < position) ++k;
+      const bool at_most_zero = k < keys.size() && static_cast<std::size_t>(keys[k]) == position
+                                    ? Form::value(listed[k]) <= 0
+                                    : u <= Form::value(lower[j]);
+      signature |= std::uint64_t{at_most_zero} << (position & 63);
+    }
+  }
+  return signature;
+}
+
 // ---------------------------------------------------------------------------
 // Tightening
 
@@ -226,6 +257,8 @@ template DomainOrder compare_domains<IntegerBounds>(const PackedDomain&, const P
 template DomainOrder compare_domains<TimeBounds>(const PackedDomain&, const PackedDomain&);
 template bool domain_includes<IntegerBounds>(const PackedDomain&, const PackedDomain&);
 template bool domain_includes<TimeBounds>(const PackedDomain&, const PackedDomain&);
+template std::uint64_t domain_signature<IntegerBounds>(const PackedDomain&);
+template std::uint64_t domain_signature<TimeBounds>(const PackedDomain&);
 template void scan_transition_bounds<IntegerBounds>(FiringDomain&);
 template void scan_transition_bounds<TimeBounds>(FiringDomain&);
 
