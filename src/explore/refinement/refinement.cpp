@@ -266,8 +266,19 @@ void ClassRefinement<S>::refine_classes_u(ClassIndex n) {
       if (target != no_class) g_.remove_predecessor(target, n);
     }
   }
+  // The index slots are asked for a few edges ahead, so that their misses
+  // overlap.
+  constexpr std::size_t ahead = 6;
   for (const ClassIndex c : created_) {
-    for (std::size_t i = 0; i < g_.edge_count(n); ++i) {
+    const std::size_t count = g_.edge_count(n);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + ahead < count) {
+        const ClassIndex later = g_.edge(n, i + ahead).target;
+        if (later != no_class) {
+          g_.prefetch_predecessor(later, n);
+          g_.prefetch_predecessor(later, c);
+        }
+      }
       const ClassIndex target = g_.edge(n, i).target;
       if (target == no_class || !g_.live(target)) continue;
       g_.remove_predecessor(target, n);

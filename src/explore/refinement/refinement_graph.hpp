@@ -122,6 +122,10 @@ class RefinementGraph {
   // Removes the first entry s from t's predecessors when t is live
   // (nothing when there is none).
   void remove_predecessor(State t, State s);
+  // Asks for the index slot of s in t's predecessors ahead of its use.
+  void prefetch_predecessor(State t, State s) const {
+    if (!index_.empty()) __builtin_prefetch(&index_[slot_of(t, s)]);
+  }
   // Appends the nodes of `nodes` to `out` with every replaced node replaced,
   // recursively, by its pieces; order kept.
   void expand_replaced_nodes(std::span<const State> nodes, std::vector<State>& out) const;
