@@ -268,6 +268,8 @@ void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g) {
     if (classes.status(c) == classes::ClassStatus::subsumed) g.set_absorbed(c, classes.live_class(c));
     classes.set_link(c, no_class);
   }
+  // The refinement reads its own copies of the edges only.
+  classes.release_edges();
 }
 
 void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int32_t& states, std::int32_t& edges) {

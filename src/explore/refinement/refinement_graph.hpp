@@ -249,8 +249,8 @@ bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,
 // Nodes for the classes of a finished class construction: edges with their
 // targets standing for the classes that include them, classes taken over
 // under inclusion absorbed. Clears the class graph's links, through which
-// its store's stopping test reads ancestors: the refinement inserts classes
-// of stored markings only.
+// its store's stopping test reads ancestors (the refinement inserts classes
+// of stored markings only), and drops its successor entries.
 void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g);
 
 // Numbers the refined graph from its root in breadth-first order, restores
