@@ -5,11 +5,7 @@
 namespace vesk::classes {
 
 std::uint64_t InclusionLists::take_block(std::uint32_t order) {
-  if (order < free_.size() && !free_[order].empty()) {
-    const std::uint64_t begin = free_[order].back();
-    free_[order].pop_back();
-    return begin;
-  }
+  if (const std::optional<std::uint64_t> free = free_.take(order)) return *free;
   const std::uint64_t begin = signatures_.size();
   const std::size_t end = static_cast<std::size_t>(begin + (std::uint64_t{1} << order));
   signatures_.resize_for_overwrite(end);
@@ -25,10 +21,7 @@ void InclusionLists::add(MarkingNode m, ClassIndex s, std::uint64_t signature) {
     const std::uint64_t begin = take_block(order);
     std::copy_n(signatures_.data() + b.begin, b.size, signatures_.data() + begin);
     std::copy_n(classes_.data() + b.begin, b.size, classes_.data() + begin);
-    if (b.order != 0) {
-      if (free_.size() <= b.order) free_.resize(b.order + 1);
-      free_[b.order].push_back(b.begin);
-    }
+    if (b.order != 0) free_.give(b.begin, b.order);
     b.begin = begin;
     b.order = order;
   }
@@ -51,13 +44,10 @@ void InclusionLists::clear() {
   signatures_.clear();
   classes_.clear();
   free_.clear();
-  free_.shrink_to_fit();
 }
 
 std::size_t InclusionLists::bytes() const {
-  std::size_t free_bytes = free_.capacity() * sizeof(free_[0]);
-  for (const std::vector<std::uint64_t>& f : free_) free_bytes += f.capacity() * sizeof(f[0]);
-  return blocks_.bytes() + signatures_.bytes() + classes_.bytes() + free_bytes;
+  return blocks_.bytes() + signatures_.bytes() + classes_.bytes() + free_.bytes();
 }
 
 }  // namespace vesk::classes

@@ -14,9 +14,9 @@
 // takes the last one's place.
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "graph/free_blocks.hpp"
 #include "graph/mapped_array.hpp"
 
 namespace vesk::classes {
@@ -50,7 +50,7 @@ class InclusionLists {
   graph::MappedArray<Block> blocks_;  // per marking node
   graph::MappedArray<std::uint64_t> signatures_;
   graph::MappedArray<ClassIndex> classes_;
-  std::vector<std::vector<std::uint64_t>> free_;  // per order, the free blocks' starts
+  graph::FreeBlocks free_;
 };
 
 }  // namespace vesk::classes

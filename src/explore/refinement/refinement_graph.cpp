@@ -38,11 +38,7 @@ void RefinementGraph::append_edges(State s, std::span<const RefinedEdge> edges) 
 }
 
 std::uint64_t RefinementGraph::take_edge_block(std::uint32_t order) {
-  if (order < free_edge_blocks_.size() && !free_edge_blocks_[order].empty()) {
-    const std::uint64_t begin = free_edge_blocks_[order].back();
-    free_edge_blocks_[order].pop_back();
-    return begin;
-  }
+  if (const std::optional<std::uint64_t> free = free_edge_blocks_.take(order)) return *free;
   const std::uint64_t begin = edges_.size();
   edges_.resize_for_overwrite(static_cast<std::size_t>(begin + (std::uint64_t{1} << order)));
   return begin;
@@ -51,9 +47,7 @@ std::uint64_t RefinementGraph::take_edge_block(std::uint32_t order) {
 void RefinementGraph::free_edge_block(State s) {
   const std::uint32_t capacity = edge_capacities_[s];
   if (capacity == 0) return;
-  const auto order = static_cast<std::uint32_t>(std::bit_width(capacity) - 1);
-  if (free_edge_blocks_.size() <= order) free_edge_blocks_.resize(order + 1);
-  free_edge_blocks_[order].push_back(edge_begin_[s]);
+  free_edge_blocks_.give(edge_begin_[s], static_cast<std::uint32_t>(std::bit_width(capacity) - 1));
   edge_capacities_[s] = 0;
 }
 
@@ -231,11 +225,9 @@ void RefinementGraph::set_edges(State s, std::span<const RefinedEdge> edges) {
 }
 
 std::uint64_t RefinementGraph::space_size() const {
-  std::uint64_t free_block_bytes = free_edge_blocks_.capacity() * sizeof(free_edge_blocks_[0]);
-  for (const std::vector<std::uint64_t>& f : free_edge_blocks_) free_block_bytes += f.capacity() * sizeof(f[0]);
   return sizeof(*this) + queued_.bytes() + check_cursors_.bytes() + status_.bytes() + lists_.bytes() +
          edge_begin_.bytes() + edge_sizes_.bytes() + edge_capacities_.bytes() + links_.bytes() + walk_cursors_.bytes() +
-         numbers_.bytes() + components_.bytes() + edges_.bytes() + free_block_bytes +
+         numbers_.bytes() + components_.bytes() + edges_.bytes() + free_edge_blocks_.bytes() +
          cells_.capacity() * sizeof(Cell) + index_.capacity() * sizeof(IndexEntry);
 }
 

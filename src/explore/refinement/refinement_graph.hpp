@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "graph/free_blocks.hpp"
 #include "graph/mapped_array.hpp"
 
 namespace vesk::refinement {
@@ -193,8 +194,7 @@ class RefinementGraph {
   graph::MappedArray<std::int32_t> numbers_;
   graph::MappedArray<std::int32_t> components_;
   graph::MappedArray<RefinedEdge> edges_;
-  // Per order, the starts of the free blocks at least 2^order long.
-  std::vector<std::vector<std::uint64_t>> free_edge_blocks_;
+  graph::FreeBlocks free_edge_blocks_;
   std::vector<RefinedEdge> import_row_;
 
   // prev and same serve the predecessor lists only.
