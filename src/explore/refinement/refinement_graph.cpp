@@ -73,12 +73,14 @@ NodeList RefinementGraph::new_cell(State s, NodeList next) {
   NodeList cell = free_;
   if (cell != empty_list) {
     free_ = cells_[cell].next;
-    cells_[cell] = Cell{s, next, empty_list, empty_list};
+    cells_[cell] = Cell{s, next};
   } else {
     if (cells_.size() >= empty_list) throw InternalError("node list arena full, please report it");
     cell = static_cast<NodeList>(cells_.size());
-    cells_.push_back(Cell{s, next, empty_list, empty_list});
+    cells_.push_back(Cell{s, next});
+    if (indexed_) cell_links_.push_back(CellLinks{});
   }
+  if (indexed_) cell_links_[cell] = CellLinks{};
   return cell;
 }
 
@@ -86,36 +88,57 @@ void RefinementGraph::add_predecessor(State t, State s) {
   if (!live(t)) return;
   const NodeList head = lists_[t];
   const NodeList cell = new_cell(s, head);
-  if (head != empty_list) cells_[head].prev = cell;
   lists_[t] = cell;
+  if (indexed_) index_cell(t, cell);
+}
+
+void RefinementGraph::index_cell(State t, NodeList cell) {
+  const NodeList next = cells_[cell].next;
+  if (next != empty_list) cell_links_[next].prev = cell;
   if ((index_used_ + 1) * 2 > index_.size()) grow_index();
-  IndexEntry* e = find_entry(t, s);
+  IndexEntry* e = find_entry(t, cells_[cell].node);
   if (e->owner == no_class) {
-    *e = IndexEntry{t, s, cell};
+    *e = IndexEntry{t, cells_[cell].node, cell};
     ++index_used_;
   } else {
-    cells_[cell].same = e->cell;
+    cell_links_[cell].same = e->cell;
     e->cell = cell;
   }
 }
 
+void RefinementGraph::build_index() {
+  indexed_ = true;
+  cell_links_.assign(cells_.size(), CellLinks{});
+  std::vector<NodeList> cells;
+  for (State t = 0; t < count_; ++t) {
+    if (!live(t)) continue;
+    cells.clear();
+    for (NodeList at = lists_[t]; at != empty_list; at = cells_[at].next) cells.push_back(at);
+    // From the tail, in the order the cells were added.
+    for (std::size_t i = cells.size(); i-- > 0;) index_cell(t, cells[i]);
+  }
+}
+
 void RefinementGraph::remove_predecessor(State t, State s) {
-  if (!live(t) || index_.empty()) return;
+  if (!live(t)) return;
+  if (!indexed_) build_index();
+  if (index_used_ == 0) return;
   IndexEntry* e = find_entry(t, s);
   if (e->owner == no_class) return;
   const NodeList cell = e->cell;
   const Cell c = cells_[cell];
-  if (c.same == empty_list) {
+  const CellLinks links = cell_links_[cell];
+  if (links.same == empty_list) {
     erase_entry(e);
   } else {
-    e->cell = c.same;
+    e->cell = links.same;
   }
-  if (c.prev == empty_list) {
+  if (links.prev == empty_list) {
     lists_[t] = c.next;
   } else {
-    cells_[c.prev].next = c.next;
+    cells_[links.prev].next = c.next;
   }
-  if (c.next != empty_list) cells_[c.next].prev = c.prev;
+  if (c.next != empty_list) cell_links_[c.next].prev = links.prev;
   cells_[cell].next = free_;
   free_ = cell;
 }
@@ -133,7 +156,7 @@ NodeList RefinementGraph::make_list(std::span<const State> nodes) {
 void RefinementGraph::free_cells(State owner, NodeList list, bool predecessors) {
   while (list != empty_list) {
     const NodeList next = cells_[list].next;
-    if (predecessors && !index_.empty()) {
+    if (predecessors && index_used_ > 0) {
       // The list's cells all go: the index forgets every node of it.
       IndexEntry* e = find_entry(owner, cells_[list].node);
       if (e->owner != no_class) erase_entry(e);
@@ -228,7 +251,8 @@ std::uint64_t RefinementGraph::space_size() const {
   return sizeof(*this) + queued_.bytes() + check_cursors_.bytes() + status_.bytes() + lists_.bytes() +
          edge_begin_.bytes() + edge_sizes_.bytes() + edge_capacities_.bytes() + links_.bytes() + walk_cursors_.bytes() +
          numbers_.bytes() + components_.bytes() + edges_.bytes() + free_edge_blocks_.bytes() +
-         cells_.capacity() * sizeof(Cell) + index_.capacity() * sizeof(IndexEntry);
+         cells_.capacity() * sizeof(Cell) + cell_links_.capacity() * sizeof(CellLinks) +
+         index_.capacity() * sizeof(IndexEntry);
 }
 
 bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,

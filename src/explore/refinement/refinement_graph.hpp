@@ -19,13 +19,15 @@
 // split, and without reuse the arena would grow with every rewrite).
 //
 // Node lists live in one arena of cells with a free list, so adding at the
-// head and removing one entry never copy a list. A predecessor list is
-// doubly linked, and an index finds, for a node t and a node s, the first
-// cell of s in t's list: removing s from a list of thousands of
-// predecessors (a split node leaving each of its successors' lists) then
-// costs no walk. Predecessor lists only grow at their head, so that first
-// cell is the one of s added last: each cell links to the cell of the same
-// node added before it to the same list, and the index holds the latest.
+// head and removing one entry never copy a list. From the first removal
+// of a predecessor on (a graph that no split touches never needs them),
+// predecessor lists are doubly linked, and an index finds, for a node t and
+// a node s, the first cell of s in t's list: removing s from a list of
+// thousands of predecessors (a split node leaving each of its successors'
+// lists) then costs no walk. Predecessor lists only grow at their head, so
+// that first cell is the one of s added last: each cell links to the cell
+// of the same node added before it to the same list, and the index holds
+// the latest.
 //
 // The class satisfies graph::StoredGraphView: the listings, the liveness
 // flags and the LTS writers read the refined graph through it. Its link,
@@ -125,7 +127,7 @@ class RefinementGraph {
   void remove_predecessor(State t, State s);
   // Asks for the index slot of s in t's predecessors ahead of its use.
   void prefetch_predecessor(State t, State s) const {
-    if (!index_.empty()) __builtin_prefetch(&index_[slot_of(t, s)]);
+    if (indexed_) __builtin_prefetch(&index_[slot_of(t, s)]);
   }
   // Appends the nodes of `nodes` to `out` with every replaced node replaced,
   // recursively, by its pieces; order kept.
@@ -197,14 +199,19 @@ class RefinementGraph {
   graph::FreeBlocks free_edge_blocks_;
   std::vector<RefinedEdge> import_row_;
 
-  // prev and same serve the predecessor lists only.
   struct Cell {
     State node;
     NodeList next;
-    NodeList prev;
-    NodeList same;  // the cell of the same node before this one
+  };
+  // Beside each cell once the predecessor lists are indexed.
+  struct CellLinks {
+    NodeList prev = empty_list;
+    NodeList same = empty_list;  // the cell of the same node before this one
   };
   NodeList new_cell(State s, NodeList next);
+  // Links and indexes the cell just put at the head of t's list.
+  void index_cell(State t, NodeList cell);
+  void build_index();
   void free_cells(State owner, NodeList list, bool predecessors);
 
   // Open addressing with linear probing, keyed by (list owner, node).
@@ -219,6 +226,8 @@ class RefinementGraph {
   void grow_index();
 
   std::vector<Cell> cells_;
+  std::vector<CellLinks> cell_links_;
+  bool indexed_ = false;
   NodeList free_ = empty_list;
   std::vector<IndexEntry> index_;
   std::uint32_t index_bits_ = 0;

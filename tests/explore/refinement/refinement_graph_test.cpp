@@ -12,7 +12,8 @@ namespace {
 
 // Predecessor lists keep their order through random additions, removals
 // of a node's first entry (a node may stand several times in a list) and
-// status changes, as lists of values that are searched linearly would.
+// status changes, as lists of values that are searched linearly would,
+// before and after the first removal indexes them.
 TEST(RefinementGraph, PredecessorListsActAsListsSearchedFromTheirHead) {
   constexpr ClassIndex nodes = 12;
   classes::ClassGraph classes;
@@ -35,7 +36,9 @@ TEST(RefinementGraph, PredecessorListsActAsListsSearchedFromTheirHead) {
   for (int round = 0; round < 20000; ++round) {
     const ClassIndex t = node(rng);
     const ClassIndex s = few(rng);
-    const int o = op(rng);
+    // Additions alone at first: the lists are long when the first removal
+    // indexes them.
+    const int o = round < 300 ? op(rng) % 45 : op(rng);
     if (o < 45) {
       g.add_predecessor(t, s);
       if (live[t]) model[t].insert(model[t].begin(), s);
