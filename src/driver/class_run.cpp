@@ -149,6 +149,7 @@ RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, con
     refinement::number_refined_graph(graph, root, states, edges);
     summary.state_count = refine.nodes();
     summary.edge_count = run.result.transitions;
+    summary.written = lts::LtsCounts{states, edges};
   }
   summary.construction_time = elapsed_cpu_text(start);
   const OutputSettings output = output_settings(options);
