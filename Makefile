@@ -35,9 +35,10 @@ check: build build-asan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE corpus-large
 
 # Each reader and the command line under libFuzzer and the sanitizers,
-# FUZZ_SECONDS per target (not part of check). Built by clang, C and C++;
-# the polyhedra libraries beside the targets by g++ (see CMakeLists.txt). A
-# build directory configured with other compilers is configured afresh.
+# FUZZ_SECONDS per target (not part of check). clang builds the C and C++
+# sources, g++ the polyhedra libraries beside the targets (see
+# CMakeLists.txt); a build directory configured with other compilers is
+# configured afresh.
 fuzz: fuzz-deps
 	@grep -qs '^CMAKE_C_COMPILER:[A-Z]*=.*clang$$' $(FUZZ)/CMakeCache.txt || { rm -f $(FUZZ)/CMakeCache.txt && \
 	  cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
