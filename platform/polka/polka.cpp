@@ -859,6 +859,8 @@ POLKA_poly rule_s(PH ph, std::int32_t k, List el, List fl, List r, List n, int32
 }
 
 // ---- difference bounds ---------------------------------------------------------
+// The scratch rows below are static: the library's entries are called from
+// one thread, as its net tables already require.
 
 // The interval bounds as machine integers, and whether the net's firing-time
 // polyhedra may be kept as difference bounds: all closed, no grid.
@@ -904,9 +906,9 @@ std::int64_t bound_sum(std::int64_t a, std::int64_t b) {
 bool key_of_bounds(const DifferenceBounds& b, Key& k) {
   const std::uint32_t m = b.nodes;
   const std::uint32_t n = m - 1;
-  static thread_local std::vector<std::uint32_t> cycle_of;  // node -> its cycle's head
-  static thread_local std::vector<std::uint32_t> heads;
-  static thread_local std::vector<std::int64_t> rows;
+  static std::vector<std::uint32_t> cycle_of;  // node -> its cycle's head
+  static std::vector<std::uint32_t> heads;
+  static std::vector<std::int64_t> rows;
   const auto zero_cycle = [&](std::uint32_t a, std::uint32_t c) {
     const std::int64_t there = b.at(a, c);
     const std::int64_t back = b.at(c, a);
@@ -965,7 +967,7 @@ bool key_of_bounds(const DifferenceBounds& b, Key& k) {
     }
   }
   const std::size_t count = (rows.size() - inequalities_at) / width;
-  static thread_local std::vector<std::size_t> order;
+  static std::vector<std::size_t> order;
   order.resize(count);
   for (std::size_t r = 0; r < count; ++r) order[r] = r;
   const std::int64_t* in = rows.data() + inequalities_at;
@@ -1048,7 +1050,7 @@ BoundsStep rule_bounds(const DifferenceBounds& b, std::int32_t k, List e, List r
   const std::uint32_t q = static_cast<std::uint32_t>(k) + 1;
   for (std::uint32_t i = 1; i < m; ++i)
     if (i != q && b.at(i, q) < 0) return BoundsStep::refused;
-  static thread_local std::vector<std::int64_t> through;  // min over i of d(i, c)
+  static std::vector<std::int64_t> through;  // min over i of d(i, c)
   through.assign(m, dbm_infinity);
   for (std::uint32_t i = 1; i < m; ++i) {
     if (i == q) continue;
@@ -1056,7 +1058,7 @@ BoundsStep rule_bounds(const DifferenceBounds& b, std::int32_t k, List e, List r
   }
   // Old nodes of the successor's nodes: 0 <- q, then the kept and the fresh
   // ones merged in transition order (fresh ones marked by m + their index).
-  static thread_local std::vector<std::uint32_t> from;
+  static std::vector<std::uint32_t> from;
   from.assign(1, q);
   const MachineBounds& t = machine_bounds();
   {
