@@ -22,8 +22,10 @@
 // difference bounds in machine integers, in every build: its successor by a
 // firing in which no transition stands still is one again, computed in
 // O(n^2) with no conversion, and its key is built from the bounds word for
-// word as the constraints would give it. PPL's form is made only when a
-// rule, an inclusion test or the printer needs it.
+// word as the constraints would give it. A firing with a transition
+// standing still takes PPL's way, and its result goes back to difference
+// bounds when its key shows it is one. PPL's form is made only when a rule,
+// an inclusion test or the printer needs it.
 #include "polka.h"
 
 #include <dlfcn.h>
@@ -1018,6 +1020,68 @@ POLKA_poly make_bounds(DifferenceBounds&& b) {
   return p;
 }
 
+bool machine_word(const Coef& c, std::int64_t& out) {
+#if POLKA_BITS == 0
+  if (!mpz_fits_slong_p(c.get_mpz_t())) return false;
+  out = c.get_si();
+#else
+  out = c;
+#endif
+  return out <= dbm_range && out >= -dbm_range;
+}
+
+// Difference bounds from a key, when its every row is one: a firing with a
+// transition standing still may give such a polyhedron, whose successors
+// then take the short way again. False otherwise.
+bool bounds_of_key(const Key& k, DifferenceBounds& b) {
+  if (k.empty || k.words.size() < 3) return false;
+  std::int64_t head[3];
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!machine_word(k.words[i], head[i]) || head[i] < 0) return false;
+  const auto n = static_cast<std::uint32_t>(head[0]);
+  const std::uint32_t m = n + 1;
+  const auto equalities = static_cast<std::size_t>(head[1]);
+  const auto inequalities = static_cast<std::size_t>(head[2]);
+  if (k.words.size() != 3 + equalities * m + inequalities * (m + 1)) return false;
+  b.nodes = m;
+  b.d.assign(static_cast<std::size_t>(m) * m, dbm_infinity);
+  for (std::uint32_t a = 0; a < m; ++a) b.at(a, a) = 0;
+  // Row sum a_i x_i + c >= 0 with at most a -1 and a +1: x_minus - x_plus <= c.
+  const auto edge = [&](std::size_t at, std::int64_t sign) {
+    std::uint32_t minus = 0;
+    std::uint32_t plus = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::int64_t v = 0;
+      if (!machine_word(k.words[at + i], v)) return false;
+      v *= sign;
+      if (v == 0) continue;
+      std::uint32_t& node = v == -1 ? minus : plus;
+      if ((v != -1 && v != 1) || node != 0) return false;
+      node = i + 1;
+    }
+    std::int64_t c = 0;
+    if (!machine_word(k.words[at + n], c)) return false;
+    c *= sign;
+    std::int64_t& cell = b.at(minus, plus);
+    cell = std::min(cell, c);
+    return true;
+  };
+  std::size_t at = 3;
+  for (std::size_t e = 0; e < equalities; ++e, at += m)
+    if (!edge(at, 1) || !edge(at, -1)) return false;
+  for (std::size_t e = 0; e < inequalities; ++e, at += m + 1) {
+    std::int64_t strict = 0;
+    if (!machine_word(k.words[at], strict) || strict != 0 || !edge(at + 1, 1)) return false;
+  }
+  for (std::uint32_t x = 0; x < m; ++x)
+    for (std::uint32_t a = 0; a < m; ++a) {
+      const std::int64_t ax = b.at(a, x);
+      if (ax >= dbm_infinity) continue;
+      for (std::uint32_t c = 0; c < m; ++c) b.at(a, c) = std::min(b.at(a, c), bound_sum(ax, b.at(x, c)));
+    }
+  return true;
+}
+
 // The initial firing-time polyhedron: each variable within its interval.
 // Nothing when an interval is empty.
 bool initial_bounds(List e, DifferenceBounds& b) {
@@ -1186,8 +1250,16 @@ POLKA_poly POLKA_wrule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
         case BoundsStep::general: break;
       }
     }
-    return std::visit([&](const auto& ph) { return rule_w(ph, k, el, fl, List{r}, List{n}, ok); },
-                      p->shape());
+    POLKA_poly next = std::visit([&](const auto& ph) { return rule_w(ph, k, el, fl, List{r}, List{n}, ok); },
+                                 p->shape());
+    if (next != nullptr && machine_bounds().usable) {
+      DifferenceBounds b;
+      if (bounds_of_key(next->key, b)) {
+        next->bounds = std::move(b);
+        next->built.reset();
+      }
+    }
+    return next;
   });
 }
 

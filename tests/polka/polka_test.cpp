@@ -241,7 +241,8 @@ TEST_P(Polka, ClosedNetAndStrictPriority) {
 // class: the same text, and the same order between any two classes (the
 // order decides the class store's shape). Five transitions, each on a place
 // of its own, so every firing restarts the fired one: t0 [2,5], t1 [0,w[,
-// t2 [1,1], t3 [0,4], t4 [3,3].
+// t2 [1,1], t3 [0,4], t4 [3,3]; each is fired with every other running, and
+// with the next one standing still.
 TEST_P(Polka, LightAndStrictFiringTimesAgree) {
   const std::vector<int32_t> lower{5, 3, 1, 2, 1, 4};
   const std::vector<int32_t> upper{5, 6, 0, 2, 5, 4};
@@ -253,10 +254,13 @@ TEST_P(Polka, LightAndStrictFiringTimesAgree) {
     classes.push_back(l.winitial(e.data()));
     std::vector<std::string> texts{text_of(l, classes[0], e)};
     for (std::size_t c = 0; c < classes.size() && classes.size() < 300; ++c) {
-      for (int32_t k = 0; k < 5; ++k) {
+      for (int32_t step = 0; step < 10; ++step) {
+        const int32_t k = step / 2;
         const std::vector<int32_t> fired{1, k};
+        const std::vector<int32_t> still{1, (k + 1) % 5};
+        const std::vector<int32_t>& f = step % 2 == 0 ? empty : still;
         int32_t ok = -1;
-        POLKA_poly next = l.wrule(classes[c], k, e.data(), empty.data(), fired.data(), fired.data(), &ok);
+        POLKA_poly next = l.wrule(classes[c], k, e.data(), f.data(), fired.data(), fired.data(), &ok);
         if (ok == 0) continue;
         bool known = false;
         for (POLKA_poly old : classes) known = known || l.compare(next, old) == 0;
