@@ -103,6 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cells.input_format == "tts") return 0;  // refused on the standard input
     if (cells.input_format == "?") cells.input_format = "tpn";
     cells.data_module_net = false;
+    // The fixed-width polyhedra libraries (-pk 1, -pk 2) end the process on
+    // a coefficient out of their range, with a message and status 1: their
+    // refusal, which libFuzzer would take for a finding. They stand in for a
+    // platform library; the exact one takes every net, so that what ends
+    // the process there is a fault.
+    cells.polyhedra_int_size = 3;
     if (cells.output_kind == options::OutputKind::unset) cells.output_kind = options::OutputKind::verbose;
     std::istringstream input(stopwatch_net ? stopwatch_net_text : net_text);
     const driver::RunStreams streams{&out, &out, &err};
