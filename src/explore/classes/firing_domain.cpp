@@ -181,27 +181,26 @@ std::uint64_t domain_signature(const PackedDomain& domain) {
   const auto lower = domain.lower();
   const auto upper = domain.upper();
   const auto listed = domain.listed();
-  const auto keys = domain.keys;
   const auto zero = Form::wide(Form::zero);
   std::uint64_t signature = 0;
-  std::size_t k = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const bool finite = !Form::is_plus_infinity(upper[i]);
-    if (finite || Form::lower_below(zero, Form::wide(lower[i]))) signature |= std::uint64_t{1} << ((i * n + i) & 63);
+    if (finite || Form::lower_below(zero, Form::wide(lower[i])))
+      signature |= std::uint64_t{1} << ((i * n + i) & 63);
     // A row with an infinite upper bound is infinite off the diagonal.
     if (!finite) continue;
-    // An entry is at most 0 when its value is (whether open or closed); an
-    // implied entry upper[i] - lower[j] is when upper[i] is at most lower[j].
+    // An implied entry upper[i] - lower[j] is at most 0 (open or closed)
+    // when upper[i] is at most lower[j]; on the diagonal that bit is set.
     const std::int32_t u = Form::value(upper[i]);
     for (std::size_t j = 0; j < n; ++j) {
-      if (j == i) continue;
-      const std::size_t position = i * n + j;
-      while (k < keys.size() && static_cast<std::size_t>(keys[k]) < position) ++k;
-      const bool at_most_zero = k < keys.size() && static_cast<std::size_t>(keys[k]) == position
-                                    ? Form::value(listed[k]) <= 0
-                                    : u <= Form::value(lower[j]);
-      signature |= std::uint64_t{at_most_zero} << (position & 63);
+      signature |= std::uint64_t{u <= Form::value(lower[j])} << ((i * n + j) & 63);
     }
+  }
+  // A listed entry is tighter than its implied one, so it can only add its
+  // bit.
+  for (std::size_t k = 0; k < domain.keys.size(); ++k) {
+    if (Form::value(listed[k]) <= 0)
+      signature |= std::uint64_t{1} << (static_cast<std::uint32_t>(domain.keys[k]) & 63);
   }
   return signature;
 }

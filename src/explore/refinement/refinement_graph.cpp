@@ -249,10 +249,10 @@ void RefinementGraph::set_edges(State s, std::span<const RefinedEdge> edges) {
 
 std::uint64_t RefinementGraph::space_size() const {
   return sizeof(*this) + queued_.bytes() + check_cursors_.bytes() + status_.bytes() + lists_.bytes() +
-         edge_begin_.bytes() + edge_sizes_.bytes() + edge_capacities_.bytes() + links_.bytes() + walk_cursors_.bytes() +
-         numbers_.bytes() + components_.bytes() + edges_.bytes() + free_edge_blocks_.bytes() +
-         cells_.capacity() * sizeof(Cell) + cell_links_.capacity() * sizeof(CellLinks) +
-         index_.capacity() * sizeof(IndexEntry);
+         edge_begin_.bytes() + edge_sizes_.bytes() + edge_capacities_.bytes() + links_.bytes() +
+         walk_cursors_.bytes() + numbers_.bytes() + components_.bytes() + edges_.bytes() +
+         free_edge_blocks_.bytes() + cells_.capacity() * sizeof(Cell) +
+         cell_links_.capacity() * sizeof(CellLinks) + index_.capacity() * sizeof(IndexEntry);
 }
 
 bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,

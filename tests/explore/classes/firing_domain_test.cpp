@@ -327,10 +327,10 @@ TEST(DomainSignature, AnIncludingDomainsBitsAreSetInTheIncludedOne) {
       pi = copy_of(hash_firing_domain(d, buffer));
     }
     const bool integer = round % 2 == 0;
-    const std::uint64_t so = integer ? domain_signature<IntegerBounds>(po.view())
-                                     : domain_signature<TimeBounds>(po.view());
-    const std::uint64_t si = integer ? domain_signature<IntegerBounds>(pi.view())
-                                     : domain_signature<TimeBounds>(pi.view());
+    const std::uint64_t so =
+        integer ? domain_signature<IntegerBounds>(po.view()) : domain_signature<TimeBounds>(po.view());
+    const std::uint64_t si =
+        integer ? domain_signature<IntegerBounds>(pi.view()) : domain_signature<TimeBounds>(pi.view());
     const bool includes = integer ? compare_class_domains_int(po.view(), pi.view())
                                   : compare_class_domains(po.view(), pi.view());
     if (includes) {
