@@ -128,5 +128,41 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
   EXPECT_GT(far, 500u);
 }
 
+// A token moved away (a to b) and brought back with a new one on c: the
+// successor covers the state before the move, by a place that the state
+// expanded lacks; the same move back alone only comes back to it. The three
+// places lie in different words in every width.
+TEST(StoppingChain, ATokenBroughtBackWithAnotherCoversTheStateBeforeIt) {
+  constexpr std::uint32_t a = 0;
+  constexpr std::uint32_t b = 40;
+  constexpr std::uint32_t c = 70;
+  const ExplorationNet net(71, {{a, 1}}, {TransitionTables{{{a, -1}, {b, 1}}, {}, {}},
+                                          TransitionTables{{{a, 1}, {b, -1}, {c, 1}}, {}, {}},
+                                          TransitionTables{{{a, 1}, {b, -1}}, {}, {}}},
+                           {}, {});
+  for (const std::uint32_t bits : {1u, 2u, 4u, 8u, 16u, 32u}) {
+    MarkingGraph g(71, 3);
+    g.widen(bits);
+    const MarkingLayout& layout = g.layout();
+    std::vector<std::uint32_t> m(layout.words(), 0);
+    layout.set(m.data(), a, 1);
+    g.add_state(m.data(), no_state);
+    layout.set(m.data(), a, 0);
+    layout.set(m.data(), b, 1);
+    g.add_state(m.data(), 0);
+    std::vector<std::uint32_t> successors(2 * layout.words(), 0);
+    layout.set(successors.data(), a, 1);
+    layout.set(successors.data(), c, 1);
+    layout.set(successors.data() + layout.words(), a, 1);
+    const std::vector<std::int32_t> transitions{1, 2};
+    const std::vector<std::uint32_t> overflow{no_state, no_state};
+    StoppingChain chain;
+    std::vector<std::uint8_t> witness_free;
+    chain.mark_witness_free(g, net, 0, {{}, nullptr, {}}, witness_free);
+    chain.mark_witness_free(g, net, 1, {transitions, successors.data(), overflow}, witness_free);
+    EXPECT_EQ(witness_free, (std::vector<std::uint8_t>{0, 1})) << bits << "-bit lanes";
+  }
+}
+
 }  // namespace
 }  // namespace vesk::marking

@@ -75,6 +75,24 @@ const std::vector<std::int64_t>& StoppingChain::token_changes(const ExplorationN
   return token_changes_;
 }
 
+void StoppingChain::raised_places(const ExplorationNet& net, const MarkingLayout& layout) {
+  raised_.clear();
+  raised_begin_.assign(1, 0);
+  for (std::uint32_t t = 0; t < net.transition_count(); ++t) {
+    for (const MarkingCell& c : net.effect(t)) {
+      if (c.count <= 0) continue;
+      const auto p = static_cast<std::uint32_t>(c.place);
+      const std::uint32_t bit = 1u << layout.shift_of(p);
+      if (!raised_.empty() && raised_begin_.back() < raised_.size() && raised_.back().word == layout.word_of(p)) {
+        raised_.back().bits |= bit;
+      } else {
+        raised_.push_back({layout.word_of(p), bit});
+      }
+    }
+    raised_begin_.push_back(static_cast<std::uint32_t>(raised_.size()));
+  }
+}
+
 // A successor differs from s only where its transition changes the
 // marking, and holds more only where the transition adds tokens.
 void StoppingChain::successors_bound(const MarkingGraph& graph, const ExplorationNet& net,
@@ -82,17 +100,22 @@ void StoppingChain::successors_bound(const MarkingGraph& graph, const Exploratio
   const MarkingLayout& layout = graph.layout();
   const std::uint32_t words = layout.words();
   bound_.assign(here, here + words);
+  if (layout.lane_bits() == 1) {
+    // A place that a transition adds to holds one token in the successor.
+    if (raised_begin_.empty()) raised_places(net, layout);
+    for (std::size_t i = 0; i < successors.transitions.size(); ++i) {
+      if (successors.overflow[i] != no_state) continue;
+      const auto t = static_cast<std::uint32_t>(successors.transitions[i]);
+      for (std::uint32_t j = raised_begin_[t]; j < raised_begin_[t + 1]; ++j) bound_[raised_[j].word] |= raised_[j].bits;
+    }
+    return;
+  }
   for (std::size_t i = 0; i < successors.transitions.size(); ++i) {
     if (successors.overflow[i] != no_state) continue;
     const std::uint32_t* m = successors.words + i * words;
     for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(successors.transitions[i]))) {
       if (c.count <= 0) continue;
       const auto p = static_cast<std::uint32_t>(c.place);
-      if (layout.lane_bits() == 1) {
-        // The successor's word holds the added token, and no other one s lacks.
-        bound_[layout.word_of(p)] |= m[layout.word_of(p)];
-        continue;
-      }
       const std::int32_t v = layout.get(m, p);
       if (v > layout.get(bound_.data(), p)) layout.set(bound_.data(), p, v);
     }

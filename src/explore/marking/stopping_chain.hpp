@@ -60,6 +60,8 @@ class StoppingChain {
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
   const std::vector<std::int64_t>& token_changes(const ExplorationNet& net);
+  // One-bit lanes: per transition, the places it adds tokens to, by word.
+  void raised_places(const ExplorationNet& net, const MarkingLayout& layout);
 
   static constexpr std::size_t chain_limit = 4096;
   std::vector<Link> chain_;
@@ -67,6 +69,12 @@ class StoppingChain {
   std::uint32_t lane_bits_ = 0;  // the layout the summaries were taken in
   std::vector<std::uint32_t> bound_;
   std::vector<std::int64_t> token_changes_;  // per transition, the change of the token total
+  struct Bits {
+    std::uint32_t word;
+    std::uint32_t bits;
+  };
+  std::vector<Bits> raised_;  // one-bit lanes, from raised_begin_[t] for transition t
+  std::vector<std::uint32_t> raised_begin_;
   std::uint64_t work_ = 0;
 };
 
