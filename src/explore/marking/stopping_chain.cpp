@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "explore/marking/marking_store.hpp"
 
 namespace vesk::marking {
@@ -23,27 +27,67 @@ std::uint32_t lane_total(std::uint32_t v, std::uint32_t bits) {
   return v;
 }
 
-// One-bit lanes: a popcount per pair of words. The baseline target has no
-// popcount instruction (std::popcount is then a library call), so the
-// instruction is used where the processor has it.
-__attribute__((target("popcnt"))) std::uint64_t bits_set_by_instruction(const std::uint32_t* w,
-                                                                        std::uint32_t words) {
-  std::uint64_t sum = 0;
+#if defined(__x86_64__)
+// One-bit lanes: the marked places counted and folded onto 64 bits (the
+// words of a pair on its two halves), eight words at a time with a lookup
+// of each half-byte's count where the processor has the vector instructions
+// for it, else a popcount per pair of words. The baseline target has
+// neither (std::popcount is then a library call).
+__attribute__((target("avx2"))) StoppingChain::Summary summarise_bits_by_vector(const std::uint32_t* w,
+                                                                               std::uint32_t words) {
+  const __m256i counts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,  //
+                                          0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i marked = _mm256_setzero_si256();
+  __m256i tokens = _mm256_setzero_si256();
+  for (std::uint32_t i = 0; i < words; i += 8) {
+    // The last words through a mask, the lanes past the end read as 0.
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(words - i)), lanes);
+    const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), live);
+    marked = _mm256_or_si256(marked, v);
+    const __m256i low = _mm256_shuffle_epi8(counts, _mm256_and_si256(v, nibble));
+    const __m256i high = _mm256_shuffle_epi8(counts, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    tokens = _mm256_add_epi64(tokens, _mm256_sad_epu8(_mm256_add_epi8(low, high), _mm256_setzero_si256()));
+  }
+  alignas(32) std::uint64_t m[4];
+  alignas(32) std::uint64_t t[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(m), marked);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t), tokens);
+  return {t[0] + t[1] + t[2] + t[3], m[0] | m[1] | m[2] | m[3]};
+}
+
+__attribute__((target("popcnt"))) StoppingChain::Summary summarise_bits_by_instruction(const std::uint32_t* w,
+                                                                                      std::uint32_t words) {
+  StoppingChain::Summary s;
   std::uint32_t i = 0;
   for (; i + 2 <= words; i += 2) {
     std::uint64_t pair;
     std::memcpy(&pair, w + i, sizeof pair);
-    sum += static_cast<std::uint64_t>(__builtin_popcountll(pair));
+    s.tokens += static_cast<std::uint64_t>(__builtin_popcountll(pair));
+    s.marked |= pair;
   }
-  if (i < words) sum += static_cast<std::uint64_t>(__builtin_popcount(w[i]));
-  return sum;
+  if (i < words) {
+    s.tokens += static_cast<std::uint64_t>(__builtin_popcount(w[i]));
+    s.marked |= w[i];
+  }
+  return s;
+}
+#endif
+
+// Per lane, its lowest bit set when the lane holds a count.
+std::uint32_t marked_lanes(std::uint32_t v, std::uint32_t bits) {
+  for (std::uint32_t b = 1; b < bits; b *= 2) v |= v >> b;
+  const std::uint32_t lowest = bits == 1   ? 0xffffffffu
+                               : bits == 2 ? 0x55555555u
+                               : bits == 4 ? 0x11111111u
+                               : bits == 8 ? 0x01010101u
+                                           : 0x00010001u;
+  return v & lowest;
 }
 
-std::uint64_t bits_set_by_shifts(const std::uint32_t* w, std::uint32_t words) {
-  std::uint64_t sum = 0;
-  for (std::uint32_t i = 0; i < words; ++i) sum += lane_total(w[i], 1);
-  return sum;
-}
+// Every bit of a set in b.
+bool within(std::uint64_t a, std::uint64_t b) { return (a & ~b) == 0; }
 
 // One-bit lanes: every place marked in y is marked in bound.
 bool bits_within(const std::uint32_t* y, const std::uint32_t* bound, std::uint32_t words) {
@@ -55,15 +99,20 @@ bool bits_within(const std::uint32_t* y, const std::uint32_t* bound, std::uint32
 
 }  // namespace
 
-std::uint64_t StoppingChain::token_total(const MarkingLayout& layout, const std::uint32_t* w) {
+StoppingChain::Summary StoppingChain::summarise(const MarkingLayout& layout, const std::uint32_t* w) {
   const std::uint32_t bits = layout.lane_bits();
-  if (bits == 1) {
-    static const bool instruction = __builtin_cpu_supports("popcnt");
-    return instruction ? bits_set_by_instruction(w, layout.words()) : bits_set_by_shifts(w, layout.words());
+#if defined(__x86_64__)
+  static const bool vector = __builtin_cpu_supports("avx2");
+  static const bool instruction = __builtin_cpu_supports("popcnt");
+  if (bits == 1 && vector) return summarise_bits_by_vector(w, layout.words());
+  if (bits == 1 && instruction) return summarise_bits_by_instruction(w, layout.words());
+#endif
+  Summary s;
+  for (std::uint32_t i = 0; i < layout.words(); ++i) {
+    s.tokens += lane_total(w[i], bits);
+    s.marked |= std::uint64_t{marked_lanes(w[i], bits)} << (i % 2 * 32);
   }
-  std::uint64_t sum = 0;
-  for (std::uint32_t i = 0; i < layout.words(); ++i) sum += lane_total(w[i], bits);
-  return sum;
+  return s;
 }
 
 const std::vector<std::int64_t>& StoppingChain::token_changes(const ExplorationNet& net) {
@@ -148,7 +197,7 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   // A successor's token total is that of s changed by its transition; the
   // chain ends at s.
   const std::vector<std::int64_t>& changes = token_changes(net);
-  const auto tokens_here = static_cast<std::int64_t>(chain_.back().tokens);
+  const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
   std::uint64_t most_tokens = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (successors.overflow[i] != no_state) continue;
@@ -159,17 +208,20 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   // bound on all the successors first.
   const std::uint32_t tops = lane_tops(layout.lane_bits());
   bool bounded = false;
+  std::uint64_t bound_marked = 0;
   for (std::uint32_t k = static_cast<std::uint32_t>(chain_.size() - 1); k != none;) {
     const Link& c = chain_[k];
-    if (c.tokens >= most_tokens) {
+    if (c.summary.tokens >= most_tokens) {
       k = c.fewer;
       continue;
     }
     --k;
     if (!bounded) {
       successors_bound(graph, net, graph.marking_words(s), successors);
+      bound_marked = summarise(layout, bound_.data()).marked;
       bounded = true;
     }
+    if (!within(c.summary.marked, bound_marked)) continue;
     const std::uint32_t* y = graph.marking_words(c.state);
     work_ += words;
     if (layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
@@ -207,16 +259,19 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
   chain_.resize(kept);
   for (std::size_t j = fresh_.size(); j-- > 0;) {
     // Breadth-first, the states of one depth on successive chains are
-    // successive states: the next one is loaded now, for the chains to come.
-    const StateIndex next = fresh_[j] + 1;
-    if (next < graph.slot_count()) {
+    // states that follow one another: the next few are loaded now, links
+    // and whole markings, for the chains to come (a state has about one
+    // child on many nets, so that most of them are states of a chain).
+    const StateIndex end = std::min<StateIndex>(fresh_[j] + 1 + prefetched, graph.slot_count());
+    for (StateIndex next = fresh_[j] + 1; next < end; ++next) {
       graph.prefetch_link(next);
-      __builtin_prefetch(graph.marking_words(next));
+      const char* at = reinterpret_cast<const char*>(graph.marking_words(next));
+      for (std::uint32_t byte = 0; byte < layout.words() * 4; byte += 64) __builtin_prefetch(at + byte);
     }
-    Link c{fresh_[j], none, 0};
-    if (!layout.wide()) c.tokens = token_total(layout, graph.marking_words(c.state));
+    Link c{fresh_[j], none, {}};
+    if (!layout.wide()) c.summary = summarise(layout, graph.marking_words(c.state));
     c.fewer = static_cast<std::uint32_t>(chain_.size()) - 1;
-    while (c.fewer != none && chain_[c.fewer].tokens >= c.tokens) c.fewer = chain_[c.fewer].fewer;
+    while (c.fewer != none && chain_[c.fewer].summary.tokens >= c.summary.tokens) c.fewer = chain_[c.fewer].fewer;
     chain_.push_back(c);
   }
   return chain_.size() <= chain_limit;

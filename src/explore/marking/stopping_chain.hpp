@@ -37,19 +37,26 @@ class StoppingChain {
   // The marking words read so far, by the walks and their loads.
   std::uint64_t work() const { return work_; }
 
-  // The total of the counts of a marking in narrow lanes.
-  static std::uint64_t token_total(const MarkingLayout& layout, const std::uint32_t* w);
+  // What is kept of each chain state in narrow lanes: counts are never
+  // negative, so a strictly covered marking holds fewer tokens than its
+  // cover, and marks no place that its cover leaves empty. The marked
+  // places are kept folded onto 64 bits (word i on half i % 2): a bit of
+  // the fold set in one marking and not in another rules covering out.
+  struct Summary {
+    std::uint64_t tokens = 0;
+    std::uint64_t marked = 0;
+  };
+  static Summary summarise(const MarkingLayout& layout, const std::uint32_t* w);
 
  private:
-  // What is kept of each chain state: narrow counts are never negative, so
-  // a strictly covered marking holds fewer tokens than its cover. With each
-  // state goes the nearest state towards the root holding fewer tokens:
-  // the states between hold at least as many, so a walk that looks for
-  // states with fewer tokens than a successor passes over them at once.
+  // With each chain state goes the nearest state towards the root holding
+  // fewer tokens: the states between hold at least as many, so a walk that
+  // looks for states with fewer tokens than a successor passes over them at
+  // once.
   struct Link {
     StateIndex state;
     std::uint32_t fewer;  // the index in chain_ of that state, or none
-    std::uint64_t tokens;
+    Summary summary;
   };
   static constexpr std::uint32_t none = 0xffffffffu;
 
@@ -64,6 +71,7 @@ class StoppingChain {
   void raised_places(const ExplorationNet& net, const MarkingLayout& layout);
 
   static constexpr std::size_t chain_limit = 4096;
+  static constexpr StateIndex prefetched = 4;  // states loaded ahead at each depth
   std::vector<Link> chain_;
   std::vector<StateIndex> fresh_;
   std::uint32_t lane_bits_ = 0;  // the layout the summaries were taken in
