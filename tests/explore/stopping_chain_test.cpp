@@ -64,7 +64,7 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
   std::size_t far = 0;  // covered states above s
   for (const std::uint32_t bits : {1u, 2u, 4u, 8u, 16u, 32u}) {
     for (int round = 0; round < 16; ++round) {
-      const std::uint32_t places = 2 + rng() % (round % 2 == 0 ? 6 : 70);
+      const std::uint32_t places = 2 + rng() % (round % 3 == 0 ? 6 : round % 3 == 1 ? 70 : 400);
       const auto top = static_cast<std::int32_t>(bits == 32 ? 1000 : (1u << bits) - 1);
       SparseMarking initial;
       for (std::uint32_t p = 0; p < places; ++p) {
