@@ -9,6 +9,7 @@
 //
 // The class satisfies graph::StoredGraphView, so the walker, the liveness
 // flags, the listings and the LTS writers read it directly.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -101,6 +102,16 @@ class ClassGraph {
     const std::size_t n = transitions.size();
     const auto m = static_cast<std::size_t>(block[0]);
     return PackedDomain{hashes_[s], {block + 1, 2 * n + m}, {block + 1 + 2 * n + m, m}, transitions};
+  }
+  // Whether s belongs to marking node m and was added with these words: the
+  // same domain, since a node's classes share their transitions.
+  bool same_domain_words(State s, MarkingNode m, std::span<const std::int32_t> bounds,
+                         std::span<const std::int32_t> keys) const {
+    if (nodes_[s] != m) return false;
+    const std::int32_t* block = domain_words_.data() + domain_starts_[s];
+    if (static_cast<std::size_t>(block[0]) != keys.size()) return false;
+    return std::equal(bounds.begin(), bounds.end(), block + 1) &&
+           std::equal(keys.begin(), keys.end(), block + 1 + bounds.size());
   }
   // The words a class was added with (bounds, then keys), for classes whose
   // domain is not a packed firing domain.
