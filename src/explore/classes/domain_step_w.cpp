@@ -42,6 +42,167 @@ BoundWord persistent_bound(const DynamicTiming& timing, DataWord data, Transitio
   return Form::closed(v);
 }
 
+// The -W step read straight from the parent's packed form, with no table:
+// an entry of the parent is its implied bound unless listed, listed entries
+// are few, and every successor entry is either an old difference or the
+// bound its row and column imply. Taken for plain integer domains whose
+// bounds lie in [0, +infinity] without dynamic timing, where no word of the
+// table step can leave the 30-bit range; anything else goes the table's way.
+enum class PackedStep : std::uint8_t { table, not_firable, packed };
+
+class PackedParent {
+ public:
+  PackedParent(const PackedDomain& d, std::vector<std::uint32_t>& row_keys)
+      : n_(d.dimension()), lower_(d.lower()), upper_(d.upper()), keys_(d.keys), listed_(d.listed()),
+        row_keys_(row_keys) {}
+
+  // Indexes the listed entries by row; false when the domain is outside the
+  // fast step's range.
+  bool index() {
+    if (listed_.size() != keys_.size()) {
+      throw InternalError("packed firing domain with mismatched bounds, please report it");
+    }
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (lower_[i] < 0 || lower_[i] >= integer_infinity || upper_[i] < 0 || upper_[i] > integer_infinity) {
+        return false;
+      }
+    }
+    row_keys_.assign(n_ + 1, 0);
+    std::int64_t previous = -1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      const std::int32_t key = keys_[k];
+      if (key < 0 || static_cast<std::size_t>(key) >= n_ * n_) {
+        throw InternalError("packed firing domain with a key outside its table, please report it");
+      }
+      const auto i = static_cast<std::size_t>(key) / n_;
+      const auto j = static_cast<std::size_t>(key) % n_;
+      // Ascending keys off the diagonal, each tighter than its implied bound.
+      if (key <= previous || i == j || upper_[i] == integer_infinity ||
+          listed_[k] >= std::int64_t{upper_[i]} - lower_[j]) {
+        return false;
+      }
+      previous = key;
+      ++row_keys_[i + 1];
+    }
+    for (std::size_t i = 0; i < n_; ++i) row_keys_[i + 1] += row_keys_[i];
+    return true;
+  }
+  std::size_t n() const { return n_; }
+  BoundWord lower(std::size_t i) const { return lower_[i]; }
+  BoundWord upper(std::size_t i) const { return upper_[i]; }
+  std::span<const std::int32_t> keys() const { return keys_; }
+  BoundWord listed(std::size_t k) const { return listed_[k]; }
+  // Entry [i][j] as the expanded table holds it.
+  BoundWord at(std::size_t i, std::size_t j) const {
+    if (i == j) return 0;
+    if (upper_[i] == integer_infinity) return integer_infinity;
+    const auto key = static_cast<std::int32_t>(i * n_ + j);
+    for (std::uint32_t k = row_keys_[i]; k < row_keys_[i + 1]; ++k) {
+      if (keys_[k] == key) return listed_[k];
+    }
+    return upper_[i] - lower_[j];
+  }
+
+ private:
+  std::size_t n_;
+  std::span<const BoundWord> lower_, upper_;
+  std::span<const std::int32_t> keys_;
+  std::span<const BoundWord> listed_;
+  std::vector<std::uint32_t>& row_keys_;
+};
+
+PackedStep packed_successor(std::span<const TransitionIndex> newly_enabled, const PackedDomain& parent,
+                            TransitionIndex t, const Net& net, std::span<const TransitionIndex> disabled,
+                            const DynamicTiming& timing, DataWord data, StepScratch& scratch,
+                            PackedDomain& out) {
+  PackedParent d(parent, scratch.row_keys);
+  if (parent.bounds.size() < 2 * d.n() || !d.index()) return PackedStep::table;
+  const std::size_t n = d.n();
+  const std::size_t p = position_of(parent.transitions, t);
+  if (n >= 2) {
+    for (std::size_t i = n; i-- > 0;) {
+      if (i != p && d.at(i, p) < 0) return PackedStep::not_firable;
+    }
+  }
+  FiringDomain& rows = scratch.parent;
+  rows.n = n;
+  rows.transitions = parent.transitions;
+  split_persistent_rows(rows, p, disabled, newly_enabled, scratch);
+  successor_entries<IntegerBounds>(scratch.persistent_positions, scratch.transitions,
+                                   scratch.persistent_transitions, newly_enabled, net, timing, data,
+                                   scratch.origins);
+  // The two least finite upper bounds of the parent: the implied entries of
+  // column q reach their lowest at the least upper bound of another row.
+  std::int64_t least = integer_infinity;
+  std::int64_t second = integer_infinity;
+  std::size_t least_row = n;
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::int64_t u = d.upper(c);
+    if (u == integer_infinity) continue;
+    if (u < least) {
+      second = least;
+      least = u;
+      least_row = c;
+    } else if (u < second) {
+      second = u;
+    }
+  }
+  const auto& origins = scratch.origins;
+  const std::size_t ns = scratch.transitions.size();
+  std::vector<BoundWord>& lower = scratch.successor.lower;
+  std::vector<BoundWord>& upper = scratch.successor.upper;
+  lower.resize(ns);
+  upper.resize(ns);
+  for (std::size_t i = 0; i < ns; ++i) {
+    const OriginEntry& origin = origins[i];
+    if (!origin.is_persistent()) {
+      lower[i] = origin.interval.lower;
+      upper[i] = origin.interval.upper;
+      if (lower[i] < 0) return PackedStep::table;
+      continue;
+    }
+    const auto q = static_cast<std::size_t>(origin.old_position);
+    upper[i] = d.at(q, p);
+    // The largest -table[c][q] and 0: listed entries are tighter than the
+    // implied ones of their rows, so both kinds can be taken.
+    std::int64_t l = 0;
+    const std::int64_t u = least_row == q ? second : least;
+    if (u != integer_infinity) l = std::max<std::int64_t>(l, std::int64_t{d.lower(q)} - u);
+    const std::span<const std::int32_t> keys = d.keys();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (static_cast<std::size_t>(keys[k]) % n == q) l = std::max<std::int64_t>(l, -std::int64_t{d.listed(k)});
+    }
+    lower[i] = static_cast<BoundWord>(l);
+  }
+  PackedBuffer& packed = scratch.packed;
+  packed.keys.clear();
+  packed.bounds.resize(2 * ns);
+  for (std::size_t i = 0; i < ns; ++i) {
+    packed.bounds[i] = lower[i];
+    packed.bounds[ns + i] = upper[i];
+  }
+  for (std::size_t a = 0; a < ns; ++a) {
+    if (!origins[a].is_persistent() || upper[a] == integer_infinity) continue;
+    const auto qa = static_cast<std::size_t>(origins[a].old_position);
+    for (std::size_t b = 0; b < ns; ++b) {
+      if (b == a || !origins[b].is_persistent()) continue;
+      const BoundWord old = d.at(qa, static_cast<std::size_t>(origins[b].old_position));
+      if (old < std::int64_t{upper[a]} - lower[b]) {
+        packed.keys.push_back(static_cast<std::int32_t>(a * ns + b));
+        packed.bounds.push_back(old);
+      }
+    }
+  }
+  std::uint32_t h = 0;
+  for (std::size_t i = ns; i-- > 0;) {
+    if (IntegerBounds::is_infinite(lower[i])) throw Undef{};
+    h = fold_domain_hash(h, lower[i], IntegerBounds::is_infinite(upper[i]) ? 0 : upper[i]);
+  }
+  out = PackedDomain{finish_domain_hash(h, packed.keys.size(), ns), packed.bounds, packed.keys,
+                     scratch.transitions};
+  return PackedStep::packed;
+}
+
 }  // namespace
 
 std::size_t position_of(std::span<const TransitionIndex> transitions, TransitionIndex t) {
@@ -99,6 +260,16 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
                                              std::span<const TransitionIndex> disabled,
                                              const DynamicTiming& timing, DataWord data,
                                              StepScratch& scratch) {
+  if constexpr (Form::form == BoundForm::integer) {
+    if (timing.dynamic.empty()) {
+      PackedDomain packed;
+      switch (packed_successor(newly_enabled, parent, t, net, disabled, timing, data, scratch, packed)) {
+        case PackedStep::packed: return packed;
+        case PackedStep::not_firable: return std::nullopt;
+        case PackedStep::table: break;
+      }
+    }
+  }
   FiringDomain& d = scratch.parent;
   expand_domain<Form>(parent, d);
   const std::size_t n = d.n;

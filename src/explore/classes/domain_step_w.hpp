@@ -66,6 +66,7 @@ struct StepScratch {
   std::vector<OriginEntry> origins;
   FiringDomain relaxed;  // the clock-space rules' relaxed successor
   PackedBuffer packed;
+  std::vector<std::uint32_t> row_keys;  // per parent row, its first listed entry
 };
 
 // The first row of t in transitions; InternalError when t has none.
