@@ -1,6 +1,7 @@
 #include "explore/classes/domain_step_w.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "net/failures.hpp"
 #include "net/list_helpers.hpp"
@@ -92,6 +93,7 @@ class PackedParent {
   BoundWord upper(std::size_t i) const { return upper_[i]; }
   std::span<const std::int32_t> keys() const { return keys_; }
   BoundWord listed(std::size_t k) const { return listed_[k]; }
+  bool has_listed(std::size_t i) const { return row_keys_[i] != row_keys_[i + 1]; }
   // Entry [i][j] as the expanded table holds it.
   BoundWord at(std::size_t i, std::size_t j) const {
     if (i == j) return 0;
@@ -181,9 +183,31 @@ PackedStep packed_successor(std::span<const TransitionIndex> newly_enabled, cons
     packed.bounds[i] = lower[i];
     packed.bounds[ns + i] = upper[i];
   }
+  // In a row of the parent without listed entries, entry [a][b] is the old
+  // U_qa - L_qb, listed when U_qa - U'_a < L_qb - L'_b: the row needs a look
+  // only when its left side lies below the largest right side of another
+  // column.
+  std::int64_t widest = std::numeric_limits<std::int64_t>::min();
+  std::int64_t second_widest = widest;
+  std::size_t widest_column = ns;
+  for (std::size_t b = 0; b < ns; ++b) {
+    if (!origins[b].is_persistent()) continue;
+    const std::int64_t w = std::int64_t{d.lower(static_cast<std::size_t>(origins[b].old_position))} - lower[b];
+    if (w > widest) {
+      second_widest = widest;
+      widest = w;
+      widest_column = b;
+    } else if (w > second_widest) {
+      second_widest = w;
+    }
+  }
   for (std::size_t a = 0; a < ns; ++a) {
     if (!origins[a].is_persistent() || upper[a] == integer_infinity) continue;
     const auto qa = static_cast<std::size_t>(origins[a].old_position);
+    if (!d.has_listed(qa) &&
+        std::int64_t{d.upper(qa)} - upper[a] >= (widest_column == a ? second_widest : widest)) {
+      continue;
+    }
     for (std::size_t b = 0; b < ns; ++b) {
       if (b == a || !origins[b].is_persistent()) continue;
       const BoundWord old = d.at(qa, static_cast<std::size_t>(origins[b].old_position));
