@@ -103,10 +103,13 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
     }
     if constexpr (data_states) {
       fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_, &data);
-    } else {
+    } else if constexpr (Traits::clock_space) {
       // A plain class's transitions are the enabled set of its marking.
       fire_transition_from_enabled(net_, neighbours_, settings_.firing, workspace_, k.transitions,
                                    k.transitions, t, m, firing_);
+    } else {
+      list_firing_from_enabled(net_, neighbours_, settings_.firing, workspace_, k.transitions, k.transitions,
+                               t, m, firing_);
     }
     disabled = firing_.disabled;
     newly_enabled = firing_.newly_enabled;
@@ -114,8 +117,11 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   std::optional<PackedDomain> d;
   if constexpr (Traits::clock_space) {
     d = successor_clock_domain<Form>(newly_enabled, k, t, net_, disabled, settings_.clock, step_);
-  } else {
+  } else if constexpr (Traits::instances) {
     d = successor_domain<Form>(newly_enabled, k, t, net_, disabled, timing_, data.after, step_);
+  } else {
+    d = successor_domain_after<Form>(firing_.staying, firing_.enabled_after, k, t, net_, timing_, data.after,
+                                     step_);
   }
   if (!d) return ClassStep::not_firable;
   ClassCandidate candidate;

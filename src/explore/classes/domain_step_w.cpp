@@ -113,10 +113,9 @@ class PackedParent {
   std::vector<std::uint32_t>& row_keys_;
 };
 
-PackedStep packed_successor(std::span<const TransitionIndex> newly_enabled, const PackedDomain& parent,
-                            TransitionIndex t, const Net& net, std::span<const TransitionIndex> disabled,
-                            const DynamicTiming& timing, DataWord data, StepScratch& scratch,
-                            PackedDomain& out) {
+template <class Origins>
+PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepScratch& scratch,
+                            Origins&& origins_of, PackedDomain& out) {
   PackedParent d(parent, scratch.row_keys);
   if (parent.bounds.size() < 2 * d.n() || !d.index()) return PackedStep::table;
   const std::size_t n = d.n();
@@ -126,13 +125,7 @@ PackedStep packed_successor(std::span<const TransitionIndex> newly_enabled, cons
       if (i != p && d.at(i, p) < 0) return PackedStep::not_firable;
     }
   }
-  FiringDomain& rows = scratch.parent;
-  rows.n = n;
-  rows.transitions = parent.transitions;
-  split_persistent_rows(rows, p, disabled, newly_enabled, scratch);
-  successor_entries<IntegerBounds>(scratch.persistent_positions, scratch.transitions,
-                                   scratch.persistent_transitions, newly_enabled, net, timing, data,
-                                   scratch.origins);
+  origins_of(parent.transitions, p);
   // The two least finite upper bounds of the parent: the implied entries of
   // column q reach their lowest at the least upper bound of another row.
   std::int64_t least = integer_infinity;
@@ -278,16 +271,18 @@ void split_persistent_rows(const FiringDomain& d, std::size_t p, std::span<const
   merge_sorted_int_lists(newly_enabled, scratch.persistent_transitions, scratch.transitions);
 }
 
-template <class Form>
-std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> newly_enabled,
-                                             const PackedDomain& parent, TransitionIndex t, const Net& net,
-                                             std::span<const TransitionIndex> disabled,
-                                             const DynamicTiming& timing, DataWord data,
-                                             StepScratch& scratch) {
+namespace {
+
+// The step, with the successor's transitions and origins made by
+// origins_of(parent transitions, p) once t is known to fire first.
+template <class Form, class Origins>
+std::optional<PackedDomain> step_domain(const PackedDomain& parent, TransitionIndex t,
+                                        const DynamicTiming& timing, DataWord data, StepScratch& scratch,
+                                        Origins&& origins_of) {
   if constexpr (Form::form == BoundForm::integer) {
     if (timing.dynamic.empty()) {
       PackedDomain packed;
-      switch (packed_successor(newly_enabled, parent, t, net, disabled, timing, data, scratch, packed)) {
+      switch (packed_successor(parent, t, scratch, origins_of, packed)) {
         case PackedStep::packed: return packed;
         case PackedStep::not_firable: return std::nullopt;
         case PackedStep::table: break;
@@ -299,10 +294,7 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
   const std::size_t n = d.n;
   const std::size_t p = position_of(d.transitions, t);
   if (!can_fire_first<Form>(d, p)) return std::nullopt;
-
-  split_persistent_rows(d, p, disabled, newly_enabled, scratch);
-  successor_entries<Form>(scratch.persistent_positions, scratch.transitions, scratch.persistent_transitions,
-                          newly_enabled, net, timing, data, scratch.origins);
+  origins_of(d.transitions, p);
 
   FiringDomain& s = scratch.successor;
   const std::size_t ns = scratch.transitions.size();
@@ -352,6 +344,59 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
   return pack_domain<Form>(s, scratch.packed);
 }
 
+}  // namespace
+
+template <class Form>
+std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> newly_enabled,
+                                             const PackedDomain& parent, TransitionIndex t, const Net& net,
+                                             std::span<const TransitionIndex> disabled,
+                                             const DynamicTiming& timing, DataWord data,
+                                             StepScratch& scratch) {
+  return step_domain<Form>(parent, t, timing, data, scratch,
+                           [&](std::span<const TransitionIndex> transitions, std::size_t p) {
+                             FiringDomain& rows = scratch.parent;
+                             rows.n = transitions.size();
+                             rows.transitions = transitions;
+                             split_persistent_rows(rows, p, disabled, newly_enabled, scratch);
+                             successor_entries<Form>(scratch.persistent_positions, scratch.transitions,
+                                                     scratch.persistent_transitions, newly_enabled, net,
+                                                     timing, data, scratch.origins);
+                           });
+}
+
+template <class Form>
+std::optional<PackedDomain> successor_domain_after(std::span<const TransitionIndex> staying,
+                                                   std::span<const TransitionIndex> enabled_after,
+                                                   const PackedDomain& parent, TransitionIndex t,
+                                                   const Net& net, const DynamicTiming& timing, DataWord data,
+                                                   StepScratch& scratch) {
+  return step_domain<Form>(
+      parent, t, timing, data, scratch, [&](std::span<const TransitionIndex> transitions, std::size_t) {
+        // T' is the enabled list after the firing, which holds L: a
+        // transition of it keeps its variable when it is in L and is not t.
+        scratch.transitions.assign(enabled_after.begin(), enabled_after.end());
+        scratch.origins.clear();
+        std::size_t l = 0;
+        std::size_t k = 0;
+        for (const TransitionIndex x : enabled_after) {
+          for (; l < staying.size() && staying[l] < x; ++l) {
+            if (staying[l] != t) raise_unpaired_lists();
+          }
+          if (x != t && l < staying.size() && staying[l] == x) {
+            ++l;
+            while (k < transitions.size() && transitions[k] < x) ++k;
+            if (k == transitions.size() || transitions[k] != x) raise_unpaired_lists();
+            scratch.origins.push_back(OriginEntry{static_cast<std::int32_t>(k), {}});
+          } else {
+            scratch.origins.push_back(OriginEntry{-1, entry_interval<Form>(net, timing, data, x)});
+          }
+        }
+        for (; l < staying.size(); ++l) {
+          if (staying[l] != t) raise_unpaired_lists();
+        }
+      });
+}
+
 template void successor_entries<IntegerBounds>(std::span<const std::int32_t>,
                                                std::span<const TransitionIndex>,
                                                std::span<const TransitionIndex>,
@@ -367,5 +412,11 @@ template std::optional<PackedDomain> successor_domain<IntegerBounds>(
 template std::optional<PackedDomain> successor_domain<TimeBounds>(
     std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex, const Net&,
     std::span<const TransitionIndex>, const DynamicTiming&, DataWord, StepScratch&);
+template std::optional<PackedDomain> successor_domain_after<IntegerBounds>(
+    std::span<const TransitionIndex>, std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex,
+    const Net&, const DynamicTiming&, DataWord, StepScratch&);
+template std::optional<PackedDomain> successor_domain_after<TimeBounds>(
+    std::span<const TransitionIndex>, std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex,
+    const Net&, const DynamicTiming&, DataWord, StepScratch&);
 
 }  // namespace vesk::classes

@@ -98,6 +98,17 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
                                              const DynamicTiming& timing, DataWord data,
                                              StepScratch& scratch);
 
+// The same step from the firing's other lists, for classes whose transitions
+// are each enabled once: L (staying, ascending, each element a transition of
+// the parent) and the transitions enabled after the firing (ascending,
+// holding every element of L but t), which are the successor's transitions.
+template <class Form>
+std::optional<PackedDomain> successor_domain_after(std::span<const TransitionIndex> staying,
+                                                   std::span<const TransitionIndex> enabled_after,
+                                                   const PackedDomain& parent, TransitionIndex t,
+                                                   const Net& net, const DynamicTiming& timing, DataWord data,
+                                                   StepScratch& scratch);
+
 inline std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
                                                       const PackedDomain& parent, TransitionIndex t,
                                                       const Net& net,

@@ -57,10 +57,9 @@ void marking_minus_pre(const Net& net, SparseMarkingView marking, TransitionInde
 
 namespace {
 
-// From L (out.staying) and the transitions enabled in M + change(t)
-// (out.enabled_after): the guards, then R and N.
-void finish_firing(const FiringContext& context, std::span<const TransitionIndex> transitions,
-                   TransitionIndex t, SparseFiring& out, const DataFiring* data) {
+// The guards of a data firing on L (out.staying) and on the transitions
+// enabled in M + change(t) (out.enabled_after), then L within those.
+void filter_lists(const FiringContext& context, TransitionIndex t, SparseFiring& out, const DataFiring* data) {
   if (data != nullptr) {
     const DataModuleBinding& module = *data->module;
     std::erase_if(out.enabled_after, [&](TransitionIndex u) {
@@ -72,6 +71,10 @@ void finish_firing(const FiringContext& context, std::span<const TransitionIndex
     });
   }
   if (context.inhibitor_arcs || data != nullptr) keep_enabled(out.staying, out.enabled_after);
+}
+
+// R and N from the filtered lists.
+void split_lists(std::span<const TransitionIndex> transitions, TransitionIndex t, SparseFiring& out) {
   out.newly_enabled.clear();
   std::size_t j = 0;
   for (const TransitionIndex e : out.enabled_after) {
@@ -89,7 +92,8 @@ void fire_transition_sparse(const Net& net, const FiringContext& context, Markin
                             SparseMarkingView marking, SparseFiring& out, const DataFiring* data) {
   list_staying(net, marking, t, workspace, transitions, out.staying);
   list_enabled_after(net, marking, t, workspace, out);
-  finish_firing(context, transitions, t, out, data);
+  filter_lists(context, t, out, data);
+  split_lists(transitions, t, out);
 }
 
 namespace {
@@ -159,6 +163,14 @@ void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighb
                                   std::span<const TransitionIndex> transitions,
                                   std::span<const TransitionIndex> enabled, TransitionIndex t,
                                   SparseMarkingView marking, SparseFiring& out, const DataFiring* data) {
+  list_firing_from_enabled(net, neighbours, context, workspace, transitions, enabled, t, marking, out, data);
+  split_lists(transitions, t, out);
+}
+
+void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                              MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                              std::span<const TransitionIndex> enabled, TransitionIndex t,
+                              SparseMarkingView marking, SparseFiring& out, const DataFiring* data) {
   load_dense_marking(workspace, marking);
   TokenCount* const dense = workspace.dense.data();
   const std::span<const TokenCount> view(dense, static_cast<std::size_t>(workspace.place_count));
@@ -183,7 +195,7 @@ void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighb
     if (__builtin_add_overflow(count, cell.count, &count)) throw CountOverflow{cell.place};
   }
   retest_merge(net, view, enabled, neighbours.changed(t), out.enabled_after);
-  finish_firing(context, transitions, t, out, data);
+  filter_lists(context, t, out, data);
 }
 
 std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking, TransitionIndex t,

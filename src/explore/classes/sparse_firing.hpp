@@ -111,6 +111,15 @@ void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighb
                                   SparseMarkingView marking, SparseFiring& out,
                                   const DataFiring* data = nullptr);
 
+// The first half of fire_transition_from_enabled: out.staying (L) and
+// out.enabled_after (the transitions enabled in M + change(t), ascending),
+// each as the guards of a data firing leave it; L is then contained in the
+// other list. out.disabled and out.newly_enabled are left as they were.
+void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                              MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                              std::span<const TransitionIndex> enabled, TransitionIndex t,
+                              SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
+
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a
 // marking holds (out is then unspecified); the class rules test it before

@@ -146,6 +146,22 @@ TEST(SuccessorDomainW, AgreesWithTheNaiveComputation) {
     }
 
     const auto r = successor_domain_W(fresh, k.view(), t, net, disabled, {}, 0, scratch);
+    // The same step from L and the enabled list after the firing.
+    List staying, after;
+    for (const TransitionIndex u : parent) {
+      if (std::find(disabled.begin(), disabled.end(), u) == disabled.end()) staying.push_back(u);
+    }
+    std::merge(fresh.begin(), fresh.end(), persistent.begin(), persistent.end(), std::back_inserter(after));
+    StepScratch other;
+    const auto from_lists = successor_domain_after<IntegerBounds>(staying, after, k.view(), t, net, {}, 0, other);
+    ASSERT_EQ(from_lists.has_value(), r.has_value()) << "round " << round;
+    if (r) {
+      ASSERT_EQ(from_lists->hash, r->hash) << "round " << round;
+      ASSERT_EQ(List(from_lists->bounds.begin(), from_lists->bounds.end()), List(r->bounds.begin(), r->bounds.end()));
+      ASSERT_EQ(List(from_lists->keys.begin(), from_lists->keys.end()), List(r->keys.begin(), r->keys.end()));
+      ASSERT_EQ(List(from_lists->transitions.begin(), from_lists->transitions.end()),
+                List(r->transitions.begin(), r->transitions.end()));
+    }
     for (std::size_t i = 0; i < n; ++i) m.constrain(p + 1, i + 1, 0);
     const bool firable = m.close();
     ASSERT_EQ(r.has_value(), firable) << "round " << round;
