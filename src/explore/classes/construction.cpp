@@ -82,6 +82,8 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   if constexpr (data_states) data = data_firing(*net_.data_module, t, graph_.data_word(c));
   std::span<const TransitionIndex> disabled;
   std::span<const TransitionIndex> newly_enabled;
+  const ClassIndex loaded = loaded_;
+  loaded_ = no_class;
   if constexpr (Traits::instances) {
     if (const auto u =
             fire_transition_multi(net_, k.transitions, m, t, settings_.multi, workspace_, multi_)) {
@@ -108,8 +110,10 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
       fire_transition_from_enabled(net_, neighbours_, settings_.firing, workspace_, k.transitions,
                                    k.transitions, t, m, firing_);
     } else {
-      list_firing_from_enabled(net_, neighbours_, settings_.firing, workspace_, k.transitions, k.transitions,
-                               t, m, firing_);
+      if (loaded != c) load_dense_marking(workspace_, m);
+      list_firing_from_loaded(net_, neighbours_, settings_.firing, workspace_, k.transitions, k.transitions, t,
+                              firing_);
+      loaded_ = c;
     }
     disabled = firing_.disabled;
     newly_enabled = firing_.newly_enabled;

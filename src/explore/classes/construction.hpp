@@ -100,6 +100,7 @@ class ClassConstruction {
   MarkingWorkspace workspace_;
   InitialClassScratch initial_;
   FiringNeighbours neighbours_;
+  ClassIndex loaded_ = no_class;  // the class whose marking the workspace holds
   SparseFiring firing_;
   MultiFiring multi_;
   SparseMarking next_;

@@ -68,6 +68,7 @@ class PackedParent {
         return false;
       }
     }
+    if (keys_.empty()) return true;
     row_keys_.assign(n_ + 1, 0);
     std::int64_t previous = -1;
     for (std::size_t k = 0; k < keys_.size(); ++k) {
@@ -93,14 +94,16 @@ class PackedParent {
   BoundWord upper(std::size_t i) const { return upper_[i]; }
   std::span<const std::int32_t> keys() const { return keys_; }
   BoundWord listed(std::size_t k) const { return listed_[k]; }
-  bool has_listed(std::size_t i) const { return row_keys_[i] != row_keys_[i + 1]; }
+  bool has_listed(std::size_t i) const { return !keys_.empty() && row_keys_[i] != row_keys_[i + 1]; }
   // Entry [i][j] as the expanded table holds it.
   BoundWord at(std::size_t i, std::size_t j) const {
     if (i == j) return 0;
     if (upper_[i] == integer_infinity) return integer_infinity;
-    const auto key = static_cast<std::int32_t>(i * n_ + j);
-    for (std::uint32_t k = row_keys_[i]; k < row_keys_[i + 1]; ++k) {
-      if (keys_[k] == key) return listed_[k];
+    if (has_listed(i)) {
+      const auto key = static_cast<std::int32_t>(i * n_ + j);
+      for (std::uint32_t k = row_keys_[i]; k < row_keys_[i + 1]; ++k) {
+        if (keys_[k] == key) return listed_[k];
+      }
     }
     return upper_[i] - lower_[j];
   }

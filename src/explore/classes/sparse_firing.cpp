@@ -121,11 +121,21 @@ void build_neighbour_lists(const Net& net, const std::vector<SparseMarking>& tou
   }
 }
 
+// conditions_hold, inline for the loops that test the few transitions a
+// firing touches.
+inline bool holds_on(std::span<const InputCondition> conditions, const TokenCount* dense) {
+  for (const InputCondition& c : conditions) {
+    const TokenCount n = dense[static_cast<std::size_t>(c.place)];
+    if (n < c.need || (c.inhibitor > 0 && n >= c.inhibitor)) return false;
+  }
+  return true;
+}
+
 // The transitions of `candidates` (ascending) whose conditions hold on dense,
 // with those of `kept` (ascending, holding already) that are not candidates,
 // merged in ascending order into out. An element of `kept` that is also a
 // candidate is tested like the others.
-void retest_merge(const Net& net, std::span<const TokenCount> dense, std::span<const TransitionIndex> kept,
+void retest_merge(const Net& net, const TokenCount* dense, std::span<const TransitionIndex> kept,
                   std::span<const TransitionIndex> candidates, std::vector<TransitionIndex>& out) {
   out.clear();
   std::size_t i = 0;
@@ -137,7 +147,7 @@ void retest_merge(const Net& net, std::span<const TokenCount> dense, std::span<c
     }
     const TransitionIndex u = candidates[k++];
     if (i < kept.size() && kept[i] == u) ++i;
-    if (conditions_hold(net.input_conditions[static_cast<std::size_t>(u)], dense)) out.push_back(u);
+    if (holds_on(net.input_conditions[static_cast<std::size_t>(u)], dense)) out.push_back(u);
   }
 }
 
@@ -172,8 +182,14 @@ void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours
                               std::span<const TransitionIndex> enabled, TransitionIndex t,
                               SparseMarkingView marking, SparseFiring& out, const DataFiring* data) {
   load_dense_marking(workspace, marking);
+  list_firing_from_loaded(net, neighbours, context, workspace, transitions, enabled, t, out, data);
+}
+
+void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                             MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                             std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out,
+                             const DataFiring* data) {
   TokenCount* const dense = workspace.dense.data();
-  const std::span<const TokenCount> view(dense, static_cast<std::size_t>(workspace.place_count));
   const auto fired = static_cast<std::size_t>(t);
   for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   // L: a transition of T that t's consumption leaves alone still holds.
@@ -183,7 +199,7 @@ void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours
   for (const TransitionIndex u : transitions) {
     while (k < consumed.size() && consumed[k] < u) ++k;
     if (k < consumed.size() && consumed[k] == u &&
-        !conditions_hold(net.input_conditions[static_cast<std::size_t>(u)], view)) {
+        !holds_on(net.input_conditions[static_cast<std::size_t>(u)], dense)) {
       continue;
     }
     out.staying.push_back(u);
@@ -194,7 +210,8 @@ void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours
     TokenCount& count = dense[static_cast<std::size_t>(cell.place)];
     if (__builtin_add_overflow(count, cell.count, &count)) throw CountOverflow{cell.place};
   }
-  retest_merge(net, view, enabled, neighbours.changed(t), out.enabled_after);
+  retest_merge(net, dense, enabled, neighbours.changed(t), out.enabled_after);
+  for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   filter_lists(context, t, out, data);
 }
 

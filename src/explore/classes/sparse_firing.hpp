@@ -100,10 +100,9 @@ void fire_transition_sparse(const Net& net, const FiringContext& context, Markin
 // input conditions hold in M, ascending, and T is a subset of it (for a plain
 // class they are the same list). Only the transitions that `neighbours` names
 // for t are tested again; the others keep their standing in M. Out as
-// fire_transition_sparse makes it, except work.successor and
-// work.enabled_after's capacity, which are only work buffers. The workspace
-// is left holding M + change(t). Raises CountOverflow for a count past the
-// int32 range.
+// fire_transition_sparse makes it, except work.successor, which is only a
+// work buffer. The workspace is left holding M. Raises CountOverflow for a
+// count past the int32 range (the workspace is then unspecified).
 void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighbours,
                                   const FiringContext& context, MarkingWorkspace& workspace,
                                   std::span<const TransitionIndex> transitions,
@@ -119,6 +118,13 @@ void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours
                               MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
                               std::span<const TransitionIndex> enabled, TransitionIndex t,
                               SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
+
+// The same with M already in the workspace's dense array, as the previous
+// call left it: a class's firings load its marking once.
+void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                             MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                             std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out,
+                             const DataFiring* data = nullptr);
 
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a
