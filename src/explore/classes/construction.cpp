@@ -86,7 +86,8 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   loaded_ = no_class;
   if constexpr (Traits::instances) {
     if (const auto u =
-            fire_transition_multi(net_, k.transitions, m, t, settings_.multi, workspace_, multi_)) {
+            fire_transition_multi_from_enabled(net_, neighbours_, k.transitions, m, t, settings_.multi,
+                                               workspace_, multi_)) {
       outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(*u)};
       return ClassStep::failed;
     }
