@@ -197,7 +197,8 @@ class ClassStore {
       : graph_(&graph),
         settings_(settings),
         indexed_(!settings.inclusion && settings.domain_index),
-        hashed_(indexed_ && settings.trees_unobserved && !settings.stopping_test) {}
+        markings_hashed_(settings.trees_unobserved && !settings.stopping_test),
+        hashed_(indexed_ && markings_hashed_) {}
 
   ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent) {
     return insert_class(c, parent, settings_.inclusion);
@@ -273,10 +274,12 @@ class ClassStore {
   bool indexed_ = false;
   HashSlots index_;
 
-  // Without trees: the markings by the hash of their cells (and data word),
+  // Without a stopping test the markings are found by the hash of their
+  // cells (and data word), with no tree of markings; without inclusion too,
   // the classes by that hash and their domain's words, so that both slots
-  // are loaded before either is read.
-  ClassInsertResult insert_hashed(const ClassCandidate& c, ClassIndex parent);
+  // are loaded before either is read, with no class trees.
+  ClassInsertResult insert_hashed(const ClassCandidate& c, ClassIndex parent, bool by_inclusion);
+  bool markings_hashed_ = false;
   bool hashed_ = false;
   HashSlots marking_index_;
 };
@@ -298,7 +301,9 @@ template <class Domains>
 ClassIndex ClassStore<Domains>::new_class(MarkingNode m, const ClassCandidate& c, ClassIndex parent) {
   creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
   const ClassIndex s = graph_->add_class(creation_counter_, parent, m, c.hash, c.bounds, c.keys);
-  if (class_nodes_.add_leaf(c.hash) != s) throw InternalError("class tree out of step, please report it");
+  if (!hashed_ && class_nodes_.add_leaf(c.hash) != s) {
+    throw InternalError("class tree out of step, please report it");
+  }
   return s;
 }
 
@@ -399,9 +404,11 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
 template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent,
                                                     bool by_inclusion) {
-  if (hashed_) {
-    if (by_inclusion) throw InternalError("inclusion asked of a class store without trees, please report it");
-    return insert_hashed(c, parent);
+  if (markings_hashed_) {
+    if (hashed_ && by_inclusion) {
+      throw InternalError("inclusion asked of a class store without trees, please report it");
+    }
+    return insert_hashed(c, parent, by_inclusion);
   }
   MarkingNode found = no_marking;
   ClassIndex covered = no_class;
@@ -453,7 +460,7 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
 
 template <class Domains>
 void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
-  if (hashed_) throw InternalError("a class store without trees entered again, please report it");
+  if (markings_hashed_) throw InternalError("a class store without trees entered again, please report it");
   included_.clear();
   for (std::size_t i = 0; i < marking_nodes_.size(); ++i) {
     marking_nodes_.set_links(static_cast<AvlNodes::Ref>(i), AvlNodes::nil, AvlNodes::nil, 1);
@@ -552,27 +559,37 @@ inline bool same_marking(SparseMarkingView a, SparseMarkingView b) {
 }  // namespace detail
 
 template <class Domains>
-ClassInsertResult ClassStore<Domains>::insert_hashed(const ClassCandidate& c, ClassIndex parent) {
+ClassInsertResult ClassStore<Domains>::insert_hashed(const ClassCandidate& c, ClassIndex parent,
+                                                     bool by_inclusion) {
   const std::uint64_t marking_key = detail::state_key(c.marking, c.data);
-  const std::uint64_t class_key = index_key(static_cast<MarkingNode>(marking_key), c.hash, c.bounds, c.keys);
   marking_index_.prefetch(marking_key);
-  index_.prefetch(class_key);
+  std::uint64_t class_key = 0;
+  if (hashed_) {
+    class_key = index_key(static_cast<MarkingNode>(marking_key), c.hash, c.bounds, c.keys);
+    index_.prefetch(class_key);
+  }
   const bool data_states = graph_->data_states();
-  std::uint32_t m = marking_index_.find(marking_key, [&](MarkingNode node) {
+  const std::uint32_t found = marking_index_.find(marking_key, [&](MarkingNode node) {
     return (!data_states || graph_->data_word_of(node) == c.data) &&
            detail::same_marking(graph_->marking_of(node), c.marking);
   });
-  if (m == HashSlots::none) {
-    m = graph_->add_marking(c.marking, c.transitions, c.labels, c.data);
+  if (found == HashSlots::none) {
+    const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels, c.data);
     marking_index_.add(marking_key, m);
     ++marking_counter_;
-  } else {
-    const std::uint32_t stored = index_.find(
-        class_key, [&](ClassIndex s) { return graph_->same_domain_words(s, m, c.bounds, c.keys); });
-    if (stored != HashSlots::none) return {ClassInsertKind::existing, stored};
+    const ClassIndex s = new_class(m, c, parent);
+    if (hashed_) {
+      index_.add(class_key, s);
+    } else {
+      class_roots_.push_back(s);
+    }
+    return {ClassInsertKind::added, s};
   }
-  creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
-  const ClassIndex s = graph_->add_class(creation_counter_, parent, m, c.hash, c.bounds, c.keys);
+  if (!hashed_) return insert_in_class_tree(found, c, parent, by_inclusion);
+  const std::uint32_t stored = index_.find(
+      class_key, [&](ClassIndex s) { return graph_->same_domain_words(s, found, c.bounds, c.keys); });
+  if (stored != HashSlots::none) return {ClassInsertKind::existing, stored};
+  const ClassIndex s = new_class(found, c, parent);
   index_.add(class_key, s);
   return {ClassInsertKind::added, s};
 }
