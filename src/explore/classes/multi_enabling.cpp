@@ -133,6 +133,15 @@ std::optional<TransitionIndex> fire_transition_multi_from_enabled(
     workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
   }
   load_dense_marking(workspace, marking);
+  return fire_transition_multi_from_loaded(net, neighbours, transitions, t, context, workspace, out);
+}
+
+std::optional<TransitionIndex> fire_transition_multi_from_loaded(const Net& net,
+                                                                 const FiringNeighbours& neighbours,
+                                                                 std::span<const TransitionIndex> transitions,
+                                                                 TransitionIndex t,
+                                                                 const MultiEnablingContext& context,
+                                                                 MarkingWorkspace& workspace, MultiFiring& out) {
   TokenCount* const dense = workspace.dense.data();
   const auto count_at = [dense](PlaceIndex p) { return dense[static_cast<std::size_t>(p)]; };
   const auto fired = static_cast<std::size_t>(t);
@@ -144,18 +153,27 @@ std::optional<TransitionIndex> fire_transition_multi_from_enabled(
   out.after.clear();
   for (const TransitionIndex u : changed) {
     const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
-    if (context.limit > 0 && k > context.limit) return u;
+    if (context.limit > 0 && k > context.limit) {
+      for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
+      return u;
+    }
     out.after.push_back(k);
   }
   for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   const std::span<const TransitionIndex> consumed = neighbours.consumed(t);
   out.staying.clear();
+  std::optional<TransitionIndex> over;
   for (const TransitionIndex u : consumed) {
     const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
-    if (context.limit > 0 && k > context.limit) return u;
+    if (context.limit > 0 && k > context.limit) {
+      over = u;
+      break;
+    }
     out.staying.push_back(k);
   }
+  for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] += cell.count;
+  if (over) return over;
   out.disabled.clear();
   out.newly_enabled.clear();
   // The touched transitions in ascending order; the others contribute

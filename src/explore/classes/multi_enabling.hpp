@@ -81,4 +81,10 @@ struct MultiEnablingContext {
     SparseMarkingView marking, TransitionIndex t, const MultiEnablingContext& context,
     MarkingWorkspace& workspace, MultiFiring& out);
 
+// The same with M already in the workspace's dense array (sized to the
+// net's places), where it is left again, a limit found included.
+[[nodiscard]] std::optional<TransitionIndex> fire_transition_multi_from_loaded(
+    const Net& net, const FiringNeighbours& neighbours, std::span<const TransitionIndex> transitions,
+    TransitionIndex t, const MultiEnablingContext& context, MarkingWorkspace& workspace, MultiFiring& out);
+
 }  // namespace vesk::classes
