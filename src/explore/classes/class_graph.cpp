@@ -9,14 +9,15 @@ namespace vesk::classes {
 MarkingNode ClassGraph::add_marking(SparseMarkingView marking, std::span<const std::int32_t> transitions,
                                     std::span<const std::int32_t> labels, DataWord data) {
   const std::size_t end = marking_cells_.size() + marking.size();
-  if (end >= no_edges || marking_starts_.size() >= no_marking - 1) {
+  if (end >= no_edges || marking_starts_.size() >= no_marking - 1 ||
+      node_words_.size() + transitions.size() + labels.size() >= no_edges) {
     throw InternalError("class arena full, please report it");
   }
   const auto id = static_cast<MarkingNode>(marking_starts_.size());
   for (const MarkingCell& cell : marking) marking_cells_.push_back(cell);
   marking_starts_.push_back(static_cast<std::uint32_t>(end));
   if (data_states_) node_data_.push_back(data);
-  node_starts_.push_back(node_words_.size());
+  node_starts_.push_back(static_cast<std::uint32_t>(node_words_.size()));
   node_sizes_.push_back(static_cast<std::uint32_t>(transitions.size()));
   const bool same = std::equal(transitions.begin(), transitions.end(), labels.begin(), labels.end());
   node_sizes_.push_back(same ? same_as_transitions : static_cast<std::uint32_t>(labels.size()));

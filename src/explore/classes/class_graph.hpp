@@ -147,7 +147,7 @@ class ClassGraph {
   }
   std::span<const std::int32_t> labels_of(MarkingNode m) const {
     if (node_sizes_[2 * m + 1] == same_as_transitions) return transitions_of(m);
-    const std::size_t start = node_starts_[m] + node_sizes_[2 * m];
+    const std::size_t start = std::size_t{node_starts_[m]} + node_sizes_[2 * m];
     return {node_words_.data() + start, node_words_.data() + start + node_sizes_[2 * m + 1]};
   }
 
@@ -188,7 +188,7 @@ class ClassGraph {
   // The markings' cells one after the other; a node's cells end at its start.
   graph::MappedArray<MarkingCell> marking_cells_;
   graph::MappedArray<std::uint32_t> marking_starts_;
-  graph::MappedArray<std::uint64_t> node_starts_;
+  graph::MappedArray<std::uint32_t> node_starts_;
   // Per node: the transitions' count, then the labels' count, or
   // same_as_transitions when the labels are the transitions (kept once).
   static constexpr std::uint32_t same_as_transitions = 0xffffffffu;

@@ -174,11 +174,8 @@ class ClassTreeNodes {
     nodes_[n].right = r;
     nodes_[n].height = h;
   }
-  std::size_t bytes() const { return nodes_.capacity() * sizeof(Node); }
-  void clear() {
-    nodes_.clear();
-    nodes_.shrink_to_fit();
-  }
+  std::size_t bytes() const { return nodes_.bytes(); }
+  void clear() { nodes_.clear(); }
 
  private:
   struct Node {
@@ -187,7 +184,7 @@ class ClassTreeNodes {
     std::uint32_t hash;
     std::uint32_t height;
   };
-  std::vector<Node> nodes_;
+  graph::MappedArray<Node> nodes_{true};
 };
 
 template <class Domains>
@@ -210,7 +207,7 @@ class ClassStore {
   // The balanced-tree invariant of both levels.
   bool isavl() const;
   std::uint64_t space_size() const {
-    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + index_.bytes() +
+    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + class_roots_.bytes() + index_.bytes() +
            marking_index_.bytes() + graph_->space_size();
   }
   // Drops the trees; the classes stay in the graph.
@@ -219,7 +216,6 @@ class ClassStore {
     marking_nodes_.clear();
     class_nodes_.clear();
     class_roots_.clear();
-    class_roots_.shrink_to_fit();
     index_.clear();
     marking_index_.clear();
     root_ = AvlNodes::nil;
@@ -253,7 +249,7 @@ class ClassStore {
   ClassStoreSettings settings_;
   AvlNodes marking_nodes_;               // node i: marking node i
   ClassTreeNodes class_nodes_;           // node i: class i
-  std::vector<ClassIndex> class_roots_;  // per marking node
+  graph::MappedArray<ClassIndex> class_roots_{true};  // per marking node
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::int32_t creation_counter_ = -1;
   std::uint64_t marking_counter_ = 0;
@@ -467,7 +463,7 @@ void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
   }
   for (ClassIndex s = 0; s < graph_->slot_count(); ++s)
     class_nodes_.set_links(s, ClassTreeNodes::nil, ClassTreeNodes::nil, 1);
-  std::fill(class_roots_.begin(), class_roots_.end(), ClassTreeNodes::nil);
+  std::fill(class_roots_.data(), class_roots_.data() + class_roots_.size(), ClassTreeNodes::nil);
   root_ = AvlNodes::nil;
   index_.reset();
   for (const ClassIndex s : classes) {
@@ -598,7 +594,8 @@ template <class Domains>
 bool ClassStore<Domains>::isavl() const {
   if (released_) return true;
   if (!is_avl(marking_nodes_, root_)) return false;
-  for (const ClassIndex r : class_roots_) {
+  for (std::size_t m = 0; m < class_roots_.size(); ++m) {
+    const ClassIndex r = class_roots_[m];
     if (r != AvlNodes::nil && !is_avl(class_nodes_, r)) return false;
   }
   return true;
