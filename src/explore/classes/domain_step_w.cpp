@@ -43,14 +43,26 @@ BoundWord persistent_bound(const DynamicTiming& timing, DataWord data, Transitio
   return Form::closed(v);
 }
 
-// The -W step read straight from the parent's packed form, with no table:
-// an entry of the parent is its implied bound unless listed, listed entries
-// are few, and every successor entry is either an old difference or the
-// bound its row and column imply. Taken for plain integer domains whose
-// bounds lie in [0, +infinity] without dynamic timing, where no word of the
-// table step can leave the 30-bit range; anything else goes the table's way.
+// The -W and -Ws step read straight from the parent's packed form, with no
+// table: an entry of the parent is its implied bound unless listed, listed
+// entries are few, and every successor entry is either an old difference or
+// the bound its row and column imply. Taken for domains whose bounds have
+// values in [0, +infinity] and listed entries strictly tighter than their
+// implied bounds (as every packed domain has them), without dynamic timing,
+// where no word of the table step can leave the 30-bit range; anything else
+// goes the table's way.
 enum class PackedStep : std::uint8_t { table, not_firable, packed };
 
+template <class Form>
+constexpr bool open_word(BoundWord w) {
+  if constexpr (Form::form == BoundForm::time_bound) {
+    return bound_is_open(static_cast<TimeBound>(w));
+  } else {
+    return false;
+  }
+}
+
+template <class Form>
 class PackedParent {
  public:
   PackedParent(const PackedDomain& d, std::vector<std::uint32_t>& row_keys)
@@ -64,7 +76,10 @@ class PackedParent {
       throw InternalError("packed firing domain with mismatched bounds, please report it");
     }
     for (std::size_t i = 0; i < n_; ++i) {
-      if (lower_[i] < 0 || lower_[i] >= integer_infinity || upper_[i] < 0 || upper_[i] > integer_infinity) {
+      if (Form::is_infinite(lower_[i]) || Form::value(lower_[i]) < 0) return false;
+      if (!Form::is_plus_infinity(upper_[i]) &&
+          (Form::is_infinite(upper_[i]) || Form::value(upper_[i]) < 0 ||
+           Form::value(upper_[i]) > static_cast<std::int32_t>(max_finite_magnitude))) {
         return false;
       }
     }
@@ -79,8 +94,8 @@ class PackedParent {
       const auto i = static_cast<std::size_t>(key) / n_;
       const auto j = static_cast<std::size_t>(key) % n_;
       // Ascending keys off the diagonal, each tighter than its implied bound.
-      if (key <= previous || i == j || upper_[i] == integer_infinity ||
-          listed_[k] >= std::int64_t{upper_[i]} - lower_[j]) {
+      if (key <= previous || i == j || Form::is_plus_infinity(upper_[i]) ||
+          !Form::upper_below(Form::difference(upper_[i], lower_[j]), Form::wide(listed_[k]))) {
         return false;
       }
       previous = key;
@@ -97,15 +112,15 @@ class PackedParent {
   bool has_listed(std::size_t i) const { return !keys_.empty() && row_keys_[i] != row_keys_[i + 1]; }
   // Entry [i][j] as the expanded table holds it.
   BoundWord at(std::size_t i, std::size_t j) const {
-    if (i == j) return 0;
-    if (upper_[i] == integer_infinity) return integer_infinity;
+    if (i == j) return Form::zero;
+    if (Form::is_plus_infinity(upper_[i])) return Form::infinity;
     if (has_listed(i)) {
       const auto key = static_cast<std::int32_t>(i * n_ + j);
       for (std::uint32_t k = row_keys_[i]; k < row_keys_[i + 1]; ++k) {
         if (keys_[k] == key) return listed_[k];
       }
     }
-    return upper_[i] - lower_[j];
+    return Form::narrow(Form::difference(upper_[i], lower_[j]));
   }
 
  private:
@@ -116,61 +131,82 @@ class PackedParent {
   std::vector<std::uint32_t>& row_keys_;
 };
 
-template <class Origins>
+// The finite upper bound of the parent that implies the loosest -table[c][q]
+// over the rows c other than q: the least value, an open one first. The two
+// best rows serve every column.
+template <class Form>
+struct LeastUppers {
+  std::size_t best = no_row;
+  std::size_t second = no_row;
+  static constexpr std::size_t no_row = ~std::size_t{0};
+
+  LeastUppers(const PackedParent<Form>& d) {
+    for (std::size_t c = 0; c < d.n(); ++c) {
+      if (Form::is_plus_infinity(d.upper(c))) continue;
+      if (best == no_row || before(d, c, best)) {
+        second = best;
+        best = c;
+      } else if (second == no_row || before(d, c, second)) {
+        second = c;
+      }
+    }
+  }
+  static bool before(const PackedParent<Form>& d, std::size_t a, std::size_t b) {
+    const std::int32_t va = Form::value(d.upper(a));
+    const std::int32_t vb = Form::value(d.upper(b));
+    return va < vb || (va == vb && open_word<Form>(d.upper(a)) && !open_word<Form>(d.upper(b)));
+  }
+  std::size_t other_than(std::size_t q) const { return best == q ? second : best; }
+};
+
+template <class Form, class Origins>
 PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepScratch& scratch,
                             Origins&& origins_of, PackedDomain& out) {
-  PackedParent d(parent, scratch.row_keys);
+  PackedParent<Form> d(parent, scratch.row_keys);
   if (parent.bounds.size() < 2 * d.n() || !d.index()) return PackedStep::table;
   const std::size_t n = d.n();
   const std::size_t p = position_of(parent.transitions, t);
   if (n >= 2) {
     for (std::size_t i = n; i-- > 0;) {
-      if (i != p && d.at(i, p) < 0) return PackedStep::not_firable;
+      if (i != p && Form::upper_below(Form::wide(Form::zero), Form::wide(d.at(i, p)))) {
+        return PackedStep::not_firable;
+      }
     }
   }
   origins_of(parent.transitions, p);
-  // The two least finite upper bounds of the parent: the implied entries of
-  // column q reach their lowest at the least upper bound of another row.
-  std::int64_t least = integer_infinity;
-  std::int64_t second = integer_infinity;
-  std::size_t least_row = n;
-  for (std::size_t c = 0; c < n; ++c) {
-    const std::int64_t u = d.upper(c);
-    if (u == integer_infinity) continue;
-    if (u < least) {
-      second = least;
-      least = u;
-      least_row = c;
-    } else if (u < second) {
-      second = u;
-    }
-  }
+  const LeastUppers<Form> least(d);
   const auto& origins = scratch.origins;
   const std::size_t ns = scratch.transitions.size();
   std::vector<BoundWord>& lower = scratch.successor.lower;
   std::vector<BoundWord>& upper = scratch.successor.upper;
   lower.resize(ns);
   upper.resize(ns);
+  const std::span<const std::int32_t> keys = d.keys();
   for (std::size_t i = 0; i < ns; ++i) {
     const OriginEntry& origin = origins[i];
     if (!origin.is_persistent()) {
       lower[i] = origin.interval.lower;
       upper[i] = origin.interval.upper;
-      if (lower[i] < 0) return PackedStep::table;
+      if (Form::is_infinite(lower[i]) || Form::value(lower[i]) < 0) return PackedStep::table;
       continue;
     }
     const auto q = static_cast<std::size_t>(origin.old_position);
     upper[i] = d.at(q, p);
-    // The largest -table[c][q] and 0: listed entries are tighter than the
-    // implied ones of their rows, so both kinds can be taken.
-    std::int64_t l = 0;
-    const std::int64_t u = least_row == q ? second : least;
-    if (u != integer_infinity) l = std::max<std::int64_t>(l, std::int64_t{d.lower(q)} - u);
-    const std::span<const std::int32_t> keys = d.keys();
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (static_cast<std::size_t>(keys[k]) % n == q) l = std::max<std::int64_t>(l, -std::int64_t{d.listed(k)});
+    // The largest -table[c][q] as a lower endpoint, and the closed zero:
+    // a listed entry is tighter than the implied one of its row, so both
+    // kinds can be offered.
+    BoundWord l = Form::zero;
+    const auto offer = [&](BoundWord entry) {
+      const BoundWord y = Form::neg(entry);
+      if (!Form::is_plus_infinity(y) && Form::lower_below(Form::wide(l), Form::wide(y))) l = y;
+    };
+    if (const std::size_t c = least.other_than(q); c != LeastUppers<Form>::no_row) {
+      offer(Form::narrow(Form::difference(d.upper(c), d.lower(q))));
     }
-    lower[i] = static_cast<BoundWord>(l);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (static_cast<std::size_t>(keys[k]) % n == q) offer(d.listed(k));
+    }
+    lower[i] = l;
   }
   PackedBuffer& packed = scratch.packed;
   packed.keys.clear();
@@ -180,15 +216,17 @@ PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepS
     packed.bounds[ns + i] = upper[i];
   }
   // In a row of the parent without listed entries, entry [a][b] is the old
-  // U_qa - L_qb, listed when U_qa - U'_a < L_qb - L'_b: the row needs a look
-  // only when its left side lies below the largest right side of another
+  // U_qa - L_qb, listed only when its value is at most U'_a - L'_b, that is
+  // U_qa - U'_a <= L_qb - L'_b (strictly below with closed words only): the
+  // row needs a look only when its left side is that small for some other
   // column.
   std::int64_t widest = std::numeric_limits<std::int64_t>::min();
   std::int64_t second_widest = widest;
   std::size_t widest_column = ns;
   for (std::size_t b = 0; b < ns; ++b) {
     if (!origins[b].is_persistent()) continue;
-    const std::int64_t w = std::int64_t{d.lower(static_cast<std::size_t>(origins[b].old_position))} - lower[b];
+    const std::int64_t w = std::int64_t{Form::value(d.lower(static_cast<std::size_t>(origins[b].old_position)))} -
+                           Form::value(lower[b]);
     if (w > widest) {
       second_widest = widest;
       widest = w;
@@ -198,16 +236,17 @@ PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepS
     }
   }
   for (std::size_t a = 0; a < ns; ++a) {
-    if (!origins[a].is_persistent() || upper[a] == integer_infinity) continue;
+    if (!origins[a].is_persistent() || Form::is_plus_infinity(upper[a])) continue;
     const auto qa = static_cast<std::size_t>(origins[a].old_position);
-    if (!d.has_listed(qa) &&
-        std::int64_t{d.upper(qa)} - upper[a] >= (widest_column == a ? second_widest : widest)) {
-      continue;
+    if (!d.has_listed(qa)) {
+      const std::int64_t left = std::int64_t{Form::value(d.upper(qa))} - Form::value(upper[a]);
+      const std::int64_t right = widest_column == a ? second_widest : widest;
+      if (left > right || (Form::form == BoundForm::integer && left == right)) continue;
     }
     for (std::size_t b = 0; b < ns; ++b) {
       if (b == a || !origins[b].is_persistent()) continue;
       const BoundWord old = d.at(qa, static_cast<std::size_t>(origins[b].old_position));
-      if (old < std::int64_t{upper[a]} - lower[b]) {
+      if (Form::upper_below(Form::difference(upper[a], lower[b]), Form::wide(old))) {
         packed.keys.push_back(static_cast<std::int32_t>(a * ns + b));
         packed.bounds.push_back(old);
       }
@@ -215,8 +254,8 @@ PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepS
   }
   std::uint32_t h = 0;
   for (std::size_t i = ns; i-- > 0;) {
-    if (IntegerBounds::is_infinite(lower[i])) throw Undef{};
-    h = fold_domain_hash(h, lower[i], IntegerBounds::is_infinite(upper[i]) ? 0 : upper[i]);
+    if (Form::is_infinite(lower[i])) throw Undef{};
+    h = fold_domain_hash(h, Form::value(lower[i]), Form::is_infinite(upper[i]) ? 0 : Form::value(upper[i]));
   }
   out = PackedDomain{finish_domain_hash(h, packed.keys.size(), ns), packed.bounds, packed.keys,
                      scratch.transitions};
@@ -282,14 +321,12 @@ template <class Form, class Origins>
 std::optional<PackedDomain> step_domain(const PackedDomain& parent, TransitionIndex t,
                                         const DynamicTiming& timing, DataWord data, StepScratch& scratch,
                                         Origins&& origins_of) {
-  if constexpr (Form::form == BoundForm::integer) {
-    if (timing.dynamic.empty()) {
-      PackedDomain packed;
-      switch (packed_successor(parent, t, scratch, origins_of, packed)) {
-        case PackedStep::packed: return packed;
-        case PackedStep::not_firable: return std::nullopt;
-        case PackedStep::table: break;
-      }
+  if (timing.dynamic.empty()) {
+    PackedDomain packed;
+    switch (packed_successor<Form>(parent, t, scratch, origins_of, packed)) {
+      case PackedStep::packed: return packed;
+      case PackedStep::not_firable: return std::nullopt;
+      case PackedStep::table: break;
     }
   }
   FiringDomain& d = scratch.parent;

@@ -146,6 +146,21 @@ TEST(SuccessorDomainW, AgreesWithTheNaiveComputation) {
     }
 
     const auto r = successor_domain_W(fresh, k.view(), t, net, disabled, {}, 0, scratch);
+    {
+      // A timing that names no transition dynamic sends the step through the
+      // expanded table; the packed step must agree with it word for word.
+      const std::vector<std::uint8_t> none_dynamic(7, 0);
+      DynamicTiming table_timing;
+      table_timing.dynamic = none_dynamic;
+      StepScratch table_scratch;
+      const auto table = successor_domain_W(fresh, k.view(), t, net, disabled, table_timing, 0, table_scratch);
+      ASSERT_EQ(table.has_value(), r.has_value()) << "round " << round;
+      if (r) {
+        ASSERT_EQ(table->hash, r->hash) << "round " << round;
+        ASSERT_EQ(List(table->bounds.begin(), table->bounds.end()), List(r->bounds.begin(), r->bounds.end()));
+        ASSERT_EQ(List(table->keys.begin(), table->keys.end()), List(r->keys.begin(), r->keys.end()));
+      }
+    }
     // The same step from L and the enabled list after the firing.
     List staying, after;
     for (const TransitionIndex u : parent) {
