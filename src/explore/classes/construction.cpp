@@ -108,14 +108,16 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
     }
     if constexpr (data_states) {
       fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_, &data);
-    } else if constexpr (Traits::clock_space) {
-      // A plain class's transitions are the enabled set of its marking.
-      fire_transition_from_enabled(net_, neighbours_, settings_.firing, workspace_, k.transitions,
-                                   k.transitions, t, m, firing_);
     } else {
+      // A plain class's transitions are the enabled set of its marking.
       if (loaded != c) load_dense_marking(workspace_, m);
-      list_firing_from_loaded(net_, neighbours_, settings_.firing, workspace_, k.transitions, k.transitions, t,
-                              firing_);
+      if constexpr (Traits::clock_space) {
+        fire_transition_from_loaded(net_, neighbours_, settings_.firing, workspace_, k.transitions,
+                                    k.transitions, t, firing_);
+      } else {
+        list_firing_from_loaded(net_, neighbours_, settings_.firing, workspace_, k.transitions, k.transitions,
+                                t, firing_);
+      }
       loaded_ = c;
     }
     disabled = firing_.disabled;

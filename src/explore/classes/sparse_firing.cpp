@@ -177,6 +177,13 @@ void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighb
   split_lists(transitions, t, out);
 }
 
+void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                                 MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                                 std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out) {
+  list_firing_from_loaded(net, neighbours, context, workspace, transitions, enabled, t, out);
+  split_lists(transitions, t, out);
+}
+
 void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
                               MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
                               std::span<const TransitionIndex> enabled, TransitionIndex t,

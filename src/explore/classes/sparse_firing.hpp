@@ -126,6 +126,12 @@ void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours,
                              std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out,
                              const DataFiring* data = nullptr);
 
+// fire_transition_from_enabled with M already in the workspace, as
+// list_firing_from_loaded takes it (no data firing).
+void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                                 MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                                 std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out);
+
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a
 // marking holds (out is then unspecified); the class rules test it before
