@@ -55,6 +55,14 @@ inline void successor_entries_W(std::span<const std::int32_t> persistent_positio
                                    newly_enabled, net, timing, data, out);
 }
 
+// The precedence and the static bounds of a row's transition, for the
+// clock-space rules.
+struct RowTiming {
+  bool precedence = false;
+  BoundWord lower = 0;
+  BoundWord upper = 0;
+};
+
 // Reused from one successor to the next.
 struct StepScratch {
   FiringDomain parent;
@@ -67,6 +75,7 @@ struct StepScratch {
   FiringDomain relaxed;  // the clock-space rules' relaxed successor
   PackedBuffer packed;
   std::vector<std::uint32_t> row_keys;  // per parent row, its first listed entry
+  std::vector<RowTiming> row_timing;    // per parent row
 };
 
 // The first row of t in transitions; InternalError when t has none.
