@@ -68,8 +68,9 @@ std::uint64_t ClassGraph::expand_class(State s) {
 std::uint64_t ClassGraph::space_size() const {
   return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
          status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() +
-         edge_begin_.bytes() + domain_words_.bytes() + targets_.bytes() + marking_cells_.bytes() + marking_starts_.bytes() +
-         node_starts_.bytes() + node_sizes_.bytes() + node_words_.bytes() + node_data_.bytes();
+         edge_begin_.bytes() + domain_words_.bytes() + targets_.bytes() + marking_cells_.bytes() +
+         marking_starts_.bytes() + node_starts_.bytes() + node_sizes_.bytes() + node_words_.bytes() +
+         node_data_.bytes();
 }
 
 }  // namespace vesk::classes

@@ -207,8 +207,8 @@ class ClassStore {
   // The balanced-tree invariant of both levels.
   bool isavl() const;
   std::uint64_t space_size() const {
-    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + class_roots_.bytes() + index_.bytes() +
-           marking_index_.bytes() + graph_->space_size();
+    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + class_roots_.bytes() +
+           index_.bytes() + marking_index_.bytes() + graph_->space_size();
   }
   // Drops the trees; the classes stay in the graph.
   void release() {
@@ -247,8 +247,8 @@ class ClassStore {
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
-  AvlNodes marking_nodes_;               // node i: marking node i
-  ClassTreeNodes class_nodes_;           // node i: class i
+  AvlNodes marking_nodes_;                            // node i: marking node i
+  ClassTreeNodes class_nodes_;                        // node i: class i
   graph::MappedArray<ClassIndex> class_roots_{true};  // per marking node
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::int32_t creation_counter_ = -1;

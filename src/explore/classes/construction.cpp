@@ -86,8 +86,8 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   loaded_ = no_class;
   if constexpr (Traits::instances) {
     if (loaded != c) load_dense_marking(workspace_, m);
-    const auto u =
-        fire_transition_multi_from_loaded(net_, neighbours_, k.transitions, t, settings_.multi, workspace_, multi_);
+    const auto u = fire_transition_multi_from_loaded(net_, neighbours_, k.transitions, t, settings_.multi,
+                                                     workspace_, multi_);
     loaded_ = c;
     if (u) {
       outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(*u)};

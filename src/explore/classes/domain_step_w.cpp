@@ -66,7 +66,11 @@ template <class Form>
 class PackedParent {
  public:
   PackedParent(const PackedDomain& d, std::vector<std::uint32_t>& row_keys)
-      : n_(d.dimension()), lower_(d.lower()), upper_(d.upper()), keys_(d.keys), listed_(d.listed()),
+      : n_(d.dimension()),
+        lower_(d.lower()),
+        upper_(d.upper()),
+        keys_(d.keys),
+        listed_(d.listed()),
         row_keys_(row_keys) {}
 
   // Indexes the listed entries by row; false when the domain is outside the
@@ -225,8 +229,9 @@ PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepS
   std::size_t widest_column = ns;
   for (std::size_t b = 0; b < ns; ++b) {
     if (!origins[b].is_persistent()) continue;
-    const std::int64_t w = std::int64_t{Form::value(d.lower(static_cast<std::size_t>(origins[b].old_position)))} -
-                           Form::value(lower[b]);
+    const std::int64_t w =
+        std::int64_t{Form::value(d.lower(static_cast<std::size_t>(origins[b].old_position)))} -
+        Form::value(lower[b]);
     if (w > widest) {
       second_widest = widest;
       widest = w;
@@ -455,8 +460,10 @@ template std::optional<PackedDomain> successor_domain<TimeBounds>(
 template std::optional<PackedDomain> successor_domain_after<IntegerBounds>(
     std::span<const TransitionIndex>, std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex,
     const Net&, const DynamicTiming&, DataWord, StepScratch&);
-template std::optional<PackedDomain> successor_domain_after<TimeBounds>(
-    std::span<const TransitionIndex>, std::span<const TransitionIndex>, const PackedDomain&, TransitionIndex,
-    const Net&, const DynamicTiming&, DataWord, StepScratch&);
+template std::optional<PackedDomain> successor_domain_after<TimeBounds>(std::span<const TransitionIndex>,
+                                                                        std::span<const TransitionIndex>,
+                                                                        const PackedDomain&, TransitionIndex,
+                                                                        const Net&, const DynamicTiming&,
+                                                                        DataWord, StepScratch&);
 
 }  // namespace vesk::classes

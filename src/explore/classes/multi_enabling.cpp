@@ -136,12 +136,9 @@ std::optional<TransitionIndex> fire_transition_multi_from_enabled(
   return fire_transition_multi_from_loaded(net, neighbours, transitions, t, context, workspace, out);
 }
 
-std::optional<TransitionIndex> fire_transition_multi_from_loaded(const Net& net,
-                                                                 const FiringNeighbours& neighbours,
-                                                                 std::span<const TransitionIndex> transitions,
-                                                                 TransitionIndex t,
-                                                                 const MultiEnablingContext& context,
-                                                                 MarkingWorkspace& workspace, MultiFiring& out) {
+std::optional<TransitionIndex> fire_transition_multi_from_loaded(
+    const Net& net, const FiringNeighbours& neighbours, std::span<const TransitionIndex> transitions,
+    TransitionIndex t, const MultiEnablingContext& context, MarkingWorkspace& workspace, MultiFiring& out) {
   TokenCount* const dense = workspace.dense.data();
   const auto count_at = [dense](PlaceIndex p) { return dense[static_cast<std::size_t>(p)]; };
   const auto fired = static_cast<std::size_t>(t);
@@ -154,7 +151,8 @@ std::optional<TransitionIndex> fire_transition_multi_from_loaded(const Net& net,
   for (const TransitionIndex u : changed) {
     const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
     if (context.limit > 0 && k > context.limit) {
-      for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
+      for (const MarkingCell& cell : net.delta[fired])
+        dense[static_cast<std::size_t>(cell.place)] -= cell.count;
       return u;
     }
     out.after.push_back(k);
@@ -182,9 +180,8 @@ std::optional<TransitionIndex> fire_transition_multi_from_loaded(const Net& net,
   std::size_t b = 0;
   std::size_t h = 0;
   while (a < changed.size() || b < consumed.size()) {
-    const TransitionIndex u = b == consumed.size() || (a < changed.size() && changed[a] < consumed[b])
-                                  ? changed[a]
-                                  : consumed[b];
+    const TransitionIndex u =
+        b == consumed.size() || (a < changed.size() && changed[a] < consumed[b]) ? changed[a] : consumed[b];
     while (h < transitions.size() && transitions[h] < u) ++h;
     std::int32_t held = 0;
     while (h < transitions.size() && transitions[h] == u) {

@@ -59,7 +59,8 @@ namespace {
 
 // The guards of a data firing on L (out.staying) and on the transitions
 // enabled in M + change(t) (out.enabled_after), then L within those.
-void filter_lists(const FiringContext& context, TransitionIndex t, SparseFiring& out, const DataFiring* data) {
+void filter_lists(const FiringContext& context, TransitionIndex t, SparseFiring& out,
+                  const DataFiring* data) {
   if (data != nullptr) {
     const DataModuleBinding& module = *data->module;
     std::erase_if(out.enabled_after, [&](TransitionIndex u) {
@@ -177,15 +178,18 @@ void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighb
   split_lists(transitions, t, out);
 }
 
-void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
-                                 MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
-                                 std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out) {
+void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours,
+                                 const FiringContext& context, MarkingWorkspace& workspace,
+                                 std::span<const TransitionIndex> transitions,
+                                 std::span<const TransitionIndex> enabled, TransitionIndex t,
+                                 SparseFiring& out) {
   list_firing_from_loaded(net, neighbours, context, workspace, transitions, enabled, t, out);
   split_lists(transitions, t, out);
 }
 
-void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
-                              MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours,
+                              const FiringContext& context, MarkingWorkspace& workspace,
+                              std::span<const TransitionIndex> transitions,
                               std::span<const TransitionIndex> enabled, TransitionIndex t,
                               SparseMarkingView marking, SparseFiring& out, const DataFiring* data) {
   load_dense_marking(workspace, marking);

@@ -114,8 +114,9 @@ void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighb
 // out.enabled_after (the transitions enabled in M + change(t), ascending),
 // each as the guards of a data firing leave it; L is then contained in the
 // other list. out.disabled and out.newly_enabled are left as they were.
-void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
-                              MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours,
+                              const FiringContext& context, MarkingWorkspace& workspace,
+                              std::span<const TransitionIndex> transitions,
                               std::span<const TransitionIndex> enabled, TransitionIndex t,
                               SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
 
@@ -128,9 +129,11 @@ void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours,
 
 // fire_transition_from_enabled with M already in the workspace, as
 // list_firing_from_loaded takes it (no data firing).
-void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
-                                 MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
-                                 std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out);
+void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours,
+                                 const FiringContext& context, MarkingWorkspace& workspace,
+                                 std::span<const TransitionIndex> transitions,
+                                 std::span<const TransitionIndex> enabled, TransitionIndex t,
+                                 SparseFiring& out);
 
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a

@@ -146,21 +146,12 @@ TEST(SuccessorDomainW, AgreesWithTheNaiveComputation) {
     }
 
     const auto r = successor_domain_W(fresh, k.view(), t, net, disabled, {}, 0, scratch);
-    {
-      // A timing that names no transition dynamic sends the step through the
-      // expanded table; the packed step must agree with it word for word.
-      const std::vector<std::uint8_t> none_dynamic(7, 0);
-      DynamicTiming table_timing;
-      table_timing.dynamic = none_dynamic;
-      StepScratch table_scratch;
-      const auto table = successor_domain_W(fresh, k.view(), t, net, disabled, table_timing, 0, table_scratch);
-      ASSERT_EQ(table.has_value(), r.has_value()) << "round " << round;
-      if (r) {
-        ASSERT_EQ(table->hash, r->hash) << "round " << round;
-        ASSERT_EQ(List(table->bounds.begin(), table->bounds.end()), List(r->bounds.begin(), r->bounds.end()));
-        ASSERT_EQ(List(table->keys.begin(), table->keys.end()), List(r->keys.begin(), r->keys.end()));
-      }
-    }
+    // Through the expanded table the step must give the packed step's words.
+    StepScratch table_scratch;
+    const TableTiming table(7);
+    ASSERT_TRUE(
+        same_packed(successor_domain_W(fresh, k.view(), t, net, disabled, table.timing, 0, table_scratch), r))
+        << "round " << round;
     // The same step from L and the enabled list after the firing.
     List staying, after;
     for (const TransitionIndex u : parent) {
@@ -168,15 +159,9 @@ TEST(SuccessorDomainW, AgreesWithTheNaiveComputation) {
     }
     std::merge(fresh.begin(), fresh.end(), persistent.begin(), persistent.end(), std::back_inserter(after));
     StepScratch other;
-    const auto from_lists = successor_domain_after<IntegerBounds>(staying, after, k.view(), t, net, {}, 0, other);
-    ASSERT_EQ(from_lists.has_value(), r.has_value()) << "round " << round;
-    if (r) {
-      ASSERT_EQ(from_lists->hash, r->hash) << "round " << round;
-      ASSERT_EQ(List(from_lists->bounds.begin(), from_lists->bounds.end()), List(r->bounds.begin(), r->bounds.end()));
-      ASSERT_EQ(List(from_lists->keys.begin(), from_lists->keys.end()), List(r->keys.begin(), r->keys.end()));
-      ASSERT_EQ(List(from_lists->transitions.begin(), from_lists->transitions.end()),
-                List(r->transitions.begin(), r->transitions.end()));
-    }
+    const auto from_lists =
+        successor_domain_after<IntegerBounds>(staying, after, k.view(), t, net, {}, 0, other);
+    ASSERT_TRUE(same_packed(from_lists, r)) << "round " << round;
     for (std::size_t i = 0; i < n; ++i) m.constrain(p + 1, i + 1, 0);
     const bool firable = m.close();
     ASSERT_EQ(r.has_value(), firable) << "round " << round;

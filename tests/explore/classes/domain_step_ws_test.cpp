@@ -183,21 +183,12 @@ TEST(SuccessorDomainWs, AgreesWithTheNaiveComputation) {
     }
 
     const auto r = successor_domain_Ws(fresh, k.view(), t, net, disabled, {}, 0, scratch);
-    {
-      // A timing that names no transition dynamic sends the step through the
-      // expanded table; the packed step must agree with it word for word.
-      const std::vector<std::uint8_t> none_dynamic(7, 0);
-      DynamicTiming table_timing;
-      table_timing.dynamic = none_dynamic;
-      StepScratch table_scratch;
-      const auto table = successor_domain_Ws(fresh, k.view(), t, net, disabled, table_timing, 0, table_scratch);
-      ASSERT_EQ(table.has_value(), r.has_value()) << "round " << round;
-      if (r) {
-        ASSERT_EQ(table->hash, r->hash) << "round " << round;
-        ASSERT_EQ(List(table->bounds.begin(), table->bounds.end()), List(r->bounds.begin(), r->bounds.end()));
-        ASSERT_EQ(List(table->keys.begin(), table->keys.end()), List(r->keys.begin(), r->keys.end()));
-      }
-    }
+    // Through the expanded table the step must give the packed step's words.
+    StepScratch table_scratch;
+    const TableTiming table(7);
+    ASSERT_TRUE(same_packed(
+        successor_domain_Ws(fresh, k.view(), t, net, disabled, table.timing, 0, table_scratch), r))
+        << "round " << round;
     for (std::size_t i = 0; i < n; ++i) m.constrain(p + 1, i + 1, naive::weak(0));
     const bool firable = m.close();
     ASSERT_EQ(r.has_value(), firable) << "round " << round;

@@ -80,8 +80,8 @@ TEST(FireTransitionFromEnabled, SameAsTestingEveryTransition) {
           for (const TransitionIndex t : transitions) {
             SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample << " t" << t);
             fire_transition_sparse(net, context, workspace, transitions, t, marking, full);
-            fire_transition_from_enabled(net, neighbours, context, workspace, transitions, enabled, t, marking,
-                                         incremental);
+            fire_transition_from_enabled(net, neighbours, context, workspace, transitions, enabled, t,
+                                         marking, incremental);
             ASSERT_EQ(incremental.staying, full.staying);
             ASSERT_EQ(incremental.enabled_after, full.enabled_after);
             ASSERT_EQ(incremental.disabled, full.disabled);
