@@ -99,8 +99,10 @@ void fire_transition_sparse(const Net& net, const FiringContext& context, Markin
 
 namespace {
 
-void build_neighbour_lists(const Net& net, const std::vector<SparseMarking>& touched,
-                           const std::vector<std::vector<TransitionIndex>>& on_place,
+// Per transition, the union of the watcher lists that `watchers_of(cell)`
+// names for each non-zero cell of its row of `touched`, ascending.
+template <class WatchersOf>
+void build_neighbour_lists(const Net& net, const std::vector<SparseMarking>& touched, WatchersOf&& watchers_of,
                            std::vector<std::uint32_t>& starts, std::vector<TransitionIndex>& members,
                            std::vector<TransitionIndex>& scratch) {
   const std::size_t count = net.transition_count();
@@ -111,7 +113,7 @@ void build_neighbour_lists(const Net& net, const std::vector<SparseMarking>& tou
     if (t < touched.size()) {
       for (const MarkingCell& cell : touched[t]) {
         if (cell.count == 0) continue;
-        const auto& watchers = on_place[static_cast<std::size_t>(cell.place)];
+        const std::vector<TransitionIndex>& watchers = watchers_of(cell);
         scratch.insert(scratch.end(), watchers.begin(), watchers.end());
       }
     }
@@ -132,41 +134,80 @@ inline bool holds_on(std::span<const InputCondition> conditions, const TokenCoun
   return true;
 }
 
-// The transitions of `candidates` (ascending) whose conditions hold on dense,
-// with those of `kept` (ascending, holding already) that are not candidates,
-// merged in ascending order into out. An element of `kept` that is also a
-// candidate is tested like the others.
-void retest_merge(const Net& net, const TokenCount* dense, std::span<const TransitionIndex> kept,
-                  std::span<const TransitionIndex> candidates, std::vector<TransitionIndex>& out) {
+// The transitions enabled after a firing, ascending, into out: those of
+// `enabled` (holding before) that are not in `losing` (ascending: the only
+// ones that may fail now) or that still hold, with those of `gaining`
+// (ascending: the only ones that may hold now) that are not in `enabled`
+// and hold.
+void retest_merge(const Net& net, const TokenCount* dense, std::span<const TransitionIndex> enabled,
+                  std::span<const TransitionIndex> losing, std::span<const TransitionIndex> gaining,
+                  std::vector<TransitionIndex>& out) {
   out.clear();
   std::size_t i = 0;
-  std::size_t k = 0;
-  while (i < kept.size() || k < candidates.size()) {
-    if (k == candidates.size() || (i < kept.size() && kept[i] < candidates[k])) {
-      out.push_back(kept[i++]);
-      continue;
+  std::size_t l = 0;
+  std::size_t g = 0;
+  const auto holds = [&](TransitionIndex u) {
+    return holds_on(net.input_conditions[static_cast<std::size_t>(u)], dense);
+  };
+  while (i < enabled.size()) {
+    const TransitionIndex u = enabled[i++];
+    for (; g < gaining.size() && gaining[g] <= u; ++g) {
+      if (gaining[g] != u && holds(gaining[g])) out.push_back(gaining[g]);
     }
-    const TransitionIndex u = candidates[k++];
-    if (i < kept.size() && kept[i] == u) ++i;
-    if (holds_on(net.input_conditions[static_cast<std::size_t>(u)], dense)) out.push_back(u);
+    while (l < losing.size() && losing[l] < u) ++l;
+    if (l < losing.size() && losing[l] == u && !holds(u)) continue;
+    out.push_back(u);
+  }
+  for (; g < gaining.size(); ++g) {
+    if (holds(gaining[g])) out.push_back(gaining[g]);
   }
 }
 
 }  // namespace
 
 FiringNeighbours::FiringNeighbours(const Net& net) {
-  std::vector<std::vector<TransitionIndex>> on_place(net.place_count());
+  // Per place: the transitions with any condition on it, with a lower bound
+  // (a token count needed) on it, and with an inhibitor on it.
+  const std::size_t places = net.place_count();
+  std::vector<std::vector<TransitionIndex>> on_place(places), needing(places), inhibited(places);
+  const auto add = [](std::vector<TransitionIndex>& list, std::size_t u) {
+    if (list.empty() || list.back() != static_cast<TransitionIndex>(u)) {
+      list.push_back(static_cast<TransitionIndex>(u));
+    }
+  };
   for (std::size_t u = 0; u < net.transition_count(); ++u) {
     for (const InputCondition& c : net.input_conditions[u]) {
-      auto& watchers = on_place[static_cast<std::size_t>(c.place)];
-      if (watchers.empty() || watchers.back() != static_cast<TransitionIndex>(u)) {
-        watchers.push_back(static_cast<TransitionIndex>(u));
-      }
+      const auto p = static_cast<std::size_t>(c.place);
+      add(on_place[p], u);
+      if (c.need > 0) add(needing[p], u);
+      if (c.inhibitor > 0) add(inhibited[p], u);
     }
   }
+  const auto place_of = [](const MarkingCell& cell) { return static_cast<std::size_t>(cell.place); };
   std::vector<TransitionIndex> scratch;
-  build_neighbour_lists(net, net.pre, on_place, consumed_.starts, consumed_.members, scratch);
-  build_neighbour_lists(net, net.delta, on_place, changed_.starts, changed_.members, scratch);
+  build_neighbour_lists(
+      net, net.pre, [&](const MarkingCell& cell) -> const auto& { return on_place[place_of(cell)]; },
+      consumed_.starts, consumed_.members, scratch);
+  build_neighbour_lists(
+      net, net.delta, [&](const MarkingCell& cell) -> const auto& { return on_place[place_of(cell)]; },
+      changed_.starts, changed_.members, scratch);
+  // Taking tokens fails only lower bounds; adding them fails only
+  // inhibitors, and the other way round for what they make hold.
+  build_neighbour_lists(
+      net, net.pre, [&](const MarkingCell& cell) -> const auto& { return needing[place_of(cell)]; },
+      losing_.starts, losing_.members, scratch);
+  build_neighbour_lists(
+      net, net.delta,
+      [&](const MarkingCell& cell) -> const auto& {
+        return cell.count > 0 ? inhibited[place_of(cell)] : needing[place_of(cell)];
+      },
+      losing_after_.starts, losing_after_.members, scratch);
+  build_neighbour_lists(
+      net, net.delta,
+      [&](const MarkingCell& cell) -> const auto& {
+        return cell.count > 0 ? needing[place_of(cell)] : inhibited[place_of(cell)];
+      },
+      gaining_.starts, gaining_.members, scratch);
 }
 
 void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighbours,
@@ -204,7 +245,7 @@ void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours,
   const auto fired = static_cast<std::size_t>(t);
   for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   // L: a transition of T that t's consumption leaves alone still holds.
-  const std::span<const TransitionIndex> consumed = neighbours.consumed(t);
+  const std::span<const TransitionIndex> consumed = neighbours.losing(t);
   out.staying.clear();
   std::size_t k = 0;
   for (const TransitionIndex u : transitions) {
@@ -221,7 +262,7 @@ void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours,
     TokenCount& count = dense[static_cast<std::size_t>(cell.place)];
     if (__builtin_add_overflow(count, cell.count, &count)) throw CountOverflow{cell.place};
   }
-  retest_merge(net, dense, enabled, neighbours.changed(t), out.enabled_after);
+  retest_merge(net, dense, enabled, neighbours.losing_after(t), neighbours.gaining(t), out.enabled_after);
   for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   filter_lists(context, t, out, data);
 }

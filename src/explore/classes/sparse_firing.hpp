@@ -71,6 +71,14 @@ class FiringNeighbours {
 
   std::span<const TransitionIndex> consumed(TransitionIndex t) const { return list(consumed_, t); }
   std::span<const TransitionIndex> changed(TransitionIndex t) const { return list(changed_, t); }
+  // The narrower lists of the enabled sets: the transitions that t's
+  // consumption can disable (a lower bound on a place it takes from), and
+  // those that the change of t can disable or enable (a lower bound on a
+  // place it takes from or an inhibitor on one it adds to; the other way
+  // round).
+  std::span<const TransitionIndex> losing(TransitionIndex t) const { return list(losing_, t); }
+  std::span<const TransitionIndex> losing_after(TransitionIndex t) const { return list(losing_after_, t); }
+  std::span<const TransitionIndex> gaining(TransitionIndex t) const { return list(gaining_, t); }
 
  private:
   struct Lists {
@@ -83,6 +91,9 @@ class FiringNeighbours {
   }
   Lists consumed_;
   Lists changed_;
+  Lists losing_;
+  Lists losing_after_;
+  Lists gaining_;
 };
 
 // R and N of firing t (an element of T) from M, into out.disabled and
