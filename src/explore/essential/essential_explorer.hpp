@@ -10,7 +10,10 @@
 // No failure of the construction escapes: a -b overflow, the -m and -en
 // limits of the initial state and the stopping test's witness become the
 // outcome, anything else the outcome "other".
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "explore/essential/essential_graph.hpp"
@@ -116,24 +119,50 @@ class EssentialExplorer {
 
   search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
     const Move move = graph_.edge_move(s, i);
-    if (const auto place =
-            essential_successor(net_, view(s), move, successor_settings_, workspace_, successor_)) {
-      outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
-      return search::Fired::stopped;
+    const TimedView from = view(s);
+    EssentialCandidate c;
+    // The firing to remember once its successor's marking node is known.
+    MarkingNode remember_in = no_marking;
+    std::size_t remember_at = 0;
+    if (const auto d = delay_of(move)) {
+      let_time_pass(net_, from, *d, successor_);
+      c = EssentialCandidate{from.marking, from.enabled, successor_.clocks, from.data,
+                             graph_.payload().marking_node(s)};
+    } else {
+      const TransitionIndex t = transition_of(move);
+      const EssentialStates& states = graph_.payload();
+      const MarkingNode m = states.marking_node(s);
+      if (states.remembers_firings(m)) {
+        const auto at = std::lower_bound(from.enabled.begin(), from.enabled.end(), t);
+        if (at == from.enabled.end() || *at != t) {
+          throw InternalError("fired transition not enabled in its state, please report it");
+        }
+        const auto k = static_cast<std::size_t>(at - from.enabled.begin());
+        const EssentialStates::Firing f = states.firing(m, k);
+        if (f.successor != no_marking) {
+          const std::span<const TransitionIndex> enabled = states.enabled_of(f.successor);
+          clocks_after_firing(net_, from, enabled, f.persistent, delay_before(move), successor_.clocks);
+          c = EssentialCandidate{states.marking_of(f.successor), enabled, successor_.clocks, 0, f.successor};
+          return store(s, i, c, parent, target, outcome);
+        }
+        remember_in = m;
+        remember_at = k;
+      }
+      if (const auto place =
+              essential_successor(net_, from, move, successor_settings_, workspace_, successor_)) {
+        outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+        return search::Fired::stopped;
+      }
+      c = EssentialCandidate{successor_.marking, successor_.enabled, successor_.clocks, successor_.data};
     }
-    const InsertOutcome r = store_.insert_essential_state(
-        EssentialCandidate{successor_.marking, successor_.enabled, successor_.clocks, successor_.data},
-        parent);
-    graph_.set_edge_target(s, i, r.state);
-    target = r.state;
-    switch (r.kind) {
-      case InsertKind::known_state: return search::Fired::old_state;
-      case InsertKind::new_state: return search::Fired::new_state;
-      case InsertKind::witness:
-        outcome = ExplorationOutcome{OutcomeKind::unbounded, 0, r.state, r.covered};
-        return search::Fired::witness;
+    const search::Fired fired = store(s, i, c, parent, target, outcome);
+    if (remember_in != no_marking && fired != search::Fired::witness) {
+      std::uint64_t persistent = 0;
+      for (const std::int32_t j : successor_.persistent_positions) persistent |= std::uint64_t{1} << j;
+      graph_.payload().remember_firing(remember_in, remember_at,
+                                       {graph_.payload().marking_node(target), persistent});
     }
-    return search::Fired::stopped;
+    return fired;
   }
 
   // After a completed breadth-first search the components, for the liveness
@@ -146,6 +175,44 @@ class EssentialExplorer {
  private:
   TimedView view(State s) const {
     return TimedView{graph_.clocks(s), graph_.enabled(s), graph_.marking(s), s, graph_.data_word(s)};
+  }
+
+  // A -F delay step's units, none for a firing.
+  static std::optional<std::int32_t> delay_of(const Move& move) {
+    if constexpr (std::is_same_v<Move, EssentialStep>) {
+      if (move < 0) return -move;
+    }
+    return std::nullopt;
+  }
+  static TransitionIndex transition_of(const Move& move) {
+    if constexpr (std::is_same_v<Move, EssentialStep>) {
+      return move;
+    } else {
+      return move.transition;
+    }
+  }
+  // The units that pass before a firing.
+  static std::int32_t delay_before(const Move& move) {
+    if constexpr (std::is_same_v<Move, EssentialStep>) {
+      return 0;
+    } else {
+      return move.delay;
+    }
+  }
+
+  search::Fired store(State s, std::size_t i, const EssentialCandidate& c, State parent, State& target,
+                      ExplorationOutcome& outcome) {
+    const InsertOutcome r = store_.insert_essential_state(c, parent);
+    graph_.set_edge_target(s, i, r.state);
+    target = r.state;
+    switch (r.kind) {
+      case InsertKind::known_state: return search::Fired::old_state;
+      case InsertKind::new_state: return search::Fired::new_state;
+      case InsertKind::witness:
+        outcome = ExplorationOutcome{OutcomeKind::unbounded, 0, r.state, r.covered};
+        return search::Fired::witness;
+    }
+    return search::Fired::stopped;
   }
 
   const Net& net_;

@@ -50,7 +50,11 @@ using EssentialStep = std::int32_t;
 enum class EssentialStateKind : std::uint8_t { marking, data };
 
 // The payload: per state its marking node and its clocks; per marking node
-// the marking and the transitions it enables.
+// the marking and the transitions it enables. A marking node of a net
+// without a data module also remembers, per enabled transition, where its
+// firing leads: the successor's marking node and which enabled transitions
+// keep running through it. That untimed half is the same for every state of
+// the marking, so each marking fires each transition once.
 class EssentialStates {
  public:
   EssentialStates() = default;
@@ -61,10 +65,10 @@ class EssentialStates {
   void add(MarkingNode m, std::span<const std::int32_t> clocks);
 
   MarkingNode marking_node(StateIndex s) const { return nodes_[s]; }
-  SparseMarkingView marking(StateIndex s) const { return markings_.get(nodes_[s]); }
+  SparseMarkingView marking(StateIndex s) const { return marking_of(nodes_[s]); }
   std::span<const TransitionIndex> enabled(StateIndex s) const { return enabled_of(nodes_[s]); }
   std::span<const std::int32_t> clocks(StateIndex s) const {
-    return {clock_words_.data() + clock_starts_[s], enabled_sizes_[nodes_[s]]};
+    return {clock_words_.data() + clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s]};
   }
 
   // A marking (with its data word in a graph of data states) and the
@@ -77,23 +81,48 @@ class EssentialStates {
   // 0 in a graph without data states.
   DataWord data_word_of(MarkingNode m) const { return data_states_ ? node_data_[m] : 0; }
   DataWord data_word(StateIndex s) const { return data_word_of(nodes_[s]); }
-  std::uint32_t marking_count() const { return static_cast<std::uint32_t>(markings_.size()); }
-  SparseMarkingView marking_of(MarkingNode m) const { return markings_.get(m); }
+  std::uint32_t marking_count() const { return static_cast<std::uint32_t>(marking_starts_.size()) - 1; }
+  SparseMarkingView marking_of(MarkingNode m) const {
+    return {marking_cells_.data() + marking_starts_[m], marking_starts_[m + 1] - marking_starts_[m]};
+  }
   std::span<const TransitionIndex> enabled_of(MarkingNode m) const {
-    return {enabled_words_.data() + enabled_starts_[m], enabled_sizes_[m]};
+    return {enabled_words_.data() + enabled_starts_[m], enabled_starts_[m + 1] - enabled_starts_[m]};
+  }
+
+  // The remembered firing of enabled_of(m)[k]: the successor's marking node
+  // (no_marking until known) and, bit j for enabled_of(m)[j], the enabled
+  // transitions that keep running. Only markings of at most 64 enabled
+  // transitions, in a graph without data states, remember their firings.
+  struct Firing {
+    MarkingNode successor = no_marking;
+    std::uint64_t persistent = 0;
+  };
+  bool remembers_firings(MarkingNode m) const {
+    return !data_states_ && enabled_starts_[m + 1] - enabled_starts_[m] <= 64;
+  }
+  Firing firing(MarkingNode m, std::size_t k) const {
+    const std::size_t at = enabled_starts_[m] + k;
+    return {firing_successors_[at], firing_persistent_[at]};
+  }
+  void remember_firing(MarkingNode m, std::size_t k, const Firing& f) {
+    const std::size_t at = enabled_starts_[m] + k;
+    firing_successors_[at] = f.successor;
+    firing_persistent_[at] = f.persistent;
   }
 
   std::uint64_t space_size() const;
 
  private:
   graph::MappedArray<MarkingNode> nodes_;
-  graph::MappedArray<std::uint64_t> clock_starts_;
+  graph::MappedArray<std::uint64_t> clock_starts_;  // one more than the states
   graph::MappedArray<std::int32_t> clock_words_;
 
-  MarkingArena markings_;
-  graph::MappedArray<std::uint64_t> enabled_starts_;
-  graph::MappedArray<std::uint32_t> enabled_sizes_;
+  graph::MappedArray<MarkingCell> marking_cells_;
+  graph::MappedArray<std::uint32_t> marking_starts_;  // one more than the nodes
+  graph::MappedArray<std::uint32_t> enabled_starts_;  // one more than the nodes
   graph::MappedArray<TransitionIndex> enabled_words_;
+  graph::MappedArray<MarkingNode> firing_successors_;   // beside enabled_words_
+  graph::MappedArray<std::uint64_t> firing_persistent_;  // beside enabled_words_
   bool data_states_ = false;
   graph::MappedArray<DataWord> node_data_;  // per marking node, for data states only
 };

@@ -39,11 +39,26 @@ std::size_t position_of(std::span<const TransitionIndex> enabled, TransitionInde
   return static_cast<std::size_t>(at - enabled.begin());
 }
 
+// A running clock c after d units: c + d, capped at the static lower bound
+// when the interval has no upper bound.
+std::int32_t grown_clock(const Net& net, TransitionIndex u, std::int32_t c, std::int32_t d) {
+  const TimeInterval& interval = net.intervals[static_cast<std::size_t>(u)];
+  const auto grown = static_cast<std::int32_t>(std::int64_t{c} + d);
+  if (interval.upper) return grown;
+  return std::min(closed_bound_value(interval.lower), grown);
+}
+
 void write_clocks(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch) {
-  const ClockBoundRule rule{d, state.clocks, net, state.enabled,
-                            std::span<const std::optional<std::int32_t>>(scratch.origins)};
   scratch.clocks.resize(scratch.enabled.size());
-  for (std::size_t i = 0; i < scratch.clocks.size(); ++i) scratch.clocks[i] = rule(i);
+  for (std::size_t i = 0; i < scratch.clocks.size(); ++i) {
+    const std::optional<std::int32_t>& j = scratch.origins[i];
+    if (!j) {
+      scratch.clocks[i] = 0;
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(*j);
+    scratch.clocks[i] = grown_clock(net, state.enabled[at], state.clocks[at], d);
+  }
 }
 
 }  // namespace
@@ -205,6 +220,19 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
   scratch.fired_transition = t;
   write_clocks(net, state, d, scratch);
   return std::nullopt;
+}
+
+void clocks_after_firing(const Net& net, const TimedView& state, std::span<const TransitionIndex> successor,
+                         std::uint64_t persistent, std::int32_t d, std::vector<std::int32_t>& out) {
+  out.resize(successor.size());
+  const std::span<const TransitionIndex> before = state.enabled;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < successor.size(); ++i) {
+    const TransitionIndex x = successor[i];
+    while (j < before.size() && before[j] < x) ++j;
+    const bool running = j < before.size() && before[j] == x && ((persistent >> j) & 1u) != 0;
+    out[i] = running ? grown_clock(net, x, state.clocks[j], d) : 0;
+  }
 }
 
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch) {

@@ -136,6 +136,13 @@ void clock_origins(std::span<const TransitionIndex> successor, std::span<const T
                                                          const SuccessorSettings& settings,
                                                          MarkingWorkspace& workspace,
                                                          SuccessorScratch& scratch);
+// The clocks after letting d units pass and firing a transition whose
+// untimed half is known: `successor` the successor's enabled transitions,
+// bit j of `persistent` set when state.enabled[j] keeps running (its clock
+// grows by d, capped); every other transition starts at 0.
+void clocks_after_firing(const Net& net, const TimedView& state, std::span<const TransitionIndex> successor,
+                         std::uint64_t persistent, std::int32_t d, std::vector<std::int32_t>& out);
+
 // Lets d units pass without firing: every clock grows by d (capped); the
 // word stays.
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch);
