@@ -25,7 +25,7 @@ ConstructionSettings construction_settings(const options::OptionCells& options, 
 template <ConstructionKind K, ClassState S>
 ClassConstruction<K, S>::ClassConstruction(const Net& net, const ConstructionSettings& settings,
                                            ClassGraph& graph, Store& store, std::ostream& error_stream)
-    : net_(net), settings_(settings), graph_(graph), store_(store) {
+    : net_(net), settings_(settings), graph_(graph), store_(store), neighbours_(net) {
   timing_.err = &error_stream;
   if constexpr (data_states) {
     if (net.data_module == nullptr)
@@ -104,7 +104,9 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
     if constexpr (data_states) {
       fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_, &data);
     } else {
-      fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
+      // A plain class's transitions are the enabled set of its marking.
+      fire_transition_from_enabled(net_, neighbours_, settings_.firing, workspace_, k.transitions,
+                                   k.transitions, t, m, firing_);
     }
     disabled = firing_.disabled;
     newly_enabled = firing_.newly_enabled;

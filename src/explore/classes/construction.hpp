@@ -99,6 +99,7 @@ class ClassConstruction {
   DynamicTiming timing_;
   MarkingWorkspace workspace_;
   InitialClassScratch initial_;
+  FiringNeighbours neighbours_;
   SparseFiring firing_;
   MultiFiring multi_;
   SparseMarking next_;

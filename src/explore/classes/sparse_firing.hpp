@@ -59,6 +59,32 @@ inline DataFiring data_firing(const DataModuleBinding& module, TransitionIndex t
   return DataFiring{&module, before, module.after(static_cast<std::size_t>(t), before)};
 }
 
+// Per fired transition t, the transitions whose enabling the firing can
+// change: those with an input condition on a place that t consumes from
+// (only they can leave M minus t's consumption), and those with a condition
+// on a place whose count t changes (only they can change between M and
+// M + change(t)). Both ascending; built once per net.
+class FiringNeighbours {
+ public:
+  FiringNeighbours() = default;
+  explicit FiringNeighbours(const Net& net);
+
+  std::span<const TransitionIndex> consumed(TransitionIndex t) const { return list(consumed_, t); }
+  std::span<const TransitionIndex> changed(TransitionIndex t) const { return list(changed_, t); }
+
+ private:
+  struct Lists {
+    std::vector<std::uint32_t> starts;  // per transition, then the end
+    std::vector<TransitionIndex> members;
+  };
+  static std::span<const TransitionIndex> list(const Lists& l, TransitionIndex t) {
+    const auto at = static_cast<std::size_t>(t);
+    return {l.members.data() + l.starts[at], l.members.data() + l.starts[at + 1]};
+  }
+  Lists consumed_;
+  Lists changed_;
+};
+
 // R and N of firing t (an element of T) from M, into out.disabled and
 // out.newly_enabled. No -b test: successor_marking, made first, has checked
 // the successor (a count past the int32 range raises CountOverflow here).
@@ -69,6 +95,21 @@ inline DataFiring data_firing(const DataModuleBinding& module, TransitionIndex t
 void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
                             SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
+
+// The same, from the enabled set of M: `enabled` is every transition whose
+// input conditions hold in M, ascending, and T is a subset of it (for a plain
+// class they are the same list). Only the transitions that `neighbours` names
+// for t are tested again; the others keep their standing in M. Out as
+// fire_transition_sparse makes it, except work.successor and
+// work.enabled_after's capacity, which are only work buffers. The workspace
+// is left holding M + change(t). Raises CountOverflow for a count past the
+// int32 range.
+void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighbours,
+                                  const FiringContext& context, MarkingWorkspace& workspace,
+                                  std::span<const TransitionIndex> transitions,
+                                  std::span<const TransitionIndex> enabled, TransitionIndex t,
+                                  SparseMarkingView marking, SparseFiring& out,
+                                  const DataFiring* data = nullptr);
 
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "class_net_fixture.hpp"
@@ -51,6 +52,71 @@ TEST(FireTransitionSparse, PersistentDisabledAndNewlyEnabled) {
     EXPECT_EQ(firing.newly_enabled, c.newly_enabled);
     marking_minus_pre(net, c.marking, c.t, context, workspace, all, firing);
     EXPECT_EQ(firing.staying, c.staying);
+  }
+}
+
+// A random net with ordinary, test and inhibitor conditions and self-loops.
+Net random_net(std::mt19937& rng) {
+  const auto below = [&](int n) { return static_cast<std::int32_t>(rng() % static_cast<unsigned>(n)); };
+  const std::int32_t places = 2 + below(5);
+  std::vector<TransitionSpec> ts(static_cast<std::size_t>(3 + below(8)));
+  for (TransitionSpec& t : ts) {
+    std::vector<std::int32_t> post(static_cast<std::size_t>(places), 0);
+    std::vector<std::int32_t> pre(static_cast<std::size_t>(places), 0);
+    for (std::int32_t p = 0; p < places; ++p) {
+      if (below(3) == 0) {
+        InputCondition c{p, below(3), 0, 0};
+        c.need = c.consume + below(2);
+        if (below(4) == 0) c.inhibitor = c.need + 1 + below(2);
+        t.inputs.push_back(c);
+        pre[static_cast<std::size_t>(p)] = c.consume;
+      }
+      if (below(3) == 0) post[static_cast<std::size_t>(p)] = below(3);
+    }
+    for (std::int32_t p = 0; p < places; ++p) {
+      const auto at = static_cast<std::size_t>(p);
+      if (post[at] != pre[at]) t.delta.push_back({p, post[at] - pre[at]});
+    }
+  }
+  return class_net(places, {}, ts);
+}
+
+// The enabled set carried from the parent gives the lists that testing every
+// transition again gives, also for a class holding only part of it.
+TEST(FireTransitionFromEnabled, SameAsTestingEveryTransition) {
+  std::mt19937 rng(25);
+  for (int round = 0; round < 300; ++round) {
+    const Net net = random_net(rng);
+    const FiringNeighbours neighbours(net);
+    MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+    SparseFiring full;
+    SparseFiring incremental;
+    for (int sample = 0; sample < 10; ++sample) {
+      SparseMarking marking;
+      for (std::int32_t p = 0; p < static_cast<std::int32_t>(net.place_count()); ++p) {
+        if (const auto count = static_cast<TokenCount>(rng() % 4); count > 0) marking.push_back({p, count});
+      }
+      const List enabled = list_enabled_transitions_plain(net, workspace, marking);
+      List part;
+      for (const TransitionIndex u : enabled) {
+        if (rng() % 3 != 0) part.push_back(u);
+      }
+      for (const bool inhibitor_arcs : {false, true}) {
+        const FiringContext context{inhibitor_arcs};
+        for (const List& transitions : {enabled, part}) {
+          for (const TransitionIndex t : transitions) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample << " t" << t);
+            fire_transition_sparse(net, context, workspace, transitions, t, marking, full);
+            fire_transition_from_enabled(net, neighbours, context, workspace, transitions, enabled, t, marking,
+                                         incremental);
+            ASSERT_EQ(incremental.staying, full.staying);
+            ASSERT_EQ(incremental.enabled_after, full.enabled_after);
+            ASSERT_EQ(incremental.disabled, full.disabled);
+            ASSERT_EQ(incremental.newly_enabled, full.newly_enabled);
+          }
+        }
+      }
+    }
   }
 }
 
