@@ -61,6 +61,9 @@ class EssentialExplorer {
         throw InternalError("data states of a net without data, please report it");
       successor_settings_.module = net.data_module.get();
       graph_.payload().hold_data_states();
+    } else {
+      neighbours_ = classes::FiringNeighbours(net);
+      successor_settings_.neighbours = &neighbours_;
     }
   }
 
@@ -173,8 +176,13 @@ class EssentialExplorer {
   }
 
  private:
-  TimedView view(State s) const {
-    return TimedView{graph_.clocks(s), graph_.enabled(s), graph_.marking(s), s, graph_.data_word(s)};
+  // The clocks of one state are unpacked once for all its edges.
+  TimedView view(State s) {
+    if (s != viewed_) {
+      graph_.payload().copy_clocks(s, view_clocks_);
+      viewed_ = s;
+    }
+    return TimedView{view_clocks_, graph_.enabled(s), graph_.marking(s), s, graph_.data_word(s)};
   }
 
   // A -F delay step's units, none for a firing.
@@ -223,10 +231,13 @@ class EssentialExplorer {
   EssentialGraph<Move>& graph_;
   EssentialStore& store_;
   MarkingWorkspace workspace_;
+  classes::FiringNeighbours neighbours_;  // markings only
   TimeLimitContext time_;
   MoveScratch move_scratch_;
   std::vector<Move> moves_;
   SuccessorScratch successor_;
+  State viewed_ = no_state;
+  std::vector<std::int32_t> view_clocks_;
 };
 
 // Explores breadth-first, or depth-first under -df (numbering the

@@ -1,5 +1,6 @@
 #include "explore/essential/essential_graph.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -37,15 +38,49 @@ MarkingNode EssentialStates::add_marking(SparseMarkingView marking, std::span<co
   return m;
 }
 
+void NarrowValues::widen() {
+  for (std::size_t i = 0; i < bytes_.size(); ++i) words_.push_back(bytes_[i]);
+  bytes_.clear();
+  wide_ = true;
+}
+
+void NarrowValues::copy(std::size_t at, std::size_t n, std::vector<std::int32_t>& out) const {
+  out.resize(n);
+  if (wide_) {
+    std::copy_n(words_.data() + at, n, out.begin());
+  } else {
+    std::copy_n(bytes_.data() + at, n, out.begin());
+  }
+}
+
+bool NarrowValues::equal(std::size_t at, std::size_t n, std::span<const std::int32_t> values) const {
+  if (n != values.size()) return false;
+  if (wide_) return std::equal(values.begin(), values.end(), words_.data() + at);
+  const std::uint8_t* stored = bytes_.data() + at;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (stored[i] != values[i]) return false;
+  }
+  return true;
+}
+
+std::strong_ordering NarrowValues::compare(std::size_t at, std::size_t n,
+                                           std::span<const std::int32_t> values) const {
+  for (std::size_t i = 0; i < n && i < values.size(); ++i) {
+    const std::int32_t v = (*this)[at + i];
+    if (v != values[i]) return v < values[i] ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+  return n <=> values.size();
+}
+
 void EssentialStates::add(MarkingNode m, std::span<const std::int32_t> clocks) {
   if (clock_starts_.empty()) clock_starts_.push_back(0);
   nodes_.push_back(m);
-  for (const std::int32_t c : clocks) clock_words_.push_back(c);
-  clock_starts_.push_back(clock_words_.size());
+  for (const std::int32_t c : clocks) clock_values_.push_back(c);
+  clock_starts_.push_back(narrow_offset(clock_values_.size()));
 }
 
 std::uint64_t EssentialStates::space_size() const {
-  return nodes_.bytes() + clock_starts_.bytes() + clock_words_.bytes() + marking_cells_.bytes() +
+  return nodes_.bytes() + clock_starts_.bytes() + clock_values_.bytes() + marking_cells_.bytes() +
          marking_starts_.bytes() + enabled_starts_.bytes() + enabled_words_.bytes() +
          firing_successors_.bytes() + firing_persistent_.bytes() + node_data_.bytes();
 }

@@ -14,6 +14,7 @@
 // An edge's label is the transition it fires: a -D edge keeps its delay
 // beside it, a -F delay edge carries its negative step as its label and
 // fires no transition.
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,6 +46,36 @@ struct EssentialMove {
 // time units pass and fires nothing.
 using EssentialStep = std::int32_t;
 
+// Small integers (clocks, delays), one byte each while every value stored
+// lies in 0..255, then, from the first that does not, 32 bits each.
+class NarrowValues {
+ public:
+  std::size_t size() const { return wide_ ? words_.size() : bytes_.size(); }
+  std::int32_t operator[](std::size_t i) const { return wide_ ? words_[i] : bytes_[i]; }
+  void push_back(std::int32_t v) {
+    if (!wide_ && static_cast<std::uint32_t>(v) <= 0xffu) {
+      bytes_.push_back(static_cast<std::uint8_t>(v));
+      return;
+    }
+    if (!wide_) widen();
+    words_.push_back(v);
+  }
+  // The n values from `at` into out.
+  void copy(std::size_t at, std::size_t n, std::vector<std::int32_t>& out) const;
+  // The n values from `at` against `values` (entry by entry as signed
+  // integers, a proper prefix first).
+  bool equal(std::size_t at, std::size_t n, std::span<const std::int32_t> values) const;
+  std::strong_ordering compare(std::size_t at, std::size_t n, std::span<const std::int32_t> values) const;
+  std::uint64_t bytes() const { return bytes_.bytes() + words_.bytes(); }
+
+ private:
+  void widen();
+
+  bool wide_ = false;
+  graph::MappedArray<std::uint8_t> bytes_;
+  graph::MappedArray<std::int32_t> words_;
+};
+
 // What a construction's states are: markings, or data states of a net with
 // a data module.
 enum class EssentialStateKind : std::uint8_t { marking, data };
@@ -67,8 +98,20 @@ class EssentialStates {
   MarkingNode marking_node(StateIndex s) const { return nodes_[s]; }
   SparseMarkingView marking(StateIndex s) const { return marking_of(nodes_[s]); }
   std::span<const TransitionIndex> enabled(StateIndex s) const { return enabled_of(nodes_[s]); }
+  // The clocks of s, valid until the next call.
   std::span<const std::int32_t> clocks(StateIndex s) const {
-    return {clock_words_.data() + clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s]};
+    copy_clocks(s, clock_buffer_);
+    return clock_buffer_;
+  }
+  void copy_clocks(StateIndex s, std::vector<std::int32_t>& out) const {
+    clock_values_.copy(clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s], out);
+  }
+  bool same_clocks(StateIndex s, std::span<const std::int32_t> clocks) const {
+    return clock_values_.equal(clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s], clocks);
+  }
+  // The clocks of s against `clocks`.
+  std::strong_ordering compare_clocks(StateIndex s, std::span<const std::int32_t> clocks) const {
+    return clock_values_.compare(clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s], clocks);
   }
 
   // A marking (with its data word in a graph of data states) and the
@@ -114,8 +157,9 @@ class EssentialStates {
 
  private:
   graph::MappedArray<MarkingNode> nodes_;
-  graph::MappedArray<std::uint64_t> clock_starts_;  // one more than the states
-  graph::MappedArray<std::int32_t> clock_words_;
+  graph::MappedArray<std::uint32_t> clock_starts_;  // one more than the states
+  NarrowValues clock_values_;
+  mutable std::vector<std::int32_t> clock_buffer_;
 
   graph::MappedArray<MarkingCell> marking_cells_;
   graph::MappedArray<std::uint32_t> marking_starts_;  // one more than the nodes
@@ -130,6 +174,10 @@ class EssentialStates {
 // The graph that the essential store fills, whatever its edges carry.
 using EssentialStateGraph = graph::StateGraph<EssentialStates>;
 
+// Edges keep a transition as their label, packed beside the target while
+// state numbers leave room, and a delay beside it in a narrow array: the
+// delay of a -D move; for -F the units of a delay step (whose label
+// transition means nothing) and 0 for a firing.
 template <class Move>
 class EssentialGraph : public EssentialStateGraph {
   static_assert(std::is_same_v<Move, EssentialMove> || std::is_same_v<Move, EssentialStep>);
@@ -137,13 +185,22 @@ class EssentialGraph : public EssentialStateGraph {
 
  public:
   explicit EssentialGraph(std::uint32_t transition_count)
-      : EssentialStateGraph(with_delays ? graph::EdgeLabels::transitions : graph::EdgeLabels::signed_steps,
-                            transition_count) {}
+      : EssentialStateGraph(graph::EdgeLabels::transitions, transition_count) {}
 
   SparseMarkingView marking(State s) const { return payload().marking(s); }
   std::span<const TransitionIndex> enabled(State s) const { return payload().enabled(s); }
+  // Valid until the next call.
   std::span<const std::int32_t> clocks(State s) const { return payload().clocks(s); }
   DataWord data_word(State s) const { return payload().data_word(s); }
+
+  // -D: the transition; -F: the step (a delay step's is negative).
+  std::int32_t edge_label(State s, std::size_t i) const {
+    if constexpr (!with_delays) {
+      const std::int32_t d = delays_[edge_position(s) + i];
+      if (d > 0) return -d;
+    }
+    return EssentialStateGraph::edge_label(s, i);
+  }
 
   Move edge_move(State s, std::size_t i) const {
     if constexpr (with_delays) {
@@ -155,23 +212,24 @@ class EssentialGraph : public EssentialStateGraph {
 
   // Gives s one edge per move, in order, every target unexplored.
   void expand_state(State s, std::span<const Move> moves) {
-    if constexpr (with_delays) {
-      labels_.clear();
-      for (const EssentialMove& m : moves) {
+    labels_.clear();
+    for (const Move& m : moves) {
+      if constexpr (with_delays) {
         labels_.push_back(m.transition);
         delays_.push_back(m.delay);
+      } else {
+        labels_.push_back(m < 0 ? 0 : m);
+        delays_.push_back(m < 0 ? -m : 0);
       }
-      GraphArena::expand_state(s, labels_);
-    } else {
-      GraphArena::expand_state(s, moves);
     }
+    GraphArena::expand_state(s, labels_);
   }
 
   std::uint64_t space_size() const { return EssentialStateGraph::space_size() + delays_.bytes(); }
 
  private:
-  graph::MappedArray<std::int32_t> delays_;  // -D: one per stored edge, in edge order
-  std::vector<std::int32_t> labels_;         // reused by expand_state
+  NarrowValues delays_;               // one per stored edge, in edge order
+  std::vector<std::int32_t> labels_;  // reused by expand_state
 };
 
 }  // namespace vesk::essential

@@ -197,8 +197,14 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
   scratch.fired_state = no_state;
   scratch.data = data.after;
   const std::span<const TransitionIndex> enabled = state.enabled;
-  classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking, scratch.firing,
-                                  settings.module != nullptr ? &data : nullptr);
+  if (settings.module == nullptr && settings.neighbours != nullptr) {
+    // A state of a marking holds every transition the marking enables.
+    classes::fire_transition_from_enabled(net, *settings.neighbours, settings.firing, workspace, enabled,
+                                          enabled, t, state.marking, scratch.firing);
+  } else {
+    classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking,
+                                    scratch.firing, settings.module != nullptr ? &data : nullptr);
+  }
   const std::size_t k = position_of(enabled, t);
   positions_of_sorted_sublist(0, scratch.firing.disabled, enabled, scratch.disabled_positions);
   scratch.persistent_positions.clear();

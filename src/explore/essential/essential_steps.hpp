@@ -97,6 +97,9 @@ struct SuccessorSettings {
   // The data module whose guards and actions a firing from a data state
   // obeys; null for markings.
   const DataModuleBinding* module = nullptr;
+  // For markings: the transitions each firing may enable or disable, so that
+  // a firing tests only those again; null to test every transition.
+  const classes::FiringNeighbours* neighbours = nullptr;
 };
 
 // The successor's parts, valid until the next call with this scratch.

@@ -9,17 +9,6 @@
 
 namespace vesk::essential {
 
-namespace {
-
-// Clock vectors entry by entry as signed integers, a proper prefix first.
-std::strong_ordering compare_clocks(std::span<const std::int32_t> stored,
-                                    std::span<const std::int32_t> candidate) {
-  return std::lexicographical_compare_three_way(stored.begin(), stored.end(), candidate.begin(),
-                                                candidate.end());
-}
-
-}  // namespace
-
 void EssentialStore::release() {
   released_ = true;
   marking_index_.clear();
@@ -78,7 +67,7 @@ InsertOutcome EssentialStore::insert_in_state_tree(MarkingNode m, const Essentia
                                                    StateIndex parent) {
   StateIndex found = no_state;
   const auto step = [&](AvlNodes::Ref s) {
-    const std::strong_ordering o = compare_clocks(graph_->payload().clocks(s), c.clocks);
+    const std::strong_ordering o = graph_->payload().compare_clocks(s, c.clocks);
     if (o == 0) {
       found = s;
       return AvlStep::stop;
@@ -176,8 +165,7 @@ InsertOutcome EssentialStore::insert_hashed(const EssentialCandidate& c, StateIn
     const IndexSlot slot = state_index_[i];
     if (slot.entry == no_state) break;
     if (slot.hash != hash || states.marking_node(slot.entry) != node) continue;
-    const std::span<const std::int32_t> clocks = states.clocks(slot.entry);
-    if (std::equal(clocks.begin(), clocks.end(), c.clocks.begin(), c.clocks.end())) {
+    if (states.same_clocks(slot.entry, c.clocks)) {
       return {InsertKind::known_state, slot.entry};
     }
   }
