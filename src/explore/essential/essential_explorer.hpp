@@ -50,12 +50,15 @@ class EssentialExplorer {
                     ExplorationCells& cells, EssentialGraph<Move>& graph, EssentialStore& store)
       : net_(net),
         essential_(essential),
+        moves_settings_(essential.moves),
         successor_settings_(essential.successor),
         settings_(settings),
         cells_(cells),
         graph_(graph),
         store_(store),
-        workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))) {
+        workspace_(make_marking_workspace(static_cast<std::int32_t>(net.place_count()))),
+        bounds_(net) {
+    moves_settings_.bounds = &bounds_;
     if constexpr (data_states) {
       if (net.data_module == nullptr)
         throw InternalError("data states of a net without data, please report it");
@@ -114,55 +117,58 @@ class EssentialExplorer {
     return marking::exploration_limit_reached(settings_, cells_, time_, states);
   }
 
+  // Breadth-first, the edges of s are fired right after this: the
+  // successors whose untimed half is known are computed here, all at once,
+  // so that their index slots load while the others are computed.
   bool expand(State s, ExplorationOutcome&) {
-    essential_moves(net_, view(s), essential_.moves, move_scratch_, moves_);
+    const TimedView from = view(s);
+    essential_moves(net_, from, moves_settings_, move_scratch_, moves_);
     graph_.expand_state(s, moves_);
+    ahead_state_ = no_state;
+    if (!store_.hashed()) return true;
+    ahead_.clear();
+    ahead_clocks_.clear();
+    for (const Move& move : moves_) {
+      std::size_t k = 0;
+      const MarkingNode node = known_successor(s, from, move, successor_.clocks, k);
+      Ahead a;
+      if (node != no_marking) {
+        a = Ahead{node, static_cast<std::uint32_t>(ahead_clocks_.size()),
+                  static_cast<std::uint32_t>(successor_.clocks.size()),
+                  store_.prefetch_state(node, successor_.clocks)};
+        ahead_clocks_.insert(ahead_clocks_.end(), successor_.clocks.begin(), successor_.clocks.end());
+      }
+      ahead_.push_back(a);
+    }
+    ahead_state_ = s;
     return true;
   }
 
   search::Fired fire(State s, std::size_t i, State parent, State& target, ExplorationOutcome& outcome) {
+    if (s == ahead_state_ && ahead_[i].node != no_marking) {
+      if (i + 1 < ahead_.size() && ahead_[i + 1].node != no_marking) store_.prefetch_stored(ahead_[i + 1].hash);
+      const Ahead& a = ahead_[i];
+      EssentialCandidate c = candidate(a.node, std::span(ahead_clocks_).subspan(a.clocks, a.clock_count));
+      c.hash = a.hash;
+      c.hashed = true;
+      return store(s, i, c, parent, target, outcome);
+    }
     const Move move = graph_.edge_move(s, i);
     const TimedView from = view(s);
-    EssentialCandidate c;
-    // The firing to remember once its successor's marking node is known.
-    MarkingNode remember_in = no_marking;
-    std::size_t remember_at = 0;
-    if (const auto d = delay_of(move)) {
-      let_time_pass(net_, from, *d, successor_);
-      c = EssentialCandidate{from.marking, from.enabled, successor_.clocks, from.data,
-                             graph_.payload().marking_node(s)};
-    } else {
-      const TransitionIndex t = transition_of(move);
-      const EssentialStates& states = graph_.payload();
-      const MarkingNode m = states.marking_node(s);
-      if (states.remembers_firings(m)) {
-        const auto at = std::lower_bound(from.enabled.begin(), from.enabled.end(), t);
-        if (at == from.enabled.end() || *at != t) {
-          throw InternalError("fired transition not enabled in its state, please report it");
-        }
-        const auto k = static_cast<std::size_t>(at - from.enabled.begin());
-        const EssentialStates::Firing f = states.firing(m, k);
-        if (f.successor != no_marking) {
-          const std::span<const TransitionIndex> enabled = states.enabled_of(f.successor);
-          clocks_after_firing(net_, from, enabled, f.persistent, delay_before(move), successor_.clocks);
-          c = EssentialCandidate{states.marking_of(f.successor), enabled, successor_.clocks, 0, f.successor};
-          return store(s, i, c, parent, target, outcome);
-        }
-        remember_in = m;
-        remember_at = k;
-      }
-      if (const auto place =
-              essential_successor(net_, from, move, successor_settings_, workspace_, successor_)) {
-        outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
-        return search::Fired::stopped;
-      }
-      c = EssentialCandidate{successor_.marking, successor_.enabled, successor_.clocks, successor_.data};
+    // The fired position, when the marking remembers its firings.
+    std::size_t k = no_position;
+    const MarkingNode node = known_successor(s, from, move, successor_.clocks, k);
+    if (node != no_marking) return store(s, i, candidate(node, successor_.clocks), parent, target, outcome);
+    if (const auto place = essential_successor(net_, from, move, successor_settings_, workspace_, successor_)) {
+      outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
+      return search::Fired::stopped;
     }
+    const EssentialCandidate c{successor_.marking, successor_.enabled, successor_.clocks, successor_.data};
     const search::Fired fired = store(s, i, c, parent, target, outcome);
-    if (remember_in != no_marking && fired != search::Fired::witness) {
+    if (k != no_position && fired != search::Fired::witness) {
       std::uint64_t persistent = 0;
       for (const std::int32_t j : successor_.persistent_positions) persistent |= std::uint64_t{1} << j;
-      graph_.payload().remember_firing(remember_in, remember_at,
+      graph_.payload().remember_firing(graph_.payload().marking_node(s), k,
                                        {graph_.payload().marking_node(target), persistent});
     }
     return fired;
@@ -176,6 +182,40 @@ class EssentialExplorer {
   }
 
  private:
+  static constexpr std::size_t no_position = static_cast<std::size_t>(-1);
+
+  // The marking node of a move's successor when it is known without firing
+  // (a delay, or a firing that the marking remembers), its clocks then in
+  // `clocks`; else no_marking, and k the fired transition's position when
+  // the marking remembers firings (no_position when it does not).
+  MarkingNode known_successor(State s, const TimedView& from, const Move& move, std::vector<std::int32_t>& clocks,
+                              std::size_t& k) const {
+    const EssentialStates& states = graph_.payload();
+    const MarkingNode m = states.marking_node(s);
+    k = no_position;
+    if (const auto d = delay_of(move)) {
+      clocks_after_delay(bounds_, from, *d, clocks);
+      return m;
+    }
+    if (!states.remembers_firings(m)) return no_marking;
+    const TransitionIndex t = transition_of(move);
+    const auto at = std::lower_bound(from.enabled.begin(), from.enabled.end(), t);
+    if (at == from.enabled.end() || *at != t) {
+      throw InternalError("fired transition not enabled in its state, please report it");
+    }
+    k = static_cast<std::size_t>(at - from.enabled.begin());
+    const EssentialStates::Firing f = states.firing(m, k);
+    if (f.successor == no_marking) return no_marking;
+    clocks_after_firing(bounds_, from, states.enabled_of(f.successor), f.persistent, delay_before(move), clocks);
+    return f.successor;
+  }
+
+  EssentialCandidate candidate(MarkingNode node, std::span<const std::int32_t> clocks) const {
+    const EssentialStates& states = graph_.payload();
+    return EssentialCandidate{states.marking_of(node), states.enabled_of(node), clocks, states.data_word_of(node),
+                              node};
+  }
+
   // The clocks of one state are unpacked once for all its edges.
   TimedView view(State s) {
     if (s != viewed_) {
@@ -225,12 +265,14 @@ class EssentialExplorer {
 
   const Net& net_;
   const EssentialSettings& essential_;
+  MoveSettings moves_settings_;
   SuccessorSettings successor_settings_;
   const ExplorationSettings& settings_;
   ExplorationCells& cells_;
   EssentialGraph<Move>& graph_;
   EssentialStore& store_;
   MarkingWorkspace workspace_;
+  StaticBoundTable bounds_;
   classes::FiringNeighbours neighbours_;  // markings only
   TimeLimitContext time_;
   MoveScratch move_scratch_;
@@ -238,6 +280,17 @@ class EssentialExplorer {
   SuccessorScratch successor_;
   State viewed_ = no_state;
   std::vector<std::int32_t> view_clocks_;
+  // The successors computed when ahead_state_ was expanded, one per edge;
+  // node no_marking for those left to fire.
+  struct Ahead {
+    MarkingNode node = no_marking;
+    std::uint32_t clocks = 0;  // in ahead_clocks_
+    std::uint32_t clock_count = 0;
+    std::uint32_t hash = 0;
+  };
+  State ahead_state_ = no_state;
+  std::vector<Ahead> ahead_;
+  std::vector<std::int32_t> ahead_clocks_;
 };
 
 // Explores breadth-first, or depth-first under -df (numbering the

@@ -106,6 +106,11 @@ class EssentialStates {
   void copy_clocks(StateIndex s, std::vector<std::int32_t>& out) const {
     clock_values_.copy(clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s], out);
   }
+  // Starts loading what a lookup compares of s.
+  void prefetch_state(StateIndex s) const {
+    __builtin_prefetch(&nodes_[s]);
+    __builtin_prefetch(&clock_starts_[s]);
+  }
   bool same_clocks(StateIndex s, std::span<const std::int32_t> clocks) const {
     return clock_values_.equal(clock_starts_[s], clock_starts_[s + 1] - clock_starts_[s], clocks);
   }

@@ -17,7 +17,12 @@ struct StaticBounds {
   std::optional<std::int32_t> upper;
 };
 
-StaticBounds static_bounds(const Net& net, TransitionIndex t) {
+StaticBounds static_bounds(const Net& net, const StaticBoundTable* table, TransitionIndex t) {
+  if (table != nullptr) {
+    StaticBounds b{table->lower(t), std::nullopt};
+    if (table->bounded(t)) b.upper = table->upper(t);
+    return b;
+  }
   const TimeInterval& interval = net.intervals[static_cast<std::size_t>(t)];
   StaticBounds b{closed_bound_value(interval.lower), std::nullopt};
   if (interval.upper) b.upper = closed_bound_value(*interval.upper);
@@ -63,6 +68,21 @@ void write_clocks(const Net& net, const TimedView& state, std::int32_t d, Succes
 
 }  // namespace
 
+StaticBoundTable::StaticBoundTable(const Net& net) {
+  entries_.reserve(net.intervals.size());
+  for (const TimeInterval& interval : net.intervals) {
+    Entry e;
+    e.lower_finite = !is_infinite_bound(interval.lower);
+    if (e.lower_finite) e.lower = closed_bound_value(interval.lower);
+    e.bounded = interval.upper.has_value();
+    if (e.bounded) {
+      e.upper_finite = !is_infinite_bound(*interval.upper);
+      if (e.upper_finite) e.upper = closed_bound_value(*interval.upper);
+    }
+    entries_.push_back(e);
+  }
+}
+
 bool withholds(const Net& net, TransitionIndex t, TransitionIndex u, bool disabling_blocks) {
   return relation_entry(net.priority_relation, t, u) ||
          (disabling_blocks && relation_entry(net.disabling_relation, t, u));
@@ -74,7 +94,7 @@ void step_window(std::span<const TransitionIndex> enabled, std::span<const std::
   out.a = 0;
   out.b.reset();
   for (std::size_t i = 0; i < enabled.size(); ++i) {
-    const StaticBounds bounds = static_bounds(net, enabled[i]);
+    const StaticBounds bounds = static_bounds(net, nullptr, enabled[i]);
     const std::int32_t earliest = std::max(bounds.lower - clocks[i], 0);
     out.entries.push_back(WindowEntry{enabled[i], earliest});
     if (i == 0 || earliest < out.a) out.a = earliest;
@@ -101,7 +121,7 @@ void essential_moves(const Net& net, const TimedView& state, const MoveSettings&
   std::int32_t largest_earliest = 0;
   std::optional<std::int32_t> smallest_remaining;
   for (std::size_t i = 0; i < n; ++i) {
-    const StaticBounds bounds = static_bounds(net, state.enabled[i]);
+    const StaticBounds bounds = static_bounds(net, settings.bounds, state.enabled[i]);
     earliest[i] = std::max(bounds.lower - state.clocks[i], 0);
     largest_earliest = std::max(largest_earliest, earliest[i]);
     if (bounds.upper) {
@@ -228,8 +248,9 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
   return std::nullopt;
 }
 
-void clocks_after_firing(const Net& net, const TimedView& state, std::span<const TransitionIndex> successor,
-                         std::uint64_t persistent, std::int32_t d, std::vector<std::int32_t>& out) {
+void clocks_after_firing(const StaticBoundTable& bounds, const TimedView& state,
+                         std::span<const TransitionIndex> successor, std::uint64_t persistent, std::int32_t d,
+                         std::vector<std::int32_t>& out) {
   out.resize(successor.size());
   const std::span<const TransitionIndex> before = state.enabled;
   std::size_t j = 0;
@@ -237,8 +258,14 @@ void clocks_after_firing(const Net& net, const TimedView& state, std::span<const
     const TransitionIndex x = successor[i];
     while (j < before.size() && before[j] < x) ++j;
     const bool running = j < before.size() && before[j] == x && ((persistent >> j) & 1u) != 0;
-    out[i] = running ? grown_clock(net, x, state.clocks[j], d) : 0;
+    out[i] = running ? bounds.grown(x, state.clocks[j], d) : 0;
   }
+}
+
+void clocks_after_delay(const StaticBoundTable& bounds, const TimedView& state, std::int32_t d,
+                        std::vector<std::int32_t>& out) {
+  out.resize(state.enabled.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = bounds.grown(state.enabled[i], state.clocks[i], d);
 }
 
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch) {

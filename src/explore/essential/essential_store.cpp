@@ -158,7 +158,7 @@ InsertOutcome EssentialStore::insert_hashed(const EssentialCandidate& c, StateIn
   const MarkingNode node = c.node != no_marking ? c.node : find_or_add_marking(c);
   if (state_index_.size() == 0) state_index_.resize(1024, IndexSlot{});
   const EssentialStates& states = graph_->payload();
-  const std::uint32_t hash = state_hash(node, c.clocks);
+  const std::uint32_t hash = c.hashed && c.node == node ? c.hash : state_hash(node, c.clocks);
   const std::size_t mask = state_index_.size() - 1;
   std::size_t i = hash & mask;
   for (;; i = (i + 1) & mask) {

@@ -57,6 +57,9 @@ struct EssentialCandidate {
   std::span<const std::int32_t> clocks;
   DataWord data = 0;
   MarkingNode node = no_marking;
+  // With the node: prefetch_state's answer for it and the clocks.
+  std::uint32_t hash = 0;
+  bool hashed = false;
 };
 
 class EssentialStore {
@@ -67,6 +70,22 @@ class EssentialStore {
   // parent: the state the new state's link names (none for the initial state
   // and in a breadth-first search without the stopping test).
   InsertOutcome insert_essential_state(const EssentialCandidate& c, StateIndex parent);
+
+  // Whether states are found by hash (no stopping test).
+  bool hashed() const { return !settings_.stopping_test; }
+  // Starts loading the index slot of a state soon inserted, whose marking
+  // node is known; its hash, for the candidate.
+  std::uint32_t prefetch_state(MarkingNode node, std::span<const std::int32_t> clocks) const {
+    const std::uint32_t hash = state_hash(node, clocks);
+    if (state_index_.size() != 0) __builtin_prefetch(&state_index_[hash & (state_index_.size() - 1)]);
+    return hash;
+  }
+  // Once that slot has arrived: starts loading the state it names.
+  void prefetch_stored(std::uint32_t hash) const {
+    if (state_index_.size() == 0) return;
+    const IndexSlot slot = state_index_[hash & (state_index_.size() - 1)];
+    if (slot.entry != no_state && slot.hash == hash) graph_->payload().prefetch_state(slot.entry);
+  }
 
   // The balanced-tree invariant of the marking tree.
   bool isavl() const { return released_ || is_avl(marking_nodes_, root_); }
