@@ -12,6 +12,7 @@
 // outcome, anything else the outcome "other".
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "explore/essential/essential_steps.hpp"
 #include "explore/essential/essential_store.hpp"
 #include "explore/marking/builders.hpp"
+#include "explore/marking/exploration_net.hpp"
+#include "explore/marking/place_invariant.hpp"
 #include "explore/search/search.hpp"
 #include "graph/components.hpp"
 #include "graph/exploration_outcome.hpp"
@@ -68,6 +71,7 @@ class EssentialExplorer {
       neighbours_ = classes::FiringNeighbours(net);
       successor_settings_.neighbours = &neighbours_;
     }
+    if (settings.stopping_test > 0 && stopping_test_cannot_succeed(net)) store_.stopping_test_cannot_succeed();
   }
 
   EssentialGraph<Move>& graph() { return graph_; }
@@ -182,6 +186,17 @@ class EssentialExplorer {
   }
 
  private:
+  // Every reachable marking has the same weighted token sum, so none
+  // strictly covers another (the stopping test looks at markings alone,
+  // whatever the data words). No room for the search: the test stays.
+  static bool stopping_test_cannot_succeed(const Net& net) {
+    try {
+      return marking::has_positive_place_invariant(marking::make_exploration_net(net));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
   static constexpr std::size_t no_position = static_cast<std::size_t>(-1);
 
   // The marking node of a move's successor when it is known without firing

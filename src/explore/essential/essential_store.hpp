@@ -71,6 +71,10 @@ class EssentialStore {
   // and in a breadth-first search without the stopping test).
   InsertOutcome insert_essential_state(const EssentialCandidate& c, StateIndex parent);
 
+  // Before the first insertion: no new marking can strictly cover a stored
+  // one (a positive place invariant), so the stopping test never fires and
+  // the store is the hashed one of a run without it.
+  void stopping_test_cannot_succeed() { settings_.stopping_test = false; }
   // Whether states are found by hash (no stopping test).
   bool hashed() const { return !settings_.stopping_test; }
   // Starts loading the index slot of a state soon inserted, whose marking
