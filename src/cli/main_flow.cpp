@@ -105,7 +105,9 @@ driver::RunEnd analyse_input(options::OptionCells& cells, std::istream& input,
 
 int run_main(int argc, char** argv) {
   options::OptionCells cells = options::init_option_cells();
-  cells.iptpn = std::getenv("IPTPN") != nullptr;
+  const char* const iptpn = std::getenv("IPTPN");
+  cells.iptpn = iptpn != nullptr;
+  cells.iptpn_length = iptpn == nullptr ? 0 : static_cast<std::int32_t>(std::strlen(iptpn));
   cells.version_banner = options::compose_version_banner();
 
   std::vector<std::string> arguments;

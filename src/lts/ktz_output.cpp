@@ -11,10 +11,9 @@ namespace {
 
 gzFile handle(void* stream) { return static_cast<gzFile>(stream); }
 
-// Writing, at zlib's fastest level: the format fixes the bytes inside the
-// stream, not the effort spent on them, and the default level would take
-// several times as long as building the records for some 15% fewer bytes.
-constexpr const char* write_mode = "wb1";
+// The whole file at zlib's default level: readers and stored files expect
+// its bytes, not only what the stream inflates to.
+constexpr const char* write_mode = "wb";
 
 }  // namespace
 

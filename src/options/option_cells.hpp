@@ -103,6 +103,9 @@ struct OptionCells {
   // The environment holds "IPTPN" (its value does not matter): disabling and
   // enabling links are accepted, and disabling links block like priorities.
   bool iptpn = false;
+  // The length of its value (0 when unset or empty): only a non-empty value
+  // makes the strong construction honour the "-o " and "-* " relations.
+  std::int32_t iptpn_length = 0;
 
   // The positional file names as given ("" or "-": the standard stream).
   std::string infile;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -198,12 +199,26 @@ std::vector<std::uint8_t> gunzip(const std::string& name) {
   return bytes;
 }
 
+std::string file_bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(LtsWriters, KtzFileOfAClassGraph) {
   Fixture f;
   const std::string file = ::testing::TempDir() + "vesk_lts_writers.ktz";
   f.run(options::OutputKind::ktz, 1, 1, 1, file);
   const std::vector<std::uint8_t> bytes = gunzip(file);
+  // The whole file at the default level: the same bytes as zlib writes for
+  // its contents in one stream.
+  const std::string again = file + ".default";
+  gzFile out = gzopen(again.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
+  gzclose(out);
+  EXPECT_EQ(file_bytes(file), file_bytes(again));
   std::filesystem::remove(file);
+  std::filesystem::remove(again);
   using B = std::vector<std::uint8_t>;
   const B counts{'K', 'T', 'S', '0', '0', '1', '1', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3,
                  // two state sections, "L" the state count and "S" 0 outside the marking modes

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Naive reference of the state class graph of a time Petri net (Berthomieu-
-Menasche classes), written independently of vesk to check its -W and -M runs.
+"""Naive reference of the state class graph of a time Petri net (classes of
+firing domains), written independently of vesk to check its -W and -M runs.
 
   tests/timed/reference_classes.py [--incl] [--limit N] [--cross-check]
                                    [--profile] net.net
@@ -8,7 +8,7 @@ Menasche classes), written independently of vesk to check its -W and -M runs.
 A class is a marking with a firing domain over the enabled transitions. The
 domain is kept as a difference-bound matrix over a zero variable and one
 firing-time variable per enabled transition (ascending transition index),
-always closed by Floyd-Warshall, so two classes are equal exactly when their
+always closed by an all-pairs shortest-path pass, so two classes are equal exactly when their
 markings and closed matrices are equal.
 
   firable(t)  : the domain with theta_t <= theta_i added for every enabled i
@@ -191,7 +191,7 @@ def read_net(path):
 # D[a][b] bounds theta_a - theta_b from above.
 
 def closure(d):
-    """Floyd-Warshall in place; False when the domain is empty."""
+    """All-pairs shortest-path closure in place; False when the domain is empty."""
     k = len(d)
     for c in range(k):
         dc = d[c]

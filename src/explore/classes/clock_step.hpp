@@ -33,7 +33,7 @@ namespace vesk::classes {
 
 struct ClockRelations {
   bool priorities = false;  // the net's relations are in force
-  bool iptpn = false;       // "IPTPN": "-o " blocks like "> ", "-* " couples
+  bool iptpn = false;       // "IPTPN" non-empty: "-o " blocks like "> ", "-* " couples
 };
 
 struct ClockStepSettings {

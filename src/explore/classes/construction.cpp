@@ -15,7 +15,7 @@ ConstructionSettings construction_settings(const options::OptionCells& options, 
   s.initial.clock_space = kind == ConstructionKind::S || kind == ConstructionKind::Strong;
   s.clock.relaxation = RelaxationSettings{options.bounded_intervals, options.relax_unbounded};
   s.initial.relaxation = s.clock.relaxation;
-  s.clock.relations = ClockRelations{options.priority_net, options.iptpn};
+  s.clock.relations = ClockRelations{options.priority_net, options.iptpn_length != 0};
   s.firing.inhibitor_arcs = options.inhibitor_net;
   s.multi = MultiEnablingContext{options.multi_enabledness_limit, options.inhibitor_net};
   s.marking_bound = options.marking_bound;

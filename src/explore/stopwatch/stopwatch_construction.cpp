@@ -185,10 +185,8 @@ classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c,
     p = lib_.srule(handle_of(graph_.domain_words(c)), k, e_.data(), f_.data(), r_.data(), n_.data(), &ok,
                    h_.data());
   }
-  if (ok == 0) {
-    if (p != nullptr && lib_.poly_free != nullptr) lib_.poly_free(p);
-    return classes::ClassStep::not_firable;
-  }
+  // A refused result stays the library's: it may be shared (the source).
+  if (ok == 0) return classes::ClassStep::not_firable;
   // E': N merged with the transitions of E that stay.
   successor_transitions_.clear();
   std::size_t ni = 0;

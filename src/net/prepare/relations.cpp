@@ -37,7 +37,7 @@ RelationRow RelationMatrix::row(std::size_t i) const {
 }
 
 void close_priority_relation(RelationMatrix& matrix) {
-  // Warshall's closure on packed rows: after step k every path through
+  // Transitive closure on packed rows: after step k every path through
   // intermediates 0..k is an entry.
   const std::size_t n = matrix.size();
   for (std::size_t k = 0; k < n; ++k) {

@@ -1,7 +1,8 @@
 #pragma once
 // A naive reference for integer-form firing domains: a difference-bound
 // matrix over n + 1 nodes (node 0 a zero clock, node i + 1 the variable of
-// row i), entry [a][b] bounding x_a - x_b, closed by a plain Floyd-Warshall.
+// row i), entry [a][b] bounding x_a - x_b, closed by a plain all-pairs
+// shortest-path pass.
 #include <algorithm>
 #include <cstdint>
 #include <random>
