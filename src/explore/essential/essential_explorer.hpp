@@ -170,10 +170,8 @@ class EssentialExplorer {
     const EssentialCandidate c{successor_.marking, successor_.enabled, successor_.clocks, successor_.data};
     const search::Fired fired = store(s, i, c, parent, target, outcome);
     if (k != no_position && fired != search::Fired::witness) {
-      std::uint64_t persistent = 0;
-      for (const std::int32_t j : successor_.persistent_positions) persistent |= std::uint64_t{1} << j;
-      graph_.payload().remember_firing(graph_.payload().marking_node(s), k,
-                                       {graph_.payload().marking_node(target), persistent});
+      graph_.payload().remember_firing(graph_.payload().marking_node(s), k, graph_.payload().marking_node(target),
+                                       successor_.persistent_positions);
     }
     return fired;
   }

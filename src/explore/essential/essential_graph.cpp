@@ -30,10 +30,11 @@ MarkingNode EssentialStates::add_marking(SparseMarkingView marking, std::span<co
   for (const TransitionIndex t : enabled) enabled_words_.push_back(t);
   enabled_starts_.push_back(narrow_offset(enabled_words_.size()));
   if (!data_states_) {
-    for (std::size_t i = 0; i < enabled.size(); ++i) {
-      firing_successors_.push_back(no_marking);
-      firing_persistent_.push_back(0);
-    }
+    if (persistent_starts_.empty()) persistent_starts_.push_back(0);
+    for (std::size_t i = 0; i < enabled.size(); ++i) firing_successors_.push_back(no_marking);
+    const std::size_t words = enabled.size() * ((enabled.size() + 31) / 32);
+    for (std::size_t i = 0; i < words; ++i) firing_persistent_.push_back(0);
+    persistent_starts_.push_back(narrow_offset(firing_persistent_.size()));
   }
   return m;
 }
@@ -82,7 +83,8 @@ void EssentialStates::add(MarkingNode m, std::span<const std::int32_t> clocks) {
 std::uint64_t EssentialStates::space_size() const {
   return nodes_.bytes() + clock_starts_.bytes() + clock_values_.bytes() + marking_cells_.bytes() +
          marking_starts_.bytes() + enabled_starts_.bytes() + enabled_words_.bytes() +
-         firing_successors_.bytes() + firing_persistent_.bytes() + node_data_.bytes();
+         firing_successors_.bytes() + persistent_starts_.bytes() + firing_persistent_.bytes() +
+         node_data_.bytes();
 }
 
 }  // namespace vesk::essential

@@ -138,24 +138,26 @@ class EssentialStates {
   }
 
   // The remembered firing of enabled_of(m)[k]: the successor's marking node
-  // (no_marking until known) and, bit j for enabled_of(m)[j], the enabled
-  // transitions that keep running. Only markings of at most 64 enabled
-  // transitions, in a graph without data states, remember their firings.
+  // (no_marking until known) and, bit j for enabled_of(m)[j] (in 32-bit
+  // words, as many per firing as the marking enables 32 transitions or
+  // part of that), the enabled transitions that keep running. Markings of a
+  // graph without data states remember their firings.
   struct Firing {
     MarkingNode successor = no_marking;
-    std::uint64_t persistent = 0;
+    const std::uint32_t* persistent = nullptr;
   };
-  bool remembers_firings(MarkingNode m) const {
-    return !data_states_ && enabled_starts_[m + 1] - enabled_starts_[m] <= 64;
-  }
+  bool remembers_firings(MarkingNode) const { return !data_states_; }
   Firing firing(MarkingNode m, std::size_t k) const {
-    const std::size_t at = enabled_starts_[m] + k;
-    return {firing_successors_[at], firing_persistent_[at]};
+    const std::size_t words = (enabled_starts_[m + 1] - enabled_starts_[m] + 31) / 32;
+    return {firing_successors_[enabled_starts_[m] + k], firing_persistent_.data() + persistent_starts_[m] + k * words};
   }
-  void remember_firing(MarkingNode m, std::size_t k, const Firing& f) {
-    const std::size_t at = enabled_starts_[m] + k;
-    firing_successors_[at] = f.successor;
-    firing_persistent_[at] = f.persistent;
+  // persistent: the positions in enabled_of(m) that keep running, ascending.
+  void remember_firing(MarkingNode m, std::size_t k, MarkingNode successor,
+                       std::span<const std::int32_t> persistent) {
+    const std::size_t words = (enabled_starts_[m + 1] - enabled_starts_[m] + 31) / 32;
+    std::uint32_t* bits = firing_persistent_.data() + persistent_starts_[m] + k * words;
+    for (const std::int32_t j : persistent) bits[j >> 5] |= std::uint32_t{1} << (j & 31);
+    firing_successors_[enabled_starts_[m] + k] = successor;
   }
 
   std::uint64_t space_size() const;
@@ -171,7 +173,8 @@ class EssentialStates {
   graph::MappedArray<std::uint32_t> enabled_starts_;  // one more than the nodes
   graph::MappedArray<TransitionIndex> enabled_words_;
   graph::MappedArray<MarkingNode> firing_successors_;   // beside enabled_words_
-  graph::MappedArray<std::uint64_t> firing_persistent_;  // beside enabled_words_
+  graph::MappedArray<std::uint32_t> persistent_starts_;  // one more than the nodes
+  graph::MappedArray<std::uint32_t> firing_persistent_;
   bool data_states_ = false;
   graph::MappedArray<DataWord> node_data_;  // per marking node, for data states only
 };

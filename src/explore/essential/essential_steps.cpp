@@ -249,15 +249,15 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
 }
 
 void clocks_after_firing(const StaticBoundTable& bounds, const TimedView& state,
-                         std::span<const TransitionIndex> successor, std::uint64_t persistent, std::int32_t d,
-                         std::vector<std::int32_t>& out) {
+                         std::span<const TransitionIndex> successor, const std::uint32_t* persistent,
+                         std::int32_t d, std::vector<std::int32_t>& out) {
   out.resize(successor.size());
   const std::span<const TransitionIndex> before = state.enabled;
   std::size_t j = 0;
   for (std::size_t i = 0; i < successor.size(); ++i) {
     const TransitionIndex x = successor[i];
     while (j < before.size() && before[j] < x) ++j;
-    const bool running = j < before.size() && before[j] == x && ((persistent >> j) & 1u) != 0;
+    const bool running = j < before.size() && before[j] == x && ((persistent[j >> 5] >> (j & 31)) & 1u) != 0;
     out[i] = running ? bounds.grown(x, state.clocks[j], d) : 0;
   }
 }

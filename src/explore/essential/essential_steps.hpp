@@ -181,11 +181,11 @@ void clock_origins(std::span<const TransitionIndex> successor, std::span<const T
                                                          SuccessorScratch& scratch);
 // The clocks after letting d units pass and firing a transition whose
 // untimed half is known: `successor` the successor's enabled transitions,
-// bit j of `persistent` set when state.enabled[j] keeps running (its clock
-// grows by d, capped); every other transition starts at 0.
+// bit j % 32 of persistent[j / 32] set when state.enabled[j] keeps running
+// (its clock grows by d, capped); every other transition starts at 0.
 void clocks_after_firing(const StaticBoundTable& bounds, const TimedView& state,
-                         std::span<const TransitionIndex> successor, std::uint64_t persistent, std::int32_t d,
-                         std::vector<std::int32_t>& out);
+                         std::span<const TransitionIndex> successor, const std::uint32_t* persistent,
+                         std::int32_t d, std::vector<std::int32_t>& out);
 // The clocks after d units without a firing.
 void clocks_after_delay(const StaticBoundTable& bounds, const TimedView& state, std::int32_t d,
                         std::vector<std::int32_t>& out);
