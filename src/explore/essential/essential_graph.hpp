@@ -12,8 +12,8 @@
 // admit the word.
 //
 // An edge's label is the transition it fires: a -D edge keeps its delay
-// beside it, a -F delay edge carries its negative step as its label and
-// fires no transition.
+// beside it, a -F delay edge reads as its negative step and fires no
+// transition.
 #include <compare>
 #include <cstddef>
 #include <cstdint>

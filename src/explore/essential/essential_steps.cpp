@@ -80,6 +80,8 @@ StaticBoundTable::StaticBoundTable(const Net& net) {
       if (e.upper_finite) e.upper = closed_bound_value(*interval.upper);
     }
     entries_.push_back(e);
+    if (!e.bounded && !e.lower_finite) caps_defined_ = false;
+    caps_.push_back(e.bounded ? std::numeric_limits<std::int32_t>::max() : e.lower);
   }
 }
 

@@ -23,6 +23,7 @@
 //
 // Everything writes into reused buffers; nothing allocates once they have
 // grown. An infinite bound where a value is needed raises Undef.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,6 +73,7 @@ class StaticBoundTable {
   // bound when the interval has no upper bound.
   std::int32_t grown(TransitionIndex t, std::int32_t c, std::int32_t d) const {
     const auto g = static_cast<std::int32_t>(std::int64_t{c} + d);
+    if (caps_defined_) return std::min(caps_[static_cast<std::size_t>(t)], g);
     if (bounded(t)) return g;
     const std::int32_t lo = lower(t);
     return lo < g ? lo : g;
@@ -86,6 +88,11 @@ class StaticBoundTable {
     bool upper_finite = true;
   };
   std::vector<Entry> entries_;
+  // Per transition the most its clock grows to: the lower bound without an
+  // upper bound, else the largest int32; only when every such lower bound
+  // is finite.
+  std::vector<std::int32_t> caps_;
+  bool caps_defined_ = true;
 };
 
 struct MoveSettings {

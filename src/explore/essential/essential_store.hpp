@@ -11,9 +11,10 @@
 // to the candidate, or a stopping-test witness. Only an addition changes the
 // trees; a witness is numbered and kept in the states' arenas, outside them.
 //
-// Without the stopping test the trees are never looked at (only the
-// stopping test's descent depends on their shape), so the store is then two
-// hash indexes alone: markings to their nodes, and (node, clocks) to states.
+// Without the stopping test (or when it can never fire) the trees are never
+// looked at (only the stopping test's descent depends on their shape), so
+// the store is then two hash indexes alone, and builds no tree: markings to
+// their nodes, and (node, clocks) to states.
 // A candidate whose marking node the caller knows (a delay, or a firing
 // remembered by its marking) skips the first.
 //
