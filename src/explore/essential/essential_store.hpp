@@ -11,10 +11,12 @@
 // to the candidate, or a stopping-test witness. Only an addition changes the
 // trees; a witness is numbered and kept in the states' arenas, outside them.
 //
-// Without the stopping test the equal state is the whole answer of a
-// descent that finds one, so a hash index beside the trees answers most
-// insertions (most successors are stored already) without descending; the
-// trees still take every new state, in the same places.
+// Without the stopping test (or when it can never fire) the trees are never
+// looked at (only the stopping test's descent depends on their shape), so
+// the store is then two hash indexes alone, and builds no tree: markings to
+// their nodes, and (node, clocks) to states.
+// A candidate whose marking node the caller knows (a delay, or a firing
+// remembered by its marking) skips the first.
 //
 // Data states are ordered by their words (as signed numbers) first, then by
 // their markings; under the stopping test by the covering order of their
@@ -48,12 +50,17 @@ struct EssentialStoreSettings {
 };
 
 // A candidate state. `enabled` is read only when the marking is new; `data`
-// only in a graph of data states.
+// only in a graph of data states. `node`, when known, is the stored marking
+// node of `marking` and `data`.
 struct EssentialCandidate {
   SparseMarkingView marking;
   std::span<const TransitionIndex> enabled;
   std::span<const std::int32_t> clocks;
   DataWord data = 0;
+  MarkingNode node = no_marking;
+  // With the node: prefetch_state's answer for it and the clocks.
+  std::uint32_t hash = 0;
+  bool hashed = false;
 };
 
 class EssentialStore {
@@ -65,11 +72,32 @@ class EssentialStore {
   // and in a breadth-first search without the stopping test).
   InsertOutcome insert_essential_state(const EssentialCandidate& c, StateIndex parent);
 
+  // Before the first insertion: no new marking can strictly cover a stored
+  // one (a positive place invariant), so the stopping test never fires and
+  // the store is the hashed one of a run without it.
+  void stopping_test_cannot_succeed() { settings_.stopping_test = false; }
+  // Whether states are found by hash (no stopping test).
+  bool hashed() const { return !settings_.stopping_test; }
+  // Starts loading the index slot of a state soon inserted, whose marking
+  // node is known; its hash, for the candidate.
+  std::uint32_t prefetch_state(MarkingNode node, std::span<const std::int32_t> clocks) const {
+    const std::uint32_t hash = state_hash(node, clocks);
+    if (state_index_.size() != 0) __builtin_prefetch(&state_index_[hash & (state_index_.size() - 1)]);
+    return hash;
+  }
+  // Once that slot has arrived: starts loading the state it names.
+  void prefetch_stored(std::uint32_t hash) const {
+    if (state_index_.size() == 0) return;
+    const IndexSlot slot = state_index_[hash & (state_index_.size() - 1)];
+    if (slot.entry != no_state && slot.hash == hash) graph_->payload().prefetch_state(slot.entry);
+  }
+
   // The balanced-tree invariant of the marking tree.
   bool isavl() const { return released_ || is_avl(marking_nodes_, root_); }
   std::uint64_t space_size() const {
     return sizeof(*this) + marking_nodes_.bytes() + state_nodes_.bytes() +
-           state_roots_.capacity() * sizeof(StateIndex) + index_.bytes() + graph_->space_size();
+           state_roots_.capacity() * sizeof(StateIndex) + marking_index_.bytes() + state_index_.bytes() +
+           graph_->space_size();
   }
   // Drops the trees; the states stay.
   void release();
@@ -87,15 +115,19 @@ class EssentialStore {
   InsertOutcome insert_in_state_tree(MarkingNode m, const EssentialCandidate& c, StateIndex parent);
   InsertOutcome insert_in_trees(const EssentialCandidate& c, StateIndex parent);
 
-  // The index: open addressing over a power-of-two table, at most half full.
+  // The indexes: open addressing over power-of-two tables, at most three
+  // quarters full; beside each entry its hash, so that most mismatches are
+  // told apart without reading the stored words.
   struct IndexSlot {
-    StateIndex state = no_state;
+    std::uint32_t entry = no_state;
     std::uint32_t hash = 0;
   };
-  static std::uint32_t hash_of(const EssentialCandidate& c);
-  // The stored state equal to the candidate, or the free slot it would take.
-  std::size_t find_slot(const EssentialCandidate& c, std::uint32_t hash) const;
-  void add_to_index(std::size_t slot, StateIndex s, std::uint32_t hash);
+  using Index = graph::MappedArray<IndexSlot>;
+  static std::uint32_t marking_hash(const EssentialCandidate& c);
+  static std::uint32_t state_hash(MarkingNode m, std::span<const std::int32_t> clocks);
+  MarkingNode find_or_add_marking(const EssentialCandidate& c);
+  InsertOutcome insert_hashed(const EssentialCandidate& c, StateIndex parent);
+  static void add_to_index(Index& index, std::size_t& entries, std::size_t slot, IndexSlot entry);
 
   EssentialStateGraph* graph_;
   EssentialStoreSettings settings_;
@@ -106,8 +138,10 @@ class EssentialStore {
   std::uint64_t marking_counter_ = 0;
   bool released_ = false;
   std::vector<StateIndex> pending_;  // the walk of a state tree
-  graph::MappedArray<IndexSlot> index_{true};
-  std::size_t indexed_ = 0;
+  Index marking_index_{true};
+  std::size_t markings_indexed_ = 0;
+  Index state_index_{true};
+  std::size_t states_indexed_ = 0;
 };
 
 }  // namespace vesk::essential

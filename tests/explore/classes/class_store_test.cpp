@@ -140,7 +140,7 @@ struct TreeSweptDomains {
 // domains of a few markings (some tightened copies of others, some not
 // closed), inserted into both stores, a fifth of them by equality so that
 // stored classes include one another, also after the stores were entered
-// again.
+// again, and into stores that find their markings by hash.
 TEST(ClassStore, InclusionListsAnswerAsTheTreeSweep) {
   std::mt19937 rng(23);
   std::uniform_int_distribution<int> pick(0, 2);
@@ -165,10 +165,13 @@ TEST(ClassStore, InclusionListsAnswerAsTheTreeSweep) {
       }
     }
   }
-  for (const bool stopping_test : {false, true}) {
+  // With and without the stopping test, and with markings found by hash.
+  for (const int variant : {0, 1, 2}) {
+    ClassStoreSettings settings{true, variant == 1, false};
+    settings.trees_unobserved = variant == 2;
     ClassGraph listed_graph, swept_graph;
-    ClassStore<TimeBoundDomains> listed(listed_graph, {true, stopping_test, false});
-    ClassStore<TreeSweptDomains> swept(swept_graph, {true, stopping_test, false});
+    ClassStore<TimeBoundDomains> listed(listed_graph, settings);
+    ClassStore<TreeSweptDomains> swept(swept_graph, settings);
     std::vector<ClassIndex> live;
     for (int round = 0; round < 4000; ++round) {
       const std::size_t m = static_cast<std::size_t>(pick(rng));
@@ -189,7 +192,7 @@ TEST(ClassStore, InclusionListsAnswerAsTheTreeSweep) {
       const ClassInsertResult b = swept.insert_class(c, no_class, by_inclusion);
       ASSERT_EQ(a.kind, b.kind) << "round " << round;
       ASSERT_EQ(a.state, b.state) << "round " << round;
-      if (round % 1000 == 999) {
+      if (round % 1000 == 999 && !settings.trees_unobserved) {
         // Entered again as the class refinement does, with the live classes.
         live.clear();
         for (ClassIndex s = 0; s < listed_graph.slot_count(); ++s) {
