@@ -32,6 +32,7 @@
 
 #include "explore/classes/class_graph.hpp"
 #include "explore/classes/inclusion_lists.hpp"
+#include "explore/store/hash_slots.hpp"
 #include "explore/store/marking_tree.hpp"
 #include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
@@ -91,74 +92,7 @@ PackedDomain stored_domain(const ClassGraph& g, ClassIndex s) {
 // marking, then the smaller count; a proper prefix is the smaller.
 MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
 
-// Open addressing with linear probing over 32-bit values, for the store's
-// hash indexes. An entry keeps the top half of its 64-bit key: the slot is
-// the key's top bits, so the table grows without reading what it indexes,
-// and a mismatch is mostly told apart without reading it.
-class HashSlots {
- public:
-  static constexpr std::uint32_t none = 0xffffffffu;
-
-  // The value of the first entry with the key's top half that `matches`
-  // accepts, or none.
-  template <class Matches>
-  std::uint32_t find(std::uint64_t key, Matches&& matches) const {
-    if (slots_.empty()) return none;
-    const auto top = static_cast<std::uint32_t>(key >> 32);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = top >> (32 - bits_);; i = (i + 1) & mask) {
-      const Entry e = slots_[i];
-      if (e.value == none) return none;
-      if (e.tag == top && matches(e.value)) return e.value;
-    }
-  }
-  void prefetch(std::uint64_t key) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(key >> 32) >> (32 - bits_)]);
-  }
-  // Enters a value known to be absent.
-  void add(std::uint64_t key, std::uint32_t value) {
-    if ((used_ + 1) * 3 > slots_.size() * 2) grow();
-    place(Entry{value, static_cast<std::uint32_t>(key >> 32)});
-    ++used_;
-  }
-  // Empties the table, keeping its size.
-  void reset() {
-    for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = Entry{};
-    used_ = 0;
-  }
-  void clear() {
-    slots_.clear();
-    bits_ = 0;
-    used_ = 0;
-  }
-  std::size_t bytes() const { return slots_.bytes(); }
-
- private:
-  struct Entry {
-    std::uint32_t value = none;
-    std::uint32_t tag = 0;
-  };
-  void place(Entry e) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = e.tag >> (32 - bits_);
-    while (slots_[i].value != none) i = (i + 1) & mask;
-    slots_[i] = e;
-  }
-  void grow() {
-    const std::uint32_t bits = slots_.empty() ? 10 : bits_ + 1;
-    if (bits > 31) throw InternalError("class index full, please report it");
-    graph::MappedArray<Entry> old(true);
-    old.resize(std::size_t{1} << bits, Entry{});
-    std::swap(old, slots_);
-    bits_ = bits;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (old[i].value != none) place(old[i]);
-    }
-  }
-  graph::MappedArray<Entry> slots_{true};
-  std::uint32_t bits_ = 0;
-  std::size_t used_ = 0;
-};
+using store::HashSlots;
 
 // The class trees' nodes, node i standing for class i. The hash sits beside
 // the links so that a descent step reads one node (the store's hot loop is
