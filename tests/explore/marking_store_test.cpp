@@ -160,7 +160,8 @@ TEST(MarkingStore, TreeShapeMatchesThePersistentTreeInBothOrders) {
         ref = ref_insert(ref, static_cast<int>(r.state), less);
       } else {
         ASSERT_EQ(r.kind, InsertKind::old_state);
-        EXPECT_EQ(plain_order(graph.layout(), graph.marking_words(r.state), m.data()), Order::equal);
+        std::vector<std::uint32_t> stored(graph.layout().words());
+        EXPECT_EQ(plain_order(graph.layout(), graph.marking_words(r.state, stored.data()), m.data()), Order::equal);
       }
     }
     EXPECT_TRUE(same_shape(store, store.root(), ref));

@@ -33,6 +33,20 @@ struct Lookahead {
   std::vector<std::int32_t> transitions;
   std::vector<std::uint32_t> words;     // one successor per transition
   std::vector<std::uint32_t> overflow;  // the place above -b, or no_state
+  // The successors' keys in the graph's generation `generation`; known[i]
+  // is 0 for a successor with a word that no stored marking holds (new).
+  // Without compression the words are the keys.
+  std::uint64_t generation = 0;
+  bool keyed = false;
+  std::uint32_t key_words = 0;
+  std::vector<std::uint32_t> keys;
+  std::vector<std::uint8_t> known;
+
+  // Successor i's key, or none.
+  const std::uint32_t* key(std::size_t i, std::uint32_t dense_words) const {
+    if (!keyed) return words.data() + i * dense_words;
+    return known[i] != 0 ? keys.data() + i * key_words : nullptr;
+  }
 };
 
 // The marking instance of the searches: the dense work array, the
@@ -51,6 +65,7 @@ class Explorer {
         store_(store),
         graph_(store.graph()),
         breadth_first_(breadth_first) {
+    graph_.compress();
     // Found markings skip the tree's descent whenever that gives the same answer.
     using Use = MarkingStore::IndexUse;
     if (settings.stopping_test <= 0) {
@@ -133,8 +148,11 @@ class Explorer {
     if (!accept(a->status, outcome)) return false;
     graph_.expand_state(s, a->transitions);
     const std::uint32_t words = graph_.layout().words();
-    for (std::size_t i = 0; i < a->transitions.size(); ++i) {
-      if (a->overflow[i] == no_state) store_.prefetch(a->words.data() + i * words, true);
+    if (a->generation == graph_.generation()) {
+      for (std::size_t i = 0; i < a->transitions.size(); ++i) {
+        const std::uint32_t* key = a->key(i, words);
+        if (a->overflow[i] == no_state && key != nullptr) store_.prefetch(key, true);
+      }
     }
     if (check_chains_) mark_witness_free(s, *a);
     return true;
@@ -153,6 +171,7 @@ class Explorer {
   Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target,
              ExplorationOutcome& outcome) {
     const std::uint32_t* words = nullptr;
+    const std::uint32_t* key = nullptr;
     DataWord data = 0;
     if (current_ != nullptr && current_->state == s && current_->lane_bits == graph_.layout().lane_bits()) {
       if (current_->overflow[i] != no_state) {
@@ -160,6 +179,7 @@ class Explorer {
         return Fired::stopped;
       }
       words = current_->words.data() + i * graph_.layout().words();
+      if (current_->generation == graph_.generation()) key = current_->key(i, graph_.layout().words());
     } else {
       load(s);
       std::uint32_t overflow_place = 0;
@@ -174,7 +194,7 @@ class Explorer {
     }
     const bool witness_free = words != successor_.data() && parent == s &&
                               i < current_->witness_free.size() && current_->witness_free[i] != 0;
-    const InsertResult r = insert(parent, words, witness_free, data);
+    const InsertResult r = insert(parent, words, witness_free, data, key);
     target = r.state;
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
@@ -274,9 +294,7 @@ class Explorer {
       }
       if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
       a.lane_bits = bits;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a.overflow[i] == no_state) store_.prefetch(a.words.data() + i * words, false);
-      }
+      key_ahead(s, a);
       return;
     }
   }
@@ -290,7 +308,7 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     if (layout.lane_bits() != 1 || !safe_masks_ready()) return false;
     const std::uint32_t words = layout.words();
-    const std::uint32_t* m = graph_.marking_words(s);
+    const std::uint32_t* m = dense_words(s);
     safe_enabled(m, a.transitions);
     const std::size_t n = a.transitions.size();
     a.words.resize(n * words);
@@ -308,8 +326,49 @@ class Explorer {
     a.status = ExpansionOutcome{};
     a.overflow.assign(n, no_state);
     a.lane_bits = 1;
-    for (std::size_t k = 0; k < n; ++k) store_.prefetch(a.words.data() + k * words, false);
+    key_ahead(s, a);
     return true;
+  }
+
+  // The keys of the successors in a (of s), and their index entries loaded.
+  void key_ahead(StateIndex s, Lookahead& a) {
+    const MarkingCodec& codec = graph_.codec();
+    const std::uint32_t words = graph_.layout().words();
+    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
+    a.generation = graph_.generation();
+    a.keyed = !codec.identity();
+    if (a.keyed) {
+      // Successors differ from s in a few words: the other codes are s's.
+      const std::uint32_t* ref = dense_words(s);
+      const std::uint32_t* ref_key = graph_.key(s);
+      a.key_words = codec.key_words();
+      a.keys.resize(n * a.key_words);
+      a.known.assign(n, 0);
+      // The dictionary lookups of all successors are started together.
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.overflow[i] == no_state) codec.prefetch(a.words.data() + i * words, ref);
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.overflow[i] != no_state) continue;
+        a.known[i] = codec.encode_known(a.words.data() + i * words, ref, ref_key, a.keys.data() + i * a.key_words);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t* key = a.key(i, words);
+      if (a.overflow[i] == no_state && key != nullptr) store_.prefetch(key, false);
+    }
+  }
+
+  // The dense words of s, decoded once for all the readers of one state.
+  const std::uint32_t* dense_words(StateIndex s) {
+    if (graph_.codec().identity()) return graph_.key(s);
+    if (decoded_state_ != s || decoded_generation_ != graph_.generation()) {
+      decoded_.resize(graph_.layout().words());
+      graph_.marking_words(s, decoded_.data());
+      decoded_state_ = s;
+      decoded_generation_ = graph_.generation();
+    }
+    return decoded_.data();
   }
 
   // The transitions enabled in the one-bit marking m, ascending: only
@@ -457,8 +516,7 @@ class Explorer {
   void load(StateIndex s) {
     if (dense_state_ == s) return;
     const MarkingLayout& layout = graph_.layout();
-    const std::uint32_t* w = graph_.marking_words(s);
-    layout.decode(w, dense_.data());
+    layout.decode(dense_words(s), dense_.data());
     dense_state_ = s;
   }
 
@@ -468,7 +526,7 @@ class Explorer {
     const auto effect = net_.effect(t);
     for (;;) {
       const MarkingLayout& layout = graph_.layout();
-      const std::uint32_t* from = graph_.marking_words(s);
+      const std::uint32_t* from = dense_words(s);
       successor_.assign(from, from + layout.words());
       bool widened = false;
       for (const MarkingCell& c : effect) {
@@ -517,7 +575,7 @@ class Explorer {
     // fewer tokens than its cover: a chain state holding at least as many as
     // every successor is covered by none.
     // A successor's sum is that of s changed by its transition.
-    const std::uint32_t* here = graph_.marking_words(s);
+    const std::uint32_t* here = dense_words(s);
     std::uint64_t most_tokens = 0;
     if (narrow) {
       // The chain ends at s, whose sum it holds.
@@ -535,7 +593,7 @@ class Explorer {
     for (std::size_t k = chain_states_.size(); k-- > 0;) {
       if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
       if (narrow && chain_tokens_[k] >= most_tokens) continue;
-      const std::uint32_t* y = graph_.marking_words(chain_states_[k]);
+      const std::uint32_t* y = chain_words(k);
       if (!narrow || lanes_above_at_most(tops, words, y, here, most_raised)) {
         for (std::size_t i = 0; i < n; ++i) {
           if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
@@ -576,6 +634,7 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     if (chain_lane_bits_ != layout.lane_bits()) {
       chain_states_.clear();
+      chain_dense_.clear();
       chain_tokens_.clear();
       chain_least_tokens_.clear();
       chain_lane_bits_ = graph_.layout().lane_bits();
@@ -587,6 +646,7 @@ class Explorer {
       if (kept > 0 && chain_states_[kept - 1] == c) break;
       if (chain_fresh_.size() >= chain_limit) {
         chain_states_.clear();
+        chain_dense_.clear();
         chain_tokens_.clear();
         chain_least_tokens_.clear();
         return false;
@@ -598,6 +658,8 @@ class Explorer {
       }
     }
     chain_states_.resize(kept);
+    const bool decode = !graph_.codec().identity();
+    chain_dense_.resize(decode ? kept * layout.words() : 0);
     chain_tokens_.resize(kept);
     chain_least_tokens_.resize(kept);
     for (std::size_t j = chain_fresh_.size(); j-- > 0;) {
@@ -606,9 +668,14 @@ class Explorer {
       const StateIndex next = chain_fresh_[j] + 1;
       if (next < graph_.slot_count()) {
         graph_.prefetch_link(next);
-        __builtin_prefetch(graph_.marking_words(next));
+        __builtin_prefetch(graph_.key(next));
       }
-      const std::uint32_t* w = graph_.marking_words(chain_fresh_[j]);
+      const std::uint32_t* w = graph_.key(chain_fresh_[j]);
+      if (decode) {
+        const std::size_t at = chain_dense_.size();
+        chain_dense_.resize(at + layout.words());
+        w = graph_.marking_words(chain_fresh_[j], chain_dense_.data() + at);
+      }
       chain_states_.push_back(chain_fresh_[j]);
       chain_tokens_.push_back(layout.wide() ? 0 : token_sum(layout, w));
       const std::uint64_t least =
@@ -616,6 +683,12 @@ class Explorer {
       chain_least_tokens_.push_back(std::min(least, chain_tokens_.back()));
     }
     return chain_states_.size() <= chain_limit;
+  }
+
+  // The dense words of chain_states_[k].
+  const std::uint32_t* chain_words(std::size_t k) const {
+    if (graph_.codec().identity()) return graph_.key(chain_states_[k]);
+    return chain_dense_.data() + k * graph_.layout().words();
   }
 
   // std::popcount becomes a library call on a target without a popcount
@@ -662,12 +735,12 @@ class Explorer {
   }
 
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false,
-                      DataWord data = 0) {
+                      DataWord data = 0, const std::uint32_t* key = nullptr) {
     if (settings_.stopping_test > 0) {
       const StoppingTestContext context{parent, settings_.depth_first};
-      return store_.insert_marking(words, parent, &context, witness_free, data);
+      return store_.insert_marking(words, parent, &context, witness_free, data, key);
     }
-    return store_.insert_marking(words, parent, nullptr, false, data);
+    return store_.insert_marking(words, parent, nullptr, false, data, key);
   }
 
   const ExplorationNet& net_;
@@ -692,6 +765,12 @@ class Explorer {
   // The least of chain_tokens_ from the root end up to each state.
   std::vector<std::uint64_t> chain_least_tokens_;
   std::vector<StateIndex> chain_fresh_;
+  // Compressed markings: the dense words of chain_states_, one after the other.
+  std::vector<std::uint32_t> chain_dense_;
+  // The dense words of one state, decoded once for its expansion.
+  std::vector<std::uint32_t> decoded_;
+  StateIndex decoded_state_ = no_state;
+  std::uint64_t decoded_generation_ = 0;
   std::vector<TransitionChange> changes_;
   std::uint32_t chain_lane_bits_ = 0;
   Lookahead ahead_[2];
