@@ -37,7 +37,9 @@ struct Lookahead {
   // is 0 for a successor with a word that no stored marking holds (new).
   // Without compression the words are the keys.
   std::uint64_t generation = 0;
+  bool keys_made = false;
   bool keyed = false;
+  std::vector<std::uint32_t> parent;  // the dense words of state, compressed
   std::uint32_t key_words = 0;
   std::vector<std::uint32_t> keys;
   std::vector<std::uint8_t> known;
@@ -140,10 +142,10 @@ class Explorer {
   bool expand_ahead(StateIndex s, ExplorationOutcome& outcome) {
     Lookahead* a = ready(s);
     if (a == nullptr) {
-      a = &ahead_[next_ahead_];
-      next_ahead_ ^= 1;
+      a = &spare(s, s);
       look_ahead(s, *a);
     }
+    if (!a->keys_made) key_ahead(*a);
     current_ = a;
     if (!accept(a->status, outcome)) return false;
     graph_.expand_state(s, a->transitions);
@@ -158,12 +160,22 @@ class Explorer {
     return true;
   }
 
-  // Computes the expansion and the successors of s ahead of its turn.
+  // Computes the expansion, the successors and their keys of s ahead of
+  // its turn, and the successors of the state after it: the dictionary
+  // cells their keys need are loaded one state before they are read.
   void look_ahead(StateIndex s) {
-    if (net_.data_module() != nullptr || ready(s) != nullptr) return;
-    Lookahead& a = ahead_[next_ahead_];
-    next_ahead_ ^= 1;
-    look_ahead(s, a);
+    if (net_.data_module() != nullptr) return;
+    const StateIndex firing = current_ != nullptr ? current_->state : no_state;
+    Lookahead* a = ready(s);
+    if (a == nullptr) {
+      a = &spare(s, firing);
+      look_ahead(s, *a);
+    }
+    if (!a->keys_made) key_ahead(*a);
+    const StateIndex next = s + 1;
+    if (!graph_.codec().identity() && next < graph_.slot_count() && ready(next) == nullptr) {
+      look_ahead(next, spare(s, firing));
+    }
   }
 
   // Fires edge i of s and stores the successor; target receives the state
@@ -179,7 +191,7 @@ class Explorer {
         return Fired::stopped;
       }
       words = current_->words.data() + i * graph_.layout().words();
-      if (current_->generation == graph_.generation()) key = current_->key(i, graph_.layout().words());
+      key = current_key(i);
     } else {
       load(s);
       std::uint32_t overflow_place = 0;
@@ -271,6 +283,14 @@ class Explorer {
     return nullptr;
   }
 
+  // A lookahead of neither state.
+  Lookahead& spare(StateIndex keep, StateIndex also_keep) {
+    for (Lookahead& a : ahead_) {
+      if (a.state != keep && a.state != also_keep) return a;
+    }
+    return ahead_[0];  // not reached: there are three
+  }
+
   void look_ahead(StateIndex s, Lookahead& a) {
     a.state = s;
     if (safe_look_ahead(s, a)) return;
@@ -294,7 +314,7 @@ class Explorer {
       }
       if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
       a.lane_bits = bits;
-      key_ahead(s, a);
+      prefetch_codes(s, a);
       return;
     }
   }
@@ -326,28 +346,63 @@ class Explorer {
     a.status = ExpansionOutcome{};
     a.overflow.assign(n, no_state);
     a.lane_bits = 1;
-    key_ahead(s, a);
+    prefetch_codes(s, a);
     return true;
   }
 
-  // The keys of the successors in a (of s), and their index entries loaded.
-  void key_ahead(StateIndex s, Lookahead& a) {
+  // The key of successor i of the state being fired, or none.
+  const std::uint32_t* current_key(std::size_t i) {
+    const Lookahead& a = *current_;
+    const std::uint32_t words = graph_.layout().words();
+    if (a.generation != graph_.generation() || !a.keys_made) return nullptr;
+    const std::uint32_t* key = a.key(i, words);
+    if (key != nullptr || a.parent.size() != words) return key;
+    // A word no stored marking held when the key was made: if it still
+    // holds none the marking is new, and its words are entered now, from
+    // the parent's key.
+    new_key_.resize(graph_.codec().key_words());
+    const std::uint32_t* m = a.words.data() + i * words;
+    if (!graph_.codec().encode_known(m, a.parent.data(), graph_.key(a.state), new_key_.data())) {
+      graph_.new_key(m, a.state, a.parent.data(), new_key_.data());
+    }
+    return new_key_.data();
+  }
+
+  // Starts loading the dictionary cells of the successors' keys; keeps the
+  // dense words of s, from which they are made.
+  void prefetch_codes(StateIndex s, Lookahead& a) {
+    a.keys_made = false;
+    const MarkingCodec& codec = graph_.codec();
+    a.parent.clear();
+    if (codec.identity()) return;
+    const std::uint32_t words = graph_.layout().words();
+    const std::uint32_t* ref = dense_words(s);
+    a.parent.assign(ref, ref + words);
+    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a.overflow[i] == no_state) codec.prefetch(a.words.data() + i * words, ref);
+    }
+  }
+
+  // The keys of the successors in a, and their index entries loaded.
+  void key_ahead(Lookahead& a) {
     const MarkingCodec& codec = graph_.codec();
     const std::uint32_t words = graph_.layout().words();
     const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
+    a.keys_made = true;
     a.generation = graph_.generation();
     a.keyed = !codec.identity();
     if (a.keyed) {
       // Successors differ from s in a few words: the other codes are s's.
-      const std::uint32_t* ref = dense_words(s);
-      const std::uint32_t* ref_key = graph_.key(s);
+      if (a.parent.size() != words) {
+        const std::uint32_t* d = dense_words(a.state);
+        a.parent.assign(d, d + words);
+      }
+      const std::uint32_t* ref = a.parent.data();
+      const std::uint32_t* ref_key = graph_.key(a.state);
       a.key_words = codec.key_words();
       a.keys.resize(n * a.key_words);
       a.known.assign(n, 0);
-      // The dictionary lookups of all successors are started together.
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a.overflow[i] == no_state) codec.prefetch(a.words.data() + i * words, ref);
-      }
       for (std::size_t i = 0; i < n; ++i) {
         if (a.overflow[i] != no_state) continue;
         a.known[i] = codec.encode_known(a.words.data() + i * words, ref, ref_key, a.keys.data() + i * a.key_words);
@@ -767,13 +822,14 @@ class Explorer {
   std::vector<StateIndex> chain_fresh_;
   // Compressed markings: the dense words of chain_states_, one after the other.
   std::vector<std::uint32_t> chain_dense_;
+  std::vector<std::uint32_t> new_key_;
   // The dense words of one state, decoded once for its expansion.
   std::vector<std::uint32_t> decoded_;
   StateIndex decoded_state_ = no_state;
   std::uint64_t decoded_generation_ = 0;
   std::vector<TransitionChange> changes_;
   std::uint32_t chain_lane_bits_ = 0;
-  Lookahead ahead_[2];
+  Lookahead ahead_[3];
   bool check_chains_ = false;
   bool safe_checked_ = false;
   bool safe_allowed_ = false;
@@ -809,7 +865,6 @@ class Explorer {
   };
   std::vector<WatchEntry> watch_entries_;
   std::vector<std::uint32_t> watch_begin_;  // per place, into watch_entries_
-  std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;
 };

@@ -27,6 +27,23 @@ void MarkingCodec::decode(const Shape& shape, const std::uint32_t* key, std::uin
   }
 }
 
+void MarkingCodec::rekey(const Shape& shape, const std::uint32_t* old_key, std::uint32_t* key) const {
+  if (shape.identity || shape_.identity) {
+    scratch_.resize(words_);
+    decode(shape, old_key, scratch_.data());
+    encode_known(scratch_.data(), key);
+    return;
+  }
+  std::fill_n(key, shape_.key_words, 0u);
+  for (std::uint32_t i = 0; i < words_; ++i) {
+    const Placement& was = shape.columns[i];
+    const std::uint32_t code = extract(old_key, was);
+    // A column just turned plain holds its word.
+    const bool to_word = shape_.columns[i].plain && !was.plain;
+    put(key, shape_.columns[i], to_word ? dictionaries_[i].values[code] : code);
+  }
+}
+
 void MarkingCodec::put(std::uint32_t* key, const Placement& c, std::uint32_t code) {
   const std::uint64_t mask = std::uint64_t{c.mask} << c.shift;
   const std::uint64_t bits = std::uint64_t{code} << c.shift;
@@ -94,10 +111,13 @@ void MarkingCodec::enter(Dictionary& d, std::uint32_t w) {
   d.values.push_back(w);
 }
 
-bool MarkingCodec::add_words(const std::uint32_t* dense) {
+bool MarkingCodec::add_words(const std::uint32_t* dense) { return add_words(dense, nullptr); }
+
+bool MarkingCodec::add_words(const std::uint32_t* dense, const std::uint32_t* ref_dense) {
   if (shape_.identity) return true;
   bool fits = true;
   for (std::uint32_t i = 0; i < words_; ++i) {
+    if (ref_dense != nullptr && dense[i] == ref_dense[i]) continue;
     if (shape_.columns[i].plain || code_of(i, dense[i]) != no_code) continue;
     Dictionary& d = dictionaries_[i];
     enter(d, dense[i]);
@@ -140,7 +160,8 @@ void MarkingCodec::place(std::uint64_t states) {
     widths_[i] = 32;
     shape_.columns[i].plain = true;
   }
-  if (key_words >= words_) {
+  // Keys a word shorter would not pay for the lookups.
+  if (key_words + 1 >= words_) {
     shape_ = Shape{true, words_, {}};
     return;
   }

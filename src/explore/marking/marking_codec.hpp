@@ -12,8 +12,8 @@
 // places then holds only a handful of distinct words, and a marking of
 // hundreds of places takes a word or two. A column whose dictionary would
 // cost more than its codes save keeps its words as they are ("plain", 32
-// bits); a codec whose keys would be no shorter than the dense words keeps
-// every marking as it is (identity).
+// bits); a codec whose keys would not be at least two words shorter than
+// the dense words keeps every marking as it is (identity).
 //
 // Codes never change once given: a dictionary that outgrows its column's
 // width only moves the codes of the other columns (a new placement); the
@@ -79,14 +79,20 @@ class MarkingCodec {
     }
   }
 
+  // The key under this shape of a key written under an earlier one (until
+  // settle()): codes never change, so no dictionary is searched.
+  void rekey(const Shape& shape, const std::uint32_t* old_key, std::uint32_t* key) const;
+
   // Enters the words of dense that are in no dictionary; false when a code
   // no longer fits its column's width: place() must then come before the
   // next encoding.
   bool add_words(const std::uint32_t* dense);
+  // The same for the words where dense differs from ref_dense.
+  bool add_words(const std::uint32_t* dense, const std::uint32_t* ref_dense);
   // A new shape for the markings, `states` of them stored: each column as
   // wide as its dictionary needs; a column whose dictionary costs more than
   // its codes save turns plain, and the codec turns into the identity when
-  // the keys would be no shorter than the dense words. Keys of the previous
+  // the keys would save less than two words. Keys of the previous
   // shape can still be decoded until settle() drops what the new one no
   // longer reads.
   void place(std::uint64_t states);
@@ -123,6 +129,7 @@ class MarkingCodec {
   Shape shape_;
   std::vector<Dictionary> dictionaries_;  // per column; empty for a plain one once settled
   std::vector<std::uint32_t> widths_;     // per column, plain ones 32
+  mutable std::vector<std::uint32_t> scratch_;  // one dense marking
 };
 
 }  // namespace vesk::marking

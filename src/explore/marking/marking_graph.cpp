@@ -83,11 +83,8 @@ void MarkingSlots::rebuild_slots(std::uint32_t old_key_words, std::uint32_t tree
 void MarkingSlots::reshape() {
   const MarkingCodec::Shape old = codec_.shape();
   codec_.place(count_);
-  dense_.resize(layout_.words());
-  rebuild_slots(old.key_words, tree_words_, codec_.key_words(), [&](const std::uint32_t* from, std::uint32_t* to) {
-    codec_.decode(old, from, dense_.data());
-    codec_.encode_known(dense_.data(), to);
-  });
+  rebuild_slots(old.key_words, tree_words_, codec_.key_words(),
+                [&](const std::uint32_t* from, std::uint32_t* to) { codec_.rekey(old, from, to); });
   codec_.settle();
   // Compression that no longer pays is given up for the whole construction.
   if (codec_.identity()) compress_ = false;

@@ -61,6 +61,14 @@ class MarkingSlots {
     codec_.decode(key(s), scratch);
     return scratch;
   }
+  // Writes the key of dense, a marking with a word that no dictionary
+  // holds yet (so new), made from that of stored state ref whose dense
+  // words are ref_dense: the new words are entered first, and the keys
+  // rewritten if a code outgrew its width.
+  void new_key(const std::uint32_t* dense, StateIndex ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
+    if (!codec_.add_words(dense, ref_dense)) reshape();
+    codec_.encode_known(dense, ref_dense, this->key(ref), key);
+  }
   // Word i of the dense marking of s.
   std::uint32_t marking_word(StateIndex s, std::uint32_t i) const { return codec_.word(key(s), i); }
   // Advances whenever the stored keys are rewritten (new code widths, wider
@@ -110,7 +118,6 @@ class MarkingSlots {
   graph::MappedArray<std::uint32_t> slots_words_{true};
   // Tree heights, 0 outside the tree; only while the slots hold links.
   graph::MappedArray<std::uint8_t> heights_;
-  mutable std::vector<std::uint32_t> dense_;  // one decoded marking
 };
 
 class MarkingGraph : public graph::StateGraph<MarkingSlots> {
@@ -131,6 +138,9 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   const std::uint32_t* key(State s) const { return payload().key(s); }
   std::uint64_t generation() const { return payload().generation(); }
   void compress() { payload().compress(); }
+  void new_key(const std::uint32_t* dense, State ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
+    payload().new_key(dense, ref, ref_dense, key);
+  }
   std::int32_t marked_count(State s, std::uint32_t place) const {
     return layout().lane(marking_word(s, layout().word_of(place)), place);
   }
