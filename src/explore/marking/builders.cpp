@@ -201,6 +201,7 @@ class Explorer {
         return Fired::stopped;
       }
       words = successor_.data();
+      key = key_from(words, s, dense_words(s));
       // The action runs after the marking step passed the -b bound.
       if (net_.data_module() != nullptr) data = net_.data_module()->after(t, graph_.data_word(s));
     }
@@ -357,13 +358,18 @@ class Explorer {
     if (a.generation != graph_.generation() || !a.keys_made) return nullptr;
     const std::uint32_t* key = a.key(i, words);
     if (key != nullptr || a.parent.size() != words) return key;
-    // A word no stored marking held when the key was made: if it still
-    // holds none the marking is new, and its words are entered now, from
-    // the parent's key.
+    // A word no stored marking held when the key was made.
+    return key_from(a.words.data() + i * words, a.state, a.parent.data());
+  }
+
+  // The key of the successor m of state parent, whose dense words are
+  // parent_dense. A marking with a word that no stored marking holds is
+  // new: its words are entered now.
+  const std::uint32_t* key_from(const std::uint32_t* m, StateIndex parent, const std::uint32_t* parent_dense) {
+    if (graph_.codec().identity()) return m;
     new_key_.resize(graph_.codec().key_words());
-    const std::uint32_t* m = a.words.data() + i * words;
-    if (!graph_.codec().encode_known(m, a.parent.data(), graph_.key(a.state), new_key_.data())) {
-      graph_.new_key(m, a.state, a.parent.data(), new_key_.data());
+    if (!graph_.codec().encode_known(m, parent_dense, graph_.key(parent), new_key_.data())) {
+      graph_.new_key(m, parent, parent_dense, new_key_.data());
     }
     return new_key_.data();
   }

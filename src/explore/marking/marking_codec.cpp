@@ -162,10 +162,11 @@ void MarkingCodec::place(std::uint64_t states) {
   }
   // Keys a word shorter would not pay for the lookups.
   if (key_words + 1 >= words_) {
-    shape_ = Shape{true, words_, {}};
+    shape_ = Shape{true, words_, {}, {}};
     return;
   }
   shape_.key_words = key_words;
+  shape_.column_at.assign(std::size_t{key_words} * 32, 0);
   std::uint32_t offset = 0;
   for (std::uint32_t i = 0; i < words_; ++i) {
     Placement& c = shape_.columns[i];
@@ -178,6 +179,7 @@ void MarkingCodec::place(std::uint64_t states) {
     c.shift = offset % 32;
     c.mask = width == 32 ? 0xffffffffu : (1u << width) - 1;
     c.crosses = c.shift + width > 32;
+    std::fill_n(shape_.column_at.begin() + offset, width, i);
     offset += width;
   }
 }

@@ -39,6 +39,7 @@ class MarkingCodec {
     bool identity = true;
     std::uint32_t key_words = 0;
     std::vector<Placement> columns;  // empty for the identity
+    std::vector<std::uint32_t> column_at;  // per key bit, the column whose code holds it
   };
 
   // The identity codec of markings of `words` words.
@@ -59,6 +60,31 @@ class MarkingCodec {
     return c.plain ? code : dictionaries_[column].values[code];
   }
   void decode(const std::uint32_t* key, std::uint32_t* dense) const { decode(shape_, key, dense); }
+
+  // Calls visit(column) for each column whose codes differ in keys a and b,
+  // in column order, while it returns true; false when a visit did. Keys
+  // of one marking differ nowhere, and the first column where two keys
+  // differ is the first word where their markings do.
+  template <class Visit>
+  bool for_each_difference(const std::uint32_t* a, const std::uint32_t* b, Visit&& visit) const {
+    std::uint32_t carried = 0;  // bits of a column met in the word before
+    for (std::uint32_t w = 0; w < shape_.key_words; ++w) {
+      std::uint32_t x = (a[w] ^ b[w]) & ~carried;
+      carried = 0;
+      while (x != 0) {
+        const std::uint32_t i = shape_.column_at[w * 32 + static_cast<std::uint32_t>(__builtin_ctz(x))];
+        if (!visit(i)) return false;
+        const Placement& c = shape_.columns[i];
+        if (c.at == w) {
+          x &= ~static_cast<std::uint32_t>(std::uint64_t{c.mask} << c.shift);
+          if (c.crosses) carried = c.mask >> (32 - c.shift);
+        } else {
+          x &= ~(c.mask >> (32 - c.shift));
+        }
+      }
+    }
+    return true;
+  }
   // A key written under an earlier shape of this codec (until settle()).
   void decode(const Shape& shape, const std::uint32_t* key, std::uint32_t* dense) const;
 

@@ -44,6 +44,13 @@ bool first_difference(const MarkingLayout& layout, const std::uint32_t* a, const
   return false;
 }
 
+// Markings are a few words long: an inline loop beats a library call.
+bool same_words(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t n) {
+  std::uint32_t diff = 0;
+  for (std::uint32_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
+  return diff == 0;
+}
+
 // The order of b against a, given that of a against b.
 Order reversed(Order o) { return static_cast<Order>(-static_cast<std::int8_t>(o)); }
 
@@ -155,7 +162,7 @@ void MarkingStore::complete_tree() const {
         nodes, self.root_,
         [&](StateIndex at) {
           return store::state_order(g.data_states(), covering_order_, g.data_word(s), g.data_word(at), [&] {
-            return covering_order_ ? new_against_stored(words, at) : plain_new_against_stored(words, at);
+            return covering_order_ ? new_against_stored(words, g.key(s), at) : plain_new_against_stored(words, at);
           });
         },
         [](StateIndex) { return false; },
@@ -167,9 +174,43 @@ void MarkingStore::complete_tree() const {
   tree_complete_ = g.slot_count();
 }
 
-Order MarkingStore::new_against_stored(const std::uint32_t* words, StateIndex at) const {
+namespace {
+
+// The covering order of a new word y against a stored one x, where they differ.
+Order new_against_stored_word(bool wide, std::uint32_t x, std::uint32_t y) {
+  if (!wide) return x < y ? Order::greater : Order::less;
+  const auto sx = static_cast<std::int32_t>(x);
+  const auto sy = static_cast<std::int32_t>(y);
+  if (sx == 0) return Order::greater;
+  if (sy == 0) return Order::less;
+  return sx < sy ? Order::greater : Order::less;
+}
+
+// Whether a stored word x is covered by a new one y, lane by lane.
+bool word_covered(bool wide, std::uint32_t tops, std::uint32_t x, std::uint32_t y) {
+  if (!wide) return covered_by_narrow(tops, 1, &x, &y);
+  const auto sx = static_cast<std::int32_t>(x);
+  const auto sy = static_cast<std::int32_t>(y);
+  return !(sx != 0 && (sy == 0 || sy < sx));
+}
+
+}  // namespace
+
+Order MarkingStore::new_against_stored(const std::uint32_t* words, const std::uint32_t* key,
+                                       StateIndex at) const {
   const MarkingGraph& g = *graph_;
+  const MarkingCodec& codec = g.codec();
   const std::uint32_t n = g.layout().words();
+  if (key != nullptr && !codec.identity()) {
+    // Only the first column whose codes differ is decoded.
+    const std::uint32_t* stored = g.key(at);
+    Order o = Order::equal;
+    codec.for_each_difference(stored, key, [&](std::uint32_t i) {
+      o = new_against_stored_word(g.layout().wide(), codec.word(stored, i), words[i]);
+      return false;
+    });
+    return o;
+  }
   if (!g.layout().wide()) {
     // Narrow lanes hold no negative counts: the order is that of the words.
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -179,6 +220,27 @@ Order MarkingStore::new_against_stored(const std::uint32_t* words, StateIndex at
     return Order::equal;
   }
   return reversed(covering_order(g.layout(), g.marking_words(at, stored_dense_.data()), words));
+}
+
+bool MarkingStore::stored_covered(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const {
+  const MarkingGraph& g = *graph_;
+  const MarkingLayout& layout = g.layout();
+  const MarkingCodec& codec = g.codec();
+  if (key == nullptr || codec.identity()) {
+    return covered_by(layout, g.marking_words(at, stored_dense_.data()), words);
+  }
+  // Columns of equal codes hold equal words: only the others are decoded.
+  const std::uint32_t* stored = g.key(at);
+  const std::uint32_t tops = layout.wide() ? 0 : lane_tops(layout.lane_bits());
+  return codec.for_each_difference(stored, key, [&](std::uint32_t i) {
+    return word_covered(layout.wide(), tops, codec.word(stored, i), words[i]);
+  });
+}
+
+bool MarkingStore::same_marking(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const {
+  const MarkingGraph& g = *graph_;
+  if (key != nullptr) return same_words(g.key(at), key, g.codec().key_words());
+  return same_words(g.marking_words(at, stored_dense_.data()), words, g.layout().words());
 }
 
 Order MarkingStore::plain_new_against_stored(const std::uint32_t* words, StateIndex at) const {
@@ -201,13 +263,6 @@ std::uint64_t MarkingStore::hash(const std::uint32_t* key, DataWord data) const 
 namespace {
 
 constexpr std::uint32_t empty_entry = 0xffffffffu;
-
-// Markings are a few words long: an inline loop beats a library call.
-bool same_words(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t n) {
-  std::uint32_t diff = 0;
-  for (std::uint32_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
-  return diff == 0;
-}
 
 }  // namespace
 
@@ -391,6 +446,12 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
   const bool data_states = g.data_states();
   TreeNodes nodes{&g};
   stored_dense_.resize(layout.words());
+  if (key == nullptr && !g.codec().identity()) {
+    // The descent compares keys where it can (a marking with a word no
+    // column holds yet has none).
+    key_.resize(g.codec().key_words());
+    if (g.codec().encode_known(words, key_.data())) key = key_.data();
+  }
   const auto make_leaf = [&] {
     const StateIndex s = g.add_state(words, parent, data, key);
     nodes.set_links(s, no_state, no_state, 1);
@@ -410,7 +471,6 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
     // A witness-free marking strictly covers no state that the stopping
     // test counts, so the descent only has to place it.
     const bool test_covering = !stopping_test_cannot_succeed_ && !witness_free;
-    const std::uint32_t n = layout.words();
     r = store::find_or_insert(
         nodes, root_,
         [&](StateIndex at) {
@@ -419,14 +479,13 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
           if (slot[0] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[0]));
           if (slot[1] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[1]));
           return store::state_order(data_states, true, data, g.data_word(at),
-                                    [&] { return new_against_stored(words, at); });
+                                    [&] { return new_against_stored(words, key, at); });
         },
         [&](StateIndex at) {
-          if (!test_covering) return false;
           // Data states of one marking are ordered by their words, so the
           // cover must be strict on the markings themselves.
-          const std::uint32_t* stored = g.marking_words(at, stored_dense_.data());
-          return covered_by(layout, stored, words) && !(data_states && same_words(stored, words, n)) &&
+          return test_covering && stored_covered(words, key, at) &&
+                 !(data_states && same_marking(words, key, at)) &&
                  store::counts_for_stopping(g, at, context->parent, context->depth_first);
         },
         make_leaf);

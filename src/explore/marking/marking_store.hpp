@@ -134,8 +134,11 @@ class MarkingStore {
 
  private:
   std::uint64_t hash(const std::uint32_t* key, DataWord data) const;
-  // The order of a new marking (dense words) against stored state at's.
-  Order new_against_stored(const std::uint32_t* words, StateIndex at) const;
+  // The order of a new marking (dense words, and its key when it has one)
+  // against stored state at's; whether at's is covered by it; the same.
+  Order new_against_stored(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const;
+  bool stored_covered(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const;
+  bool same_marking(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const;
   Order plain_new_against_stored(const std::uint32_t* words, StateIndex at) const;
   std::uint64_t hash_of(StateIndex s) const;
   void rebuild_index(std::size_t capacity);
