@@ -39,7 +39,7 @@ struct Lookahead {
   std::uint64_t generation = 0;
   bool keys_made = false;
   bool keyed = false;
-  std::vector<std::uint32_t> parent;  // the dense words of state, compressed
+  std::vector<std::uint32_t> parent;  // compressed markings: the dense words of `state`
   std::uint32_t key_words = 0;
   std::vector<std::uint32_t> keys;
   std::vector<std::uint8_t> known;

@@ -5,6 +5,10 @@
 
 namespace vesk::marking {
 
+std::uint32_t MarkingCodec::words_for(std::uint64_t bits) {
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>((bits + 31) / 32, 1));
+}
+
 MarkingCodec MarkingCodec::with_dictionaries(std::uint32_t words) {
   MarkingCodec c(words);
   c.shape_.identity = false;
@@ -35,12 +39,32 @@ void MarkingCodec::rekey(const Shape& shape, const std::uint32_t* old_key, std::
     return;
   }
   std::fill_n(key, shape_.key_words, 0u);
+  if (moves_valid_) {
+    for (const Move& m : moves_) copy_bits(old_key, shape.key_words, m, key);
+    return;
+  }
   for (std::uint32_t i = 0; i < words_; ++i) {
     const Placement& was = shape.columns[i];
     const std::uint32_t code = extract(old_key, was);
     // A column just turned plain holds its word.
     const bool to_word = shape_.columns[i].plain && !was.plain;
     put(key, shape_.columns[i], to_word ? dictionaries_[i].values[code] : code);
+  }
+}
+
+void MarkingCodec::copy_bits(const std::uint32_t* from, std::uint32_t from_words, const Move& m,
+                             std::uint32_t* to) {
+  for (std::uint32_t done = 0; done < m.bits;) {
+    const std::uint32_t n = std::min(32u, m.bits - done);
+    const std::uint32_t a = m.from + done;
+    std::uint64_t v = from[a / 32];
+    if (a / 32 + 1 < from_words) v |= std::uint64_t{from[a / 32 + 1]} << 32;
+    v = (v >> (a % 32)) & ((std::uint64_t{1} << n) - 1);
+    const std::uint32_t b = m.to + done;
+    const std::uint64_t placed = v << (b % 32);
+    to[b / 32] |= static_cast<std::uint32_t>(placed);
+    if (b % 32 + n > 32) to[b / 32 + 1] |= static_cast<std::uint32_t>(placed >> 32);
+    done += n;
   }
 }
 
@@ -128,20 +152,24 @@ bool MarkingCodec::add_words(const std::uint32_t* dense, const std::uint32_t* re
 
 void MarkingCodec::place(std::uint64_t states) {
   if (shape_.identity) return;
+  const Shape before = shape_;
+  const std::vector<std::uint32_t> widths_before = widths_;
+  // The widths the dictionaries need; a column whose dictionary costs more
+  // than its codes save turns plain. A dictionary costs about 20 bytes a
+  // word (the word and two table cells): large ones must pay for
+  // themselves in the bits they save.
   std::uint64_t bits = 0;
   for (std::uint32_t i = 0; i < words_; ++i) {
     if (!shape_.columns[i].plain) {
       const std::uint64_t k = dictionaries_[i].values.size();
       const auto width = static_cast<std::uint32_t>(k <= 1 ? 0 : std::bit_width(k - 1));
-      // A dictionary costs about 20 bytes a word (the word and two table
-      // cells); large ones must pay for themselves in the bits they save.
-      const bool costly = k >= (1u << 16) && k * 20 * 8 > states * (32 - std::min(width, 32u));
+      const bool costly = k >= (1u << 16) && k * 20 * 8 > states * (32 - width);
       widths_[i] = costly ? 32 : width;
       shape_.columns[i].plain = costly;
     }
     bits += widths_[i];
   }
-  const auto key_words = static_cast<std::uint32_t>(std::max<std::uint64_t>((bits + 31) / 32, 1));
+  std::uint32_t key_words = words_for(bits);
   // A column kept plain needs no lookup: large dictionaries are given up
   // while the keys take no more words for it, with a little room left for
   // the other columns to grow.
@@ -165,6 +193,32 @@ void MarkingCodec::place(std::uint64_t states) {
     shape_ = Shape{true, words_, {}, {}};
     return;
   }
+  // Every new shape rewrites every key: while few states are stored,
+  // growing columns get a bit or two more than they need, and the bits the
+  // last key word has spare go to the columns nearest to outgrowing their
+  // widths.
+  std::vector<std::uint32_t> growing;
+  for (std::uint32_t i = 0; i < words_; ++i) {
+    if (!shape_.columns[i].plain && widths_[i] < 30) growing.push_back(i);
+  }
+  const std::uint32_t slack = states < 4096 ? 2 : states < 65536 ? 1 : 0;
+  for (const std::uint32_t i : growing) {
+    if (dictionaries_[i].values.size() > 1) {
+      widths_[i] += slack;
+      bits += slack;
+    }
+  }
+  key_words = words_for(bits);
+  const auto fullness = [&](std::uint32_t i) {
+    const std::uint64_t k = dictionaries_[i].values.size();
+    return k <= 1 ? 0.0 : static_cast<double>(k) / static_cast<double>(std::uint64_t{1} << widths_[i]);
+  };
+  std::stable_sort(growing.begin(), growing.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return fullness(a) > fullness(b); });
+  for (std::size_t j = 0; j < growing.size() && bits < std::uint64_t{key_words} * 32; ++j) {
+    ++widths_[growing[j]];
+    ++bits;
+  }
   shape_.key_words = key_words;
   shape_.column_at.assign(std::size_t{key_words} * 32, 0);
   std::uint32_t offset = 0;
@@ -181,6 +235,32 @@ void MarkingCodec::place(std::uint64_t states) {
     c.crosses = c.shift + width > 32;
     std::fill_n(shape_.column_at.begin() + offset, width, i);
     offset += width;
+  }
+  plan_moves(before, widths_before);
+}
+
+// Codes keep their values, and a column that widened pushes those after it
+// up: while no column turned plain, the keys are copied in runs of bits.
+void MarkingCodec::plan_moves(const Shape& before, const std::vector<std::uint32_t>& widths_before) {
+  moves_.clear();
+  moves_valid_ = !before.identity;
+  std::uint32_t from = 0;
+  for (std::uint32_t i = 0; i < words_ && moves_valid_; ++i) {
+    const std::uint32_t old_width = widths_before[i];
+    if (before.columns[i].plain != shape_.columns[i].plain) moves_valid_ = false;
+    // A code's bits above both widths are zero.
+    const std::uint32_t width = std::min(old_width, widths_[i]);
+    const Placement& c = shape_.columns[i];
+    const std::uint32_t to = c.at * 32 + c.shift;
+    if (width != 0) {
+      if (!moves_.empty() && moves_.back().from + moves_.back().bits == from &&
+          moves_.back().to + moves_.back().bits == to) {
+        moves_.back().bits += width;
+      } else {
+        moves_.push_back(Move{from, to, width});
+      }
+    }
+    from += old_width;
   }
 }
 

@@ -143,6 +143,15 @@ class MarkingCodec {
     return static_cast<std::uint32_t>(v >> c.shift) & c.mask;
   }
   static void put(std::uint32_t* key, const Placement& c, std::uint32_t code);
+  // A run of key bits that a new shape moves.
+  struct Move {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t bits;
+  };
+  static std::uint32_t words_for(std::uint64_t bits);
+  void plan_moves(const Shape& before, const std::vector<std::uint32_t>& widths_before);
+  static void copy_bits(const std::uint32_t* from, std::uint32_t from_words, const Move& m, std::uint32_t* to);
   static constexpr std::uint32_t no_code = 0xffffffffu;
   // The code of w in column i, or no_code.
   std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const;
@@ -156,6 +165,9 @@ class MarkingCodec {
   std::vector<Dictionary> dictionaries_;  // per column; empty for a plain one once settled
   std::vector<std::uint32_t> widths_;     // per column, plain ones 32
   mutable std::vector<std::uint32_t> scratch_;  // one dense marking
+  // How rekey() moves the keys of the shape before the last place().
+  std::vector<Move> moves_;
+  bool moves_valid_ = false;
 };
 
 }  // namespace vesk::marking

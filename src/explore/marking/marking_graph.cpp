@@ -28,6 +28,16 @@ void MarkingSlots::compress() {
 
 void MarkingSlots::add(const std::uint32_t* words, DataWord data, const std::uint32_t* key) {
   if (key == nullptr && !codec_.add_words(words)) reshape();
+  // The codes were given room to grow while the keys were few: now as
+  // narrow as they can be.
+  if (!codec_.identity() && (count_ == 4096 || count_ == 65536)) {
+    reshape();
+    if (key != nullptr) {
+      key_.resize(codec_.key_words());
+      codec_.encode_known(words, key_.data());
+      key = key_.data();
+    }
+  }
   const std::size_t s = count_;
   slots_words_.resize_for_overwrite((s + 1) * stride());
   ++count_;

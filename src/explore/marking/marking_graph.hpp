@@ -115,6 +115,7 @@ class MarkingSlots {
   std::uint32_t count_ = 0;
   std::uint64_t generation_ = 0;
   bool compress_ = false;  // asked for, and still paying
+  std::vector<std::uint32_t> key_;  // a key made again after a new shape
   graph::MappedArray<std::uint32_t> slots_words_{true};
   // Tree heights, 0 outside the tree; only while the slots hold links.
   graph::MappedArray<std::uint8_t> heights_;
