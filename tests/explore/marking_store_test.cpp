@@ -337,7 +337,7 @@ TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
       const std::uint32_t places = compress ? 40 : 5;
       MarkingGraph plain_graph(places, 1);
       MarkingGraph indexed_graph(places, 1);
-      if (compress) indexed_graph.compress();
+      if (compress) indexed_graph.compress(0);
       plain_graph.widen(4);
       indexed_graph.widen(4);
       MarkingStore plain(plain_graph);

@@ -693,12 +693,15 @@ class Explorer {
   // so numbers fall along a chain and the shared part is found by merging.
   bool load_chain(StateIndex s) {
     const MarkingLayout& layout = graph_.layout();
-    if (chain_lane_bits_ != layout.lane_bits()) {
+    // The chain kept holds the markings of one layout, decoded or not.
+    const bool decode = !graph_.codec().identity();
+    if (chain_lane_bits_ != layout.lane_bits() || chain_decoded_ != decode) {
       chain_states_.clear();
       chain_dense_.clear();
       chain_tokens_.clear();
       chain_least_tokens_.clear();
       chain_lane_bits_ = graph_.layout().lane_bits();
+      chain_decoded_ = decode;
     }
     chain_fresh_.clear();
     std::size_t kept = chain_states_.size();
@@ -719,7 +722,6 @@ class Explorer {
       }
     }
     chain_states_.resize(kept);
-    const bool decode = !graph_.codec().identity();
     chain_dense_.resize(decode ? kept * layout.words() : 0);
     chain_tokens_.resize(kept);
     chain_least_tokens_.resize(kept);
@@ -835,6 +837,7 @@ class Explorer {
   std::uint64_t decoded_generation_ = 0;
   std::vector<TransitionChange> changes_;
   std::uint32_t chain_lane_bits_ = 0;
+  bool chain_decoded_ = false;
   Lookahead ahead_[3];
   bool check_chains_ = false;
   bool safe_checked_ = false;

@@ -17,21 +17,31 @@ void relane(const MarkingLayout& from, const MarkingLayout& to, const std::uint3
 
 }  // namespace
 
-void MarkingSlots::compress() {
+void MarkingSlots::compress(std::uint32_t from_states) {
   if (count_ != 0 || compress_) return;
   compress_ = true;
-  if (layout_.words() > 2) {
-    codec_ = MarkingCodec::with_dictionaries(layout_.words());
-    codec_.place(0);
-  }
+  compress_from_ = from_states;
+  if (count_ >= compress_from_) recode(layout_);
+}
+
+bool MarkingSlots::compressing(const MarkingLayout& layout) const {
+  return compress_ && count_ >= compress_from_ && layout.words() > 2;
 }
 
 void MarkingSlots::add(const std::uint32_t* words, DataWord data, const std::uint32_t* key) {
   if (key == nullptr && !codec_.add_words(words)) reshape();
-  // The codes were given room to grow while the keys were few: now as
-  // narrow as they can be.
-  if (!codec_.identity() && (count_ == 4096 || count_ == 65536)) {
-    reshape();
+  // Compression starts once the graph has grown: small graphs never pay
+  // for it. The codes were given room to grow while the keys were few:
+  // later they are made as narrow as they can be.
+  const bool starts = codec_.identity() && count_ == compress_from_ && compressing(layout_);
+  const bool narrows = !codec_.identity() && count_ == 65536;
+  if (starts || narrows) {
+    if (starts) {
+      recode(layout_);
+    } else {
+      reshape();
+    }
+    if (!codec_.add_words(words)) reshape();
     if (key != nullptr) {
       key_.resize(codec_.key_words());
       codec_.encode_known(words, key_.data());
@@ -103,12 +113,15 @@ void MarkingSlots::reshape() {
 
 void MarkingSlots::widen(std::uint32_t lane_bits) {
   if (lane_bits <= layout_.lane_bits()) return;
+  recode(MarkingLayout(layout_.places(), lane_bits));
+}
+
+void MarkingSlots::recode(const MarkingLayout& layout) {
   const MarkingLayout old_layout = layout_;
-  const MarkingLayout layout(layout_.places(), lane_bits);
-  // The new layout's words are new columns: their dictionaries are made
-  // from every stored marking before any key is rewritten.
-  MarkingCodec codec = compress_ && layout.words() > 2 ? MarkingCodec::with_dictionaries(layout.words())
-                                                       : MarkingCodec(layout.words());
+  // The layout's words are new columns: their dictionaries are made from
+  // every stored marking before any key is rewritten.
+  MarkingCodec codec = compressing(layout) ? MarkingCodec::with_dictionaries(layout.words())
+                                           : MarkingCodec(layout.words());
   std::vector<std::uint32_t> old_dense(old_layout.words());
   std::vector<std::uint32_t> new_dense(layout.words());
   if (!codec.identity()) {

@@ -40,10 +40,10 @@ class MarkingSlots {
   MarkingSlots(const MarkingSlots&) = delete;
   MarkingSlots& operator=(const MarkingSlots&) = delete;
 
-  // Keeps the markings compressed from the first state on (call while
-  // empty). Markings of one or two words stay as they are: their keys
-  // could be a word shorter at best, not worth the lookups.
-  void compress();
+  // Keeps the markings compressed once from_states states are stored
+  // (call while empty). Markings of one or two words stay as they are:
+  // their keys could be a word shorter at best, not worth the lookups.
+  void compress(std::uint32_t from_states = 4096);
 
   // words: the dense marking in the current layout; key: its key, when the
   // caller has it in the current generation.
@@ -107,6 +107,10 @@ class MarkingSlots {
   void rebuild_slots(std::uint32_t old_key_words, std::uint32_t tree_words, std::uint32_t key_words, Rekey&& rekey);
   // The codes of a column outgrew its width: every key is rewritten.
   void reshape();
+  // Every stored marking in layout (the current one or wider lanes), with
+  // new dictionaries when compressing.
+  void recode(const MarkingLayout& layout);
+  bool compressing(const MarkingLayout& layout) const;
 
   MarkingLayout layout_;
   MarkingCodec codec_;
@@ -115,6 +119,7 @@ class MarkingSlots {
   std::uint32_t count_ = 0;
   std::uint64_t generation_ = 0;
   bool compress_ = false;  // asked for, and still paying
+  std::uint32_t compress_from_ = 0;
   std::vector<std::uint32_t> key_;  // a key made again after a new shape
   graph::MappedArray<std::uint32_t> slots_words_{true};
   // Tree heights, 0 outside the tree; only while the slots hold links.
@@ -138,7 +143,7 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   std::uint32_t marking_word(State s, std::uint32_t i) const { return payload().marking_word(s, i); }
   const std::uint32_t* key(State s) const { return payload().key(s); }
   std::uint64_t generation() const { return payload().generation(); }
-  void compress() { payload().compress(); }
+  void compress(std::uint32_t from_states = 4096) { payload().compress(from_states); }
   void new_key(const std::uint32_t* dense, State ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
     payload().new_key(dense, ref, ref_dense, key);
   }
