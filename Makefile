@@ -34,17 +34,20 @@ check: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS) -LE corpus-large
 
-# Each reader and the command line under libFuzzer and the sanitizers, in
-# process, FUZZ_SECONDS per target (not part of check; needs clang).
-$(FUZZ)/build.ninja:
-	CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON
+# Each reader and the command line under libFuzzer and the sanitizers,
+# FUZZ_SECONDS per target (not part of check). clang builds the C and C++
+# sources, g++ the polyhedra libraries beside the targets (see
+# CMakeLists.txt); a build directory configured with other compilers is
+# configured afresh.
+fuzz: fuzz-deps
+	@grep -qs '^CMAKE_C_COMPILER:[A-Z]*=.*clang$$' $(FUZZ)/CMakeCache.txt || { rm -f $(FUZZ)/CMakeCache.txt && \
+	  cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON; }
+	ninja -C $(FUZZ) -j $(JOBS)
+	fuzz/run $(FUZZ) $(FUZZ_SECONDS)
 
 fuzz-deps:
 	@scripts/install-deps fuzz
-
-fuzz: fuzz-deps $(FUZZ)/build.ninja
-	ninja -C $(FUZZ) -j $(JOBS)
-	fuzz/run $(FUZZ) $(FUZZ_SECONDS)
 
 bench: build
 	bench/run $(BUILD)/vesk

@@ -17,6 +17,15 @@
 // costs; a clock-space successor that needs a strict constraint (a
 // transition with priority kept below its lower bound) turns its polyhedron
 // into one that keeps strictness. Keys do not depend on the kind.
+//
+// On such a net without a grid, a firing-time polyhedron is first kept as
+// difference bounds in machine integers, in every build: its successor by a
+// firing in which no transition stands still is one again, computed in
+// O(n^2) with no conversion, and its key is built from the bounds word for
+// word as the constraints would give it. A firing with a transition
+// standing still takes PPL's way, and its result goes back to difference
+// bounds when its key shows it is one. PPL's form is made only when a rule,
+// an inclusion test or the printer needs it.
 #include "polka.h"
 
 #include <dlfcn.h>
@@ -29,6 +38,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <ppl.hh>
 #include <string>
 #include <type_traits>
@@ -392,13 +402,56 @@ Key key_of(const PPL::Polyhedron& ph) {
 
 }  // namespace
 
+// A polyhedron of difference bounds, x_a - x_b <= d(a, b), over the nodes
+// 0 (the constant 0) and 1..n (variable i - 1), closed by shortest paths.
+// The firing-time rule keeps such a polyhedron one while no transition
+// stands still, in machine integers: bounds stay sums of two interval
+// bounds, far inside the range checked below.
+namespace {
+constexpr std::int64_t dbm_infinity = std::numeric_limits<std::int64_t>::max() / 4;
+constexpr std::int64_t dbm_range = std::int64_t{1} << 40;
+}  // namespace
+
+struct DifferenceBounds {
+  std::uint32_t nodes = 0;  // variables + 1
+  std::vector<std::int64_t> d;
+  std::int64_t at(std::uint32_t a, std::uint32_t b) const { return d[a * nodes + b]; }
+  std::int64_t& at(std::uint32_t a, std::uint32_t b) { return d[a * nodes + b]; }
+};
+
+namespace {
+// PPL's form of difference bounds, when a rule or a printer needs it.
+Closed closed_of(const DifferenceBounds& b) {
+  const std::uint32_t m = b.nodes;
+  Closed ph(m - 1, PPL::UNIVERSE);
+  for (std::uint32_t a = 0; a < m; ++a) {
+    for (std::uint32_t c = 0; c < m; ++c) {
+      const std::int64_t v = b.at(a, c);
+      if (a == c || v >= dbm_infinity) continue;
+      PPL::Linear_Expression e;
+      if (a != 0) e += PPL::Variable(a - 1);
+      if (c != 0) e -= PPL::Variable(c - 1);
+      ph.add_constraint(e <= mpz_class(static_cast<long>(v)));
+    }
+  }
+  return ph;
+}
+}  // namespace
+
 struct polka_poly {
-  std::variant<Closed, Open> shape;
+  // Absent while the polyhedron is kept as difference bounds only.
+  mutable std::optional<std::variant<Closed, Open>> built;
+  std::optional<DifferenceBounds> bounds;
   Key key;
 
-  const PPL::Polyhedron& ph() const {
-    return std::visit([](const auto& x) -> const PPL::Polyhedron& { return x; }, shape);
+  const std::variant<Closed, Open>& shape() const {
+    if (!built) built.emplace(closed_of(*bounds));
+    return *built;
   }
+  const PPL::Polyhedron& ph() const {
+    return std::visit([](const auto& x) -> const PPL::Polyhedron& { return x; }, shape());
+  }
+  PPL::dimension_type dimension() const { return bounds ? bounds->nodes - 1 : ph().space_dimension(); }
 };
 
 namespace {
@@ -407,8 +460,8 @@ namespace {
 // move constructor, and a copy costs as much as a small rule.
 template <class PH>
 POLKA_poly make(PH& ph) {
-  auto* p = new polka_poly{PH(0, PPL::EMPTY), {}};
-  std::get<PH>(p->shape).m_swap(ph);
+  auto* p = new polka_poly{std::variant<Closed, Open>(std::in_place_type<PH>, 0, PPL::EMPTY), {}, {}};
+  std::get<PH>(*p->built).m_swap(ph);
   p->key = key_of(p->ph());
   return p;
 }
@@ -807,6 +860,316 @@ POLKA_poly rule_s(PH ph, std::int32_t k, List el, List fl, List r, List n, int32
   return finish_rule(ph, el, r, n, 1, [](PH& q, PPL::Variable x, std::int32_t) { q.add_constraint(x == 0); });
 }
 
+// ---- difference bounds ---------------------------------------------------------
+// The scratch rows below are static: the library's entries are called from
+// one thread, as its net tables already require.
+
+// The interval bounds as machine integers, and whether the net's firing-time
+// polyhedra may be kept as difference bounds: all closed, no grid.
+struct MachineBounds {
+  bool usable = false;
+  std::vector<std::int64_t> lower;
+  std::vector<std::int64_t> upper;  // dbm_infinity when absent
+};
+
+MachineBounds& machine_bounds() {
+  static MachineBounds b;
+  return b;
+}
+
+bool closed_net(const NetTables& t);
+
+void set_machine_bounds(const NetTables& t) {
+  MachineBounds& b = machine_bounds();
+  b = MachineBounds{};
+  b.usable = closed_net(t) && t.grid_numerator <= 0 && t.lower.size() == t.upper.size();
+  for (std::size_t i = 0; b.usable && i < t.lower.size(); ++i) {
+    const Bound& lo = t.lower[i];
+    const Bound& hi = t.upper[i];
+    if (!lo.present || !mpz_fits_slong_p(lo.value.get_mpz_t()) ||
+        (hi.present && !mpz_fits_slong_p(hi.value.get_mpz_t()))) {
+      b.usable = false;
+      break;
+    }
+    b.lower.push_back(lo.value.get_si());
+    b.upper.push_back(hi.present ? hi.value.get_si() : dbm_infinity);
+  }
+}
+
+std::int64_t bound_sum(std::int64_t a, std::int64_t b) {
+  return a >= dbm_infinity || b >= dbm_infinity ? dbm_infinity : a + b;
+}
+
+// The key of non-empty closed difference bounds, word for word the key that
+// the minimised constraints give (key_of): the equalities are the zero
+// cycles (each node of a cycle but the last, or all but the constant 0,
+// bound to that one), the inequalities the bounds between the cycles' last
+// nodes that no third one implies. False when a word does not fit.
+bool key_of_bounds(const DifferenceBounds& b, Key& k) {
+  const std::uint32_t m = b.nodes;
+  const std::uint32_t n = m - 1;
+  static std::vector<std::uint32_t> cycle_of;  // node -> its cycle's head
+  static std::vector<std::uint32_t> heads;
+  static std::vector<std::int64_t> rows;
+  const auto zero_cycle = [&](std::uint32_t a, std::uint32_t c) {
+    const std::int64_t there = b.at(a, c);
+    const std::int64_t back = b.at(c, a);
+    return there < dbm_infinity && back < dbm_infinity && there + back == 0;
+  };
+  cycle_of.assign(m, m);
+  heads.clear();
+  for (std::uint32_t a = 0; a < m; ++a) {
+    if (cycle_of[a] != m) continue;
+    std::uint32_t head = a;
+    if (a != 0)
+      for (std::uint32_t c = a + 1; c < m; ++c)
+        if (cycle_of[c] == m && zero_cycle(a, c)) head = c;
+    cycle_of[a] = head;
+    for (std::uint32_t c = a + 1; c < m; ++c)
+      if (cycle_of[c] == m && zero_cycle(a, c)) cycle_of[c] = head;
+    heads.push_back(head);
+  }
+  const std::size_t width = m;  // n coefficients and the constant
+  rows.clear();
+  std::size_t equalities = 0;
+  for (std::uint32_t v = 1; v < m; ++v) {
+    const std::uint32_t head = cycle_of[v];
+    if (head == v) continue;
+    // x_v - x_head = d(v, head): x_v - x_head - d = 0.
+    const std::size_t at = rows.size();
+    rows.resize(at + width, 0);
+    rows[at + v - 1] = 1;
+    if (head != 0) rows[at + head - 1] = -1;
+    rows[at + n] = -b.at(v, head);
+    ++equalities;
+  }
+  const std::size_t inequalities_at = rows.size();
+  for (const std::uint32_t a : heads) {
+    for (const std::uint32_t c : heads) {
+      if (a == c) continue;
+      const std::int64_t q = b.at(a, c);
+      if (q >= dbm_infinity) continue;
+      bool implied = false;
+      for (const std::uint32_t x : heads) {
+        if (x == a || x == c) continue;
+        const std::int64_t ax = b.at(a, x);
+        const std::int64_t xc = b.at(x, c);
+        if (ax < dbm_infinity && xc < dbm_infinity && ax + xc == q) {
+          implied = true;
+          break;
+        }
+      }
+      if (implied) continue;
+      // x_a - x_c <= q: -x_a + x_c + q >= 0.
+      const std::size_t at = rows.size();
+      rows.resize(at + width, 0);
+      if (a != 0) rows[at + a - 1] = -1;
+      if (c != 0) rows[at + c - 1] = 1;
+      rows[at + n] = q;
+    }
+  }
+  const std::size_t count = (rows.size() - inequalities_at) / width;
+  static std::vector<std::size_t> order;
+  order.resize(count);
+  for (std::size_t r = 0; r < count; ++r) order[r] = r;
+  const std::int64_t* in = rows.data() + inequalities_at;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return std::lexicographical_compare(in + x * width, in + (x + 1) * width, in + y * width,
+                                        in + (y + 1) * width);
+  });
+  const auto fits = [](std::int64_t v) {
+#if POLKA_BITS == 32
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+#else
+    (void)v;
+    return true;
+#endif
+  };
+  const auto word = [](std::int64_t v) {
+#if POLKA_BITS == 0
+    return Coef(static_cast<long>(v));
+#else
+    return static_cast<Coef>(v);
+#endif
+  };
+  k.empty = false;
+  k.words.clear();
+  k.words.reserve(3 + equalities * width + count * (width + 1));
+  k.words.push_back(word(static_cast<std::int64_t>(n)));
+  k.words.push_back(word(static_cast<std::int64_t>(equalities)));
+  k.words.push_back(word(static_cast<std::int64_t>(count)));
+  for (std::size_t i = 0; i < equalities * width; ++i) {
+    if (!fits(rows[i])) return false;
+    k.words.push_back(word(rows[i]));
+  }
+  for (const std::size_t r : order) {
+    k.words.push_back(word(0));
+    for (std::size_t i = 0; i < width; ++i) {
+      const std::int64_t v = in[r * width + i];
+      if (!fits(v)) return false;
+      k.words.push_back(word(v));
+    }
+  }
+  hash_key(k);
+  return true;
+}
+
+POLKA_poly make_bounds(DifferenceBounds&& b) {
+  auto* p = new polka_poly{{}, std::move(b), {}};
+  if (!key_of_bounds(*p->bounds, p->key)) p->key = key_of(p->ph());
+  return p;
+}
+
+bool machine_word(const Coef& c, std::int64_t& out) {
+#if POLKA_BITS == 0
+  if (!mpz_fits_slong_p(c.get_mpz_t())) return false;
+  out = c.get_si();
+#else
+  out = c;
+#endif
+  return out <= dbm_range && out >= -dbm_range;
+}
+
+// Difference bounds from a key, when its every row is one: a firing with a
+// transition standing still may give such a polyhedron, whose successors
+// then take the short way again. False otherwise.
+bool bounds_of_key(const Key& k, DifferenceBounds& b) {
+  if (k.empty || k.words.size() < 3) return false;
+  std::int64_t head[3];
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!machine_word(k.words[i], head[i]) || head[i] < 0) return false;
+  const auto n = static_cast<std::uint32_t>(head[0]);
+  const std::uint32_t m = n + 1;
+  const auto equalities = static_cast<std::size_t>(head[1]);
+  const auto inequalities = static_cast<std::size_t>(head[2]);
+  if (k.words.size() != 3 + equalities * m + inequalities * (m + 1)) return false;
+  b.nodes = m;
+  b.d.assign(static_cast<std::size_t>(m) * m, dbm_infinity);
+  for (std::uint32_t a = 0; a < m; ++a) b.at(a, a) = 0;
+  // Row sum a_i x_i + c >= 0 with at most a -1 and a +1: x_minus - x_plus <= c.
+  const auto edge = [&](std::size_t at, std::int64_t sign) {
+    std::uint32_t minus = 0;
+    std::uint32_t plus = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::int64_t v = 0;
+      if (!machine_word(k.words[at + i], v)) return false;
+      v *= sign;
+      if (v == 0) continue;
+      std::uint32_t& node = v == -1 ? minus : plus;
+      if ((v != -1 && v != 1) || node != 0) return false;
+      node = i + 1;
+    }
+    std::int64_t c = 0;
+    if (!machine_word(k.words[at + n], c)) return false;
+    c *= sign;
+    std::int64_t& cell = b.at(minus, plus);
+    cell = std::min(cell, c);
+    return true;
+  };
+  std::size_t at = 3;
+  for (std::size_t e = 0; e < equalities; ++e, at += m)
+    if (!edge(at, 1) || !edge(at, -1)) return false;
+  for (std::size_t e = 0; e < inequalities; ++e, at += m + 1) {
+    std::int64_t strict = 0;
+    if (!machine_word(k.words[at], strict) || strict != 0 || !edge(at + 1, 1)) return false;
+  }
+  for (std::uint32_t x = 0; x < m; ++x)
+    for (std::uint32_t a = 0; a < m; ++a) {
+      const std::int64_t ax = b.at(a, x);
+      if (ax >= dbm_infinity) continue;
+      for (std::uint32_t c = 0; c < m; ++c) b.at(a, c) = std::min(b.at(a, c), bound_sum(ax, b.at(x, c)));
+    }
+  return true;
+}
+
+// The initial firing-time polyhedron: each variable within its interval.
+// Nothing when an interval is empty.
+bool initial_bounds(List e, DifferenceBounds& b) {
+  const MachineBounds& t = machine_bounds();
+  const std::uint32_t m = static_cast<std::uint32_t>(e.size()) + 1;
+  b.nodes = m;
+  b.d.assign(static_cast<std::size_t>(m) * m, 0);
+  for (std::uint32_t a = 1; a < m; ++a) {
+    const auto ta = static_cast<std::size_t>(e[static_cast<std::int32_t>(a - 1)]);
+    if (ta >= t.lower.size() || t.lower[ta] > t.upper[ta]) return false;
+    b.at(a, 0) = t.upper[ta];
+    b.at(0, a) = -t.lower[ta];
+  }
+  for (std::uint32_t a = 1; a < m; ++a)
+    for (std::uint32_t c = 1; c < m; ++c)
+      if (a != c) b.at(a, c) = bound_sum(b.at(a, 0), b.at(0, c));
+  return true;
+}
+
+// The firing-time rule on difference bounds, every other transition running:
+// the fired one, node q, fires no later than any other (edges q -> i of
+// weight 0, which a shortest path takes at most once); q then becomes the
+// new origin, the leaving transitions go and the fresh ones come in with
+// their intervals, in the successor's order. False when the rule needs the
+// general path (a value out of range).
+enum class BoundsStep { refused, done, general };
+
+BoundsStep rule_bounds(const DifferenceBounds& b, std::int32_t k, List e, List r, List n, DifferenceBounds& out) {
+  const std::uint32_t m = b.nodes;
+  const std::uint32_t q = static_cast<std::uint32_t>(k) + 1;
+  for (std::uint32_t i = 1; i < m; ++i)
+    if (i != q && b.at(i, q) < 0) return BoundsStep::refused;
+  static std::vector<std::int64_t> through;  // min over i of d(i, c)
+  through.assign(m, dbm_infinity);
+  for (std::uint32_t i = 1; i < m; ++i) {
+    if (i == q) continue;
+    for (std::uint32_t c = 0; c < m; ++c) through[c] = std::min(through[c], b.at(i, c));
+  }
+  // Old nodes of the successor's nodes: 0 <- q, then the kept and the fresh
+  // ones merged in transition order (fresh ones marked by m + their index).
+  static std::vector<std::uint32_t> from;
+  from.assign(1, q);
+  const MachineBounds& t = machine_bounds();
+  {
+    std::int32_t fresh = 0;
+    const std::int32_t nn = n.size();
+    for (std::int32_t i = 0; i < e.size(); ++i) {
+      if (r.contains(e[i])) continue;
+      while (fresh < nn && n[fresh] < e[i]) from.push_back(m + static_cast<std::uint32_t>(fresh++));
+      from.push_back(static_cast<std::uint32_t>(i) + 1);
+    }
+    while (fresh < nn) from.push_back(m + static_cast<std::uint32_t>(fresh++));
+    for (std::int32_t j = 0; j < nn; ++j)
+      if (static_cast<std::size_t>(n[j]) >= t.lower.size() || n[j] < 0) return BoundsStep::general;
+  }
+  const auto mo = static_cast<std::uint32_t>(from.size());
+  out.nodes = mo;
+  out.d.assign(static_cast<std::size_t>(mo) * mo, 0);
+  const auto old_bound = [&](std::uint32_t a, std::uint32_t c) {
+    return std::min(b.at(a, c), bound_sum(b.at(a, q), through[c]));
+  };
+  for (std::uint32_t a = 0; a < mo; ++a) {
+    if (from[a] >= m) continue;
+    for (std::uint32_t c = 0; c < mo; ++c) {
+      if (from[c] >= m || a == c) continue;
+      const std::int64_t v = old_bound(from[a], from[c]);
+      if (v < dbm_infinity && (v > dbm_range || v < -dbm_range)) return BoundsStep::general;
+      out.at(a, c) = v;
+    }
+  }
+  for (std::uint32_t j = 1; j < mo; ++j) {
+    if (from[j] < m) continue;
+    const auto tj = static_cast<std::size_t>(n[static_cast<std::int32_t>(from[j] - m)]);
+    if (t.lower[tj] > t.upper[tj]) return BoundsStep::general;
+    out.at(j, 0) = t.upper[tj];
+    out.at(0, j) = -t.lower[tj];
+  }
+  for (std::uint32_t j = 1; j < mo; ++j) {
+    if (from[j] < m) continue;
+    for (std::uint32_t a = 1; a < mo; ++a) {
+      if (a == j) continue;
+      out.at(j, a) = bound_sum(out.at(j, 0), out.at(0, a));
+      out.at(a, j) = bound_sum(out.at(a, 0), out.at(0, j));
+    }
+  }
+  return BoundsStep::done;
+}
+
 // Whether the clock-space rule adds a strict constraint: a transition with
 // priority, active and other than the fired one, with a closed lower bound.
 bool strict_priority(std::int32_t k, List el, List fl, List hl) {
@@ -834,6 +1197,7 @@ int POLKA_net_init(int32_t flag, const int32_t* lower, const int32_t* upper, int
     for (std::int32_t i = 0; i < hi.size(); ++i) t.upper.push_back(decode(hi[i]));
     t.grid_numerator = grid_numerator;
     t.grid_denominator = grid_denominator;
+    set_machine_bounds(t);
     return 0;
   });
 }
@@ -848,6 +1212,10 @@ int POLKA_send_tr(const char* name) {
 POLKA_poly POLKA_winitial(const int32_t* enabled) {
   return guarded([&] {
     const List e{enabled};
+    if (machine_bounds().usable) {
+      DifferenceBounds b;
+      if (initial_bounds(e, b)) return make_bounds(std::move(b));
+    }
     return closed_net(net()) ? initial_w<Closed>(e) : initial_w<Open>(e);
   });
 }
@@ -867,10 +1235,31 @@ POLKA_poly POLKA_wrule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
   return guarded([&]() -> POLKA_poly {
     check_handle(p);
     const List el{e};
-    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->ph().space_dimension())
+    if (k < 0 || k >= el.size() || static_cast<PPL::dimension_type>(el.size()) != p->dimension())
       fail("fired transition out of range");
-    return std::visit([&](const auto& ph) { return rule_w(ph, k, el, List{f}, List{r}, List{n}, ok); },
-                      p->shape);
+    const List fl{f};
+    if (p->bounds && fl.size() == 0 && machine_bounds().usable) {
+      DifferenceBounds next;
+      switch (rule_bounds(*p->bounds, k, el, List{r}, List{n}, next)) {
+        case BoundsStep::refused:
+          if (ok != nullptr) *ok = 0;
+          return nullptr;
+        case BoundsStep::done:
+          if (ok != nullptr) *ok = 1;
+          return make_bounds(std::move(next));
+        case BoundsStep::general: break;
+      }
+    }
+    POLKA_poly next = std::visit([&](const auto& ph) { return rule_w(ph, k, el, fl, List{r}, List{n}, ok); },
+                                 p->shape());
+    if (next != nullptr && machine_bounds().usable) {
+      DifferenceBounds b;
+      if (bounds_of_key(next->key, b)) {
+        next->bounds = std::move(b);
+        next->built.reset();
+      }
+    }
+    return next;
   });
 }
 
@@ -886,13 +1275,13 @@ POLKA_poly POLKA_srule(POLKA_poly p, int32_t k, const int32_t* e, const int32_t*
     const List fl{f};
     const List hl{h};
     const std::int32_t ne = el.size();
-    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->ph().space_dimension())
+    if (k < 0 || k >= ne || static_cast<PPL::dimension_type>(ne) != p->dimension())
       fail("fired transition out of range");
-    if (const Closed* closed = std::get_if<Closed>(&p->shape)) {
+    if (const Closed* closed = std::get_if<Closed>(&p->shape())) {
       if (!strict_priority(k, el, fl, hl)) return rule_s(*closed, k, el, fl, List{r}, List{n}, ok, hl);
       return rule_s(Open(*closed), k, el, fl, List{r}, List{n}, ok, hl);
     }
-    return rule_s(std::get<Open>(p->shape), k, el, fl, List{r}, List{n}, ok, hl);
+    return rule_s(std::get<Open>(p->shape()), k, el, fl, List{r}, List{n}, ok, hl);
   });
 }
 
@@ -916,12 +1305,12 @@ int32_t POLKA_poly_incl(POLKA_poly a, POLKA_poly b) {
   return guarded([&]() -> int32_t {
     check_handle(a);
     check_handle(b);
-    if (a->ph().space_dimension() != b->ph().space_dimension()) return 0;
+    if (a->dimension() != b->dimension()) return 0;
     // PPL compares polyhedra of one kind only.
-    if (a->shape.index() == b->shape.index()) return b->ph().contains(a->ph()) ? 1 : 0;
+    if (a->shape().index() == b->shape().index()) return b->ph().contains(a->ph()) ? 1 : 0;
     const auto open = [](const polka_poly& x) {
-      const Closed* c = std::get_if<Closed>(&x.shape);
-      return c != nullptr ? Open(*c) : std::get<Open>(x.shape);
+      const Closed* c = std::get_if<Closed>(&x.shape());
+      return c != nullptr ? Open(*c) : std::get<Open>(x.shape());
     };
     return open(*b).contains(open(*a)) ? 1 : 0;
   });

@@ -12,6 +12,7 @@
 #include "explore/refinement/refinement.hpp"
 #include "explore/refinement/refinement_graph.hpp"
 #include "graph/components.hpp"
+#include "lts/graph_properties.hpp"
 #include "net/failures.hpp"
 #include "options/family_traits.hpp"
 #include "options/option_cells.hpp"
@@ -92,6 +93,10 @@ struct RefinedStoreView {
   std::uint64_t space_size() const { return store.space_size() + graph.space_size(); }
 };
 
+// The LTS writers give a refined class the wait property by its own
+// transitions, as they do any class, never the markings' "always waits".
+static_assert(lts::MarkingStateProperties<refinement::RefinementGraph>::class_states);
+
 // -U and -A: the strong class graph, refined until every edge is atomic; a
 // net with a data module refines its graph of data states.
 template <classes::ClassState S>
@@ -144,6 +149,7 @@ RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, con
     refinement::number_refined_graph(graph, root, states, edges);
     summary.state_count = refine.nodes();
     summary.edge_count = run.result.transitions;
+    summary.written = lts::LtsCounts{states, edges};
   }
   summary.construction_time = elapsed_cpu_text(start);
   const OutputSettings output = output_settings(options);

@@ -5,6 +5,7 @@
 // family's store view and numbering come in as the view.
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "driver/driver.hpp"
@@ -50,6 +51,10 @@ struct ConstructionSummary {
   bool class_limit_reached = false;
   // The numbers shown come from a numbering walk.
   bool renumber = false;
+  // What an LTS output of the graph holds, when that is not the counts
+  // above: a refinement cut by a limit counts every class it created, but
+  // its output walks only the classes and edges that the root reaches.
+  std::optional<lts::LtsCounts> written;
 };
 
 // The gate: flags only after a completed exploration, and only when
@@ -121,7 +126,7 @@ RunEnd write_graph_results(const Net& net, const OutputSettings& settings, const
     lts::write_transition_system(
         settings.lts, summary.outcome, out, report,
         lts::graph_writers(net, settings.lts, summary.outcome, *streams.output, graph, root, properties,
-                           {summary.state_count, summary.edge_count}));
+                           summary.written.value_or(lts::LtsCounts{summary.state_count, summary.edge_count})));
     std::string liveness_time;
     finish_analysis(net, settings.report, out, graph, root, summary, liveness_time);
   });

@@ -14,6 +14,26 @@ namespace vesk::driver {
 
 namespace {
 
+// The polyhedra belong to their classes, which end with the run: they are
+// released however the run ends, an output refused by the LTS stage
+// included.
+class ClassPolyhedra {
+ public:
+  ClassPolyhedra(const classes::ClassGraph& graph, const modules::PolyhedraEntries& library)
+      : graph_(graph), library_(library) {}
+  ClassPolyhedra(const ClassPolyhedra&) = delete;
+  ClassPolyhedra& operator=(const ClassPolyhedra&) = delete;
+  ~ClassPolyhedra() {
+    if (library_.poly_free == nullptr) return;
+    for (classes::ClassIndex s = 0; s < graph_.slot_count(); ++s)
+      library_.poly_free(stopwatch::handle_of(graph_.domain_words(s)));
+  }
+
+ private:
+  const classes::ClassGraph& graph_;
+  const modules::PolyhedraEntries& library_;
+};
+
 template <stopwatch::Flavour V, classes::ClassState S>
 RunEnd run_flavour(const Net& net, const options::OptionCells& options, const RunStreams& streams,
                    const modules::PolyhedraEntries& library) {
@@ -24,6 +44,7 @@ RunEnd run_flavour(const Net& net, const options::OptionCells& options, const Ru
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
   classes::ClassGraph graph;
+  const ClassPolyhedra polyhedra(graph, library);
   classes::ClassStoreSettings store_settings{settings.class_inclusion, settings.stopping_test > 0,
                                              settings.depth_first};
   store_settings.domain_index = false;
@@ -37,13 +58,7 @@ RunEnd run_flavour(const Net& net, const options::OptionCells& options, const Ru
   const OutputSettings output = output_settings(options);
   report::StopwatchListing listing(net, graph, V == stopwatch::Flavour::S, library,
                                    output.report.label_state_props, output.report.label_transition_props);
-  const RunEnd end = write_graph_results(net, output, streams, graph, result.root, summary, listing);
-  // The polyhedra belong to their classes, which end with the run.
-  if (library.poly_free != nullptr) {
-    for (classes::ClassIndex s = 0; s < graph.slot_count(); ++s)
-      library.poly_free(stopwatch::handle_of(graph.domain_words(s)));
-  }
-  return end;
+  return write_graph_results(net, output, streams, graph, result.root, summary, listing);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "net/failures.hpp"
@@ -53,6 +54,49 @@ void bind_entry(void* library, const char* name, F& cell, std::ostream& err) {
   cell = reinterpret_cast<F>(p);
 }
 
+// A library loaded and bound, with the entries that hand it a net.
+struct BoundLibrary {
+  decltype(&POLKA_send_tr) send_tr = nullptr;
+  decltype(&POLKA_net_init) net_init = nullptr;
+  PolyhedraEntries entries;
+};
+
+void* open_library(const char* file, std::ostream& err) {
+  void* library = ::dlopen(file, RTLD_LAZY);
+  if (library != nullptr) return library;
+  const char* error = ::dlerror();
+  const std::string reason = error != nullptr ? error : "???";
+  // The loader searches the runpath of the object that calls it; an
+  // interposed dlopen (sanitizers) has none, so look beside vesk too.
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) library = ::dlopen((self.parent_path() / file).c_str(), RTLD_LAZY);
+  if (library == nullptr) refuse(err, "cannot load libpolka*: " + reason);
+  return library;
+}
+
+// Each library is loaded and bound once per process (by -pk); what it is
+// handed is the net of each call.
+const BoundLibrary& bound_library(std::int32_t int_size, std::ostream& err) {
+  static std::optional<BoundLibrary> libraries[3];
+  std::optional<BoundLibrary>& slot = libraries[int_size == 1 ? 0 : int_size == 2 ? 1 : 2];
+  if (slot) return *slot;
+  void* library = open_library(polyhedra_library_file(int_size), err);
+  BoundLibrary b;
+  bind_entry(library, "POLKA_send_tr", b.send_tr, err);
+  bind_entry(library, "POLKA_net_init", b.net_init, err);
+  bind_entry(library, "POLKA_winitial", b.entries.winitial, err);
+  bind_entry(library, "POLKA_sinitial", b.entries.sinitial, err);
+  bind_entry(library, "POLKA_wrule", b.entries.wrule, err);
+  bind_entry(library, "POLKA_srule", b.entries.srule, err);
+  bind_entry(library, "POLKA_poly_free", b.entries.poly_free, err);
+  bind_entry(library, "POLKA_print_ineqs", b.entries.print_ineqs, err);
+  bind_entry(library, "POLKA_poly_compare", b.entries.poly_compare, err);
+  bind_entry(library, "POLKA_poly_incl", b.entries.poly_incl, err);
+  slot = b;
+  return *slot;
+}
+
 }  // namespace
 
 std::int32_t polyhedra_lower_code(TimeBound lower) {
@@ -92,9 +136,6 @@ std::int32_t polyhedra_net_flag(const options::OptionCells& cells) {
 
 const PolyhedraEntries& load_polyhedra_library(const Net& net, const options::OptionCells& cells,
                                                std::ostream& err) {
-  static PolyhedraEntries entries;
-  static bool loaded = false;
-  if (loaded) return entries;
   std::vector<std::int32_t> lower;
   std::vector<std::int32_t> upper;
   try {
@@ -103,38 +144,12 @@ const PolyhedraEntries& load_polyhedra_library(const Net& net, const options::Op
   } catch (const BoundOverflow&) {
     infinite_bound(err);
   }
-  const char* file = polyhedra_library_file(cells.polyhedra_int_size);
-  void* library = ::dlopen(file, RTLD_LAZY);
-  if (library == nullptr) {
-    const char* error = ::dlerror();
-    const std::string reason = error != nullptr ? error : "???";
-    // The loader searches the runpath of the object that calls it; an
-    // interposed dlopen (sanitizers) has none, so look beside vesk too.
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) library = ::dlopen((self.parent_path() / file).c_str(), RTLD_LAZY);
-    if (library == nullptr) refuse(err, "cannot load libpolka*: " + reason);
-  }
-  decltype(&POLKA_send_tr) send_tr = nullptr;
-  decltype(&POLKA_net_init) net_init = nullptr;
-  PolyhedraEntries bound;
-  bind_entry(library, "POLKA_send_tr", send_tr, err);
-  bind_entry(library, "POLKA_net_init", net_init, err);
-  bind_entry(library, "POLKA_winitial", bound.winitial, err);
-  bind_entry(library, "POLKA_sinitial", bound.sinitial, err);
-  bind_entry(library, "POLKA_wrule", bound.wrule, err);
-  bind_entry(library, "POLKA_srule", bound.srule, err);
-  bind_entry(library, "POLKA_poly_free", bound.poly_free, err);
-  bind_entry(library, "POLKA_print_ineqs", bound.print_ineqs, err);
-  bind_entry(library, "POLKA_poly_compare", bound.poly_compare, err);
-  bind_entry(library, "POLKA_poly_incl", bound.poly_incl, err);
+  const BoundLibrary& library = bound_library(cells.polyhedra_int_size, err);
   failure_stream = &err;
-  net_init(polyhedra_net_flag(cells), lower.data(), upper.data(), cells.grid.numerator,
-           cells.grid.denominator);
-  for (const std::string& name : net.transition_names) send_tr(name.c_str());
-  entries = bound;
-  loaded = true;
-  return entries;
+  library.net_init(polyhedra_net_flag(cells), lower.data(), upper.data(), cells.grid.numerator,
+                   cells.grid.denominator);
+  for (const std::string& name : net.transition_names) library.send_tr(name.c_str());
+  return library.entries;
 }
 
 }  // namespace vesk::modules

@@ -48,7 +48,9 @@ std::int32_t polyhedra_net_flag(const options::OptionCells& cells);
 // Loads and binds the library, then hands it the intervals, the -grid pair
 // and the transition names. A library that cannot be loaded or bound is
 // reported on `err` ("cannot load libpolka*: ...") and ends the run (Bye).
-// Runs once per process; a second call returns the same entries.
+// Each library is bound once per process; every call hands it the net of
+// that call (a process that runs several nets, as a fuzz target does, gets
+// each one's library and settings).
 const PolyhedraEntries& load_polyhedra_library(const Net& net, const options::OptionCells& cells,
                                                std::ostream& err);
 

@@ -15,9 +15,9 @@
 #   memory        optional: the run's address-space limit in KiB (ulimit -v);
 #                 skipped when the second argument is "sanitized", since the
 #                 sanitizers' shadow memory needs far more address space
-#   modules       optional: names of the test data modules (one a line) that
-#                 the build made; name.so is linked into the case directory
-#                 for the run
+#   modules       optional: names of the test modules (one a line) that the
+#                 build made, relative to its module directory; dir/name.so
+#                 is linked into the case directory as name.so for the run
 # Usage: run_e2e.sh path/to/vesk [sanitized|plain] [test-modules-dir]
 set -u
 vesk=$(realpath "$1")
@@ -36,7 +36,7 @@ for case in "$root"/*/; do
   if [ -f "$case/modules" ]; then
     while read -r m; do
       [ -n "$m" ] || continue
-      ln -sf "$modules_dir/$m.so" "$case/$m.so"; linked+=("$case/$m.so")
+      ln -sf "$modules_dir/$m.so" "$case/${m##*/}.so"; linked+=("$case/${m##*/}.so")
     done <"$case/modules"
   fi
   ( cd "$case" || exit

@@ -236,6 +236,59 @@ TEST_P(Polka, ClosedNetAndStrictPriority) {
   for (POLKA_poly x : {s, plain, strict, later}) l.release(x);
 }
 
+// A closed net keeps its firing-time polyhedra in a lighter form than one
+// that asks for strictness; the class graphs of the two must agree class by
+// class: the same text, and the same order between any two classes (the
+// order decides the class store's shape). Five transitions, each on a place
+// of its own, so every firing restarts the fired one: t0 [2,5], t1 [0,w[,
+// t2 [1,1], t3 [0,4], t4 [3,3]; each is fired with every other running, and
+// with the next one standing still.
+TEST_P(Polka, LightAndStrictFiringTimesAgree) {
+  const std::vector<int32_t> lower{5, 3, 1, 2, 1, 4};
+  const std::vector<int32_t> upper{5, 6, 0, 2, 5, 4};
+  const std::vector<int32_t> e{5, 0, 1, 2, 3, 4};
+  const std::vector<int32_t> empty{0};
+  const auto explore = [&](int32_t flag, std::vector<POLKA_poly>& classes) {
+    l.net_init(flag, lower.data(), upper.data(), 0, 0);
+    for (const char* name : {"t0", "t1", "t2", "t3", "t4"}) l.send_tr(name);
+    classes.push_back(l.winitial(e.data()));
+    std::vector<std::string> texts{text_of(l, classes[0], e)};
+    for (std::size_t c = 0; c < classes.size() && classes.size() < 300; ++c) {
+      for (int32_t step = 0; step < 10; ++step) {
+        const int32_t k = step / 2;
+        const std::vector<int32_t> fired{1, k};
+        const std::vector<int32_t> still{1, (k + 1) % 5};
+        const std::vector<int32_t>& f = step % 2 == 0 ? empty : still;
+        int32_t ok = -1;
+        POLKA_poly next = l.wrule(classes[c], k, e.data(), f.data(), fired.data(), fired.data(), &ok);
+        if (ok == 0) continue;
+        bool known = false;
+        for (POLKA_poly old : classes) known = known || l.compare(next, old) == 0;
+        if (known) {
+          l.release(next);
+          continue;
+        }
+        classes.push_back(next);
+        texts.push_back(text_of(l, next, e));
+      }
+    }
+    return texts;
+  };
+  std::vector<POLKA_poly> light;
+  std::vector<POLKA_poly> strict;
+  const std::vector<std::string> light_texts = explore(0, light);
+  const std::vector<std::string> strict_texts = explore(1, strict);
+  EXPECT_GT(light.size(), 20u);
+  EXPECT_EQ(light_texts, strict_texts);
+  ASSERT_EQ(light.size(), strict.size());
+  const auto sign = [](int32_t v) { return (v > 0) - (v < 0); };
+  for (std::size_t a = 0; a < light.size(); ++a)
+    for (std::size_t b = 0; b < light.size(); ++b)
+      ASSERT_EQ(sign(l.compare(light[a], light[b])), sign(l.compare(strict[a], strict[b]))) << a << " " << b;
+  for (POLKA_poly x : light) l.release(x);
+  for (POLKA_poly x : strict) l.release(x);
+}
+
 TEST_P(Polka, EmptyNetAndGrid) {
   const std::vector<int32_t> zero{0};
   l.net_init(0, zero.data(), zero.data(), 0, 0);

@@ -150,6 +150,9 @@ class RefinementGraph {
   bool edge_pending(State, std::size_t) const { return false; }
   bool edge_not_firable(State s, std::size_t i) const { return edge(s, i).target == no_class; }
   SparseMarkingView marking(State s) const { return classes_->marking(s); }
+  // The transitions of the class's domain: whether a refined class can let
+  // time pass is decided by them, as for every class graph.
+  std::span<const std::int32_t> transitions(State s) const { return classes_->transitions(s); }
   // The module's word of a class of data states (0 in a plain graph).
   classes::DataWord data_word(State s) const { return classes_->data_word(s); }
   classes::PackedDomain domain(State s) const { return classes_->domain(s); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/conditions.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
 #include "options/option_cells.hpp"
@@ -28,6 +29,15 @@ bool relation_holds(const TransitionRelation& relation, TransitionIndex t, Trans
   const RelationRow& r = relation[row];
   const auto column = static_cast<std::size_t>(u);
   return u >= 0 && column < r.size() && r[column] != 0;
+}
+
+// Whether x's stopwatch conditions hold in the marking loaded into the
+// workspace: one load serves every transition of a class.
+bool active_in(const Net& net, const MarkingWorkspace& workspace, TransitionIndex x) {
+  const auto& conditions = net.stopwatch_conditions[static_cast<std::size_t>(x)];
+  return conditions.empty() ||
+         conditions_hold(conditions, std::span<const TokenCount>(workspace.dense.data(),
+                                                                 static_cast<std::size_t>(workspace.place_count)));
 }
 
 }  // namespace
@@ -149,8 +159,9 @@ classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c,
     outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(*place)};
     return classes::ClassStep::failed;
   }
+  load_dense_marking(workspace_, m);
   if (!admits(c, t)) return classes::ClassStep::not_firable;
-  if (!expand_sparse_marking(net_, workspace_, m, t)) return classes::ClassStep::not_firable;
+  if (!active_in(net_, workspace_, t)) return classes::ClassStep::not_firable;
   const auto at = std::find(e.begin(), e.end(), t);
   if (at == e.end()) throw InternalError("fired transition not in its class, please report it");
   const auto k = static_cast<std::int32_t>(at - e.begin());
@@ -169,7 +180,7 @@ classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c,
   for (const TransitionIndex x : e) {
     // A transition whose guard refuses the word stands still; the marking
     // is asked only when the guard admits it.
-    const bool active = admits(c, x) && expand_sparse_marking(net_, workspace_, m, x);
+    const bool active = admits(c, x) && active_in(net_, workspace_, x);
     if (!active && x != t) f_.push_back(x);
     if (V == Flavour::S && active && settings_.priorities && relation_holds(net_.priority_relation, t, x))
       h_.push_back(x);
@@ -185,10 +196,8 @@ classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c,
     p = lib_.srule(handle_of(graph_.domain_words(c)), k, e_.data(), f_.data(), r_.data(), n_.data(), &ok,
                    h_.data());
   }
-  if (ok == 0) {
-    if (p != nullptr && lib_.poly_free != nullptr) lib_.poly_free(p);
-    return classes::ClassStep::not_firable;
-  }
+  // A refused result stays the library's: it may be shared (the source).
+  if (ok == 0) return classes::ClassStep::not_firable;
   // E': N merged with the transitions of E that stay.
   successor_transitions_.clear();
   std::size_t ni = 0;
