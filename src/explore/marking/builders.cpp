@@ -191,7 +191,7 @@ class Explorer {
         return Fired::stopped;
       }
       words = current_->words.data() + i * graph_.layout().words();
-      key = current_key(i);
+      key = graph_.codec().identity() ? words : current_key(i);
     } else {
       load(s);
       std::uint32_t overflow_place = 0;
