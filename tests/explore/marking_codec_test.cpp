@@ -46,7 +46,7 @@ void check_keys(const MarkingGraph& g, const std::vector<Words>& dense, std::mt1
 TEST(MarkingCodec, KeysStayExactThroughEveryShape) {
   std::mt19937 rng(5);
   MarkingGraph g(128, 1);  // four words of one-bit lanes
-  g.compress();
+  g.compress(4096);  // then narrowed again at 65536 states
   std::vector<Words> dense;
   const auto add = [&](const Words& m) {
     dense.push_back(m);

@@ -43,7 +43,7 @@ class MarkingSlots {
   // Keeps the markings compressed once from_states states are stored
   // (call while empty). Markings of one or two words stay as they are:
   // their keys could be a word shorter at best, not worth the lookups.
-  void compress(std::uint32_t from_states = 4096);
+  void compress(std::uint32_t from_states = 65536);
 
   // words: the dense marking in the current layout; key: its key, when the
   // caller has it in the current generation.
@@ -143,7 +143,7 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   std::uint32_t marking_word(State s, std::uint32_t i) const { return payload().marking_word(s, i); }
   const std::uint32_t* key(State s) const { return payload().key(s); }
   std::uint64_t generation() const { return payload().generation(); }
-  void compress(std::uint32_t from_states = 4096) { payload().compress(from_states); }
+  void compress(std::uint32_t from_states = 65536) { payload().compress(from_states); }
   void new_key(const std::uint32_t* dense, State ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
     payload().new_key(dense, ref, ref_dense, key);
   }
