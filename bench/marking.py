@@ -3,8 +3,9 @@
 
 For six large contest nets: -R -q -g (no liveness analysis) and -R -q
 (liveness on), best of N runs each: user seconds, markings and edges per
-second, peak bytes per marking; on Railroad-PT-010 also -s 0, for the cost
-of the default stopping test. Then every corpus net of under 10,000
+second, peak bytes per marking; on each of them and on SwimmingPool-PT-01
+also -s 0, for the cost of the default stopping test (at most 1.3 times
+that of -s 0). Then every corpus net of under 10,000
 markings with -R -q -g: the slowest one and the total. Each figure is
 printed with its target beside it and "ok" or "MISSED".
 
@@ -33,6 +34,9 @@ PEER = {
     # No figure of its memory on this net: the least of the range it showed.
     "ResAllocation-PT-R003C010": (3.18, 26.0),
 }
+# Nets timed only for the cost of the default stopping test (against -s 0),
+# as the nets above are.
+STOPPING_ONLY = ["SwimmingPool-PT-01"]
 SMALL = 10000  # markings
 SMALL_TARGET = 0.050  # seconds, every small net
 
@@ -102,6 +106,7 @@ def main():
         print(f"marking graph, best of {a.runs} runs (target beside each figure)")
         print(f"{'net':<26} {'flags':<6} {'markings':>9} {'edges':>9} {'user_s':>7} {'target':>7}"
               f" {'markings/s':>11} {'edges/s':>11} {'B/marking':>9} {'target':>7}")
+        stopping = {}  # net: (user seconds of -q -g, of -q -g -s 0)
         for net, (peer_s, peer_bytes) in PEER.items():
             path = unpack(corpus, net, tmp)
             plain = best(vesk, ["-R", "-q", "-g"], path, a.runs)
@@ -115,12 +120,17 @@ def main():
                 print(f"{net:<26} {flags:<6} {states:>9} {edges:>9} {user:>7.2f} {time_target:>7.2f}"
                       f" {states / t:>11.0f} {edges / t:>11.0f} {per:>9.1f} {byte_target:>7.1f}"
                       f"  time {verdict(user, time_target)}, memory {verdict(per, byte_target)}")
-            if net == "Railroad-PT-010":
-                s0 = best(vesk, ["-R", "-q", "-g", "-s", "0"], path, a.runs)
-                ratio = plain[0] / max(s0[0], 0.001)
-                print(f"{net:<26} -s 0 costs {s0[0]:.2f}s: the default stopping test {ratio:.2f} times"
-                      f" that (target 1.30)  {verdict(ratio, 1.3)}")
+            stopping[net] = (plain[0], best(vesk, ["-R", "-q", "-g", "-s", "0"], path, a.runs)[0])
             os.remove(path)
+        for net in STOPPING_ONLY:
+            path = unpack(corpus, net, tmp)
+            stopping[net] = (best(vesk, ["-R", "-q", "-g"], path, a.runs)[0],
+                             best(vesk, ["-R", "-q", "-g", "-s", "0"], path, a.runs)[0])
+            os.remove(path)
+        for net, (default, s0) in stopping.items():
+            ratio = default / max(s0, 0.001)
+            print(f"{net:<26} -s 0 costs {s0:.2f}s: the default stopping test {ratio:.2f} times"
+                  f" that (target 1.30)  {verdict(ratio, 1.3)}")
         small = []
         with open(os.path.join(corpus, "oracle.tsv")) as f:
             next(f)

@@ -63,7 +63,10 @@ RunEnd run_explorer(const Net& net, const options::OptionCells& options, const R
   marking::ExplorationCells cells;
   cells.error_stream = streams.error;
   classes::ClassGraph graph;
-  typename Construction::Store store(graph, store_settings(settings));
+  classes::ClassStoreSettings store_options = store_settings(settings);
+  // Only the insertions look at this store's trees.
+  store_options.trees_unobserved = true;
+  typename Construction::Store store(graph, store_options);
   Construction construction(net, classes::construction_settings(options, K), graph, store, *streams.error);
   const marking::ExplorationResult result = classes::explore_class_graph(construction, settings, cells);
   ConstructionSummary summary = marking_summary(result, cells);

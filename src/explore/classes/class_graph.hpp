@@ -9,6 +9,7 @@
 //
 // The class satisfies graph::StoredGraphView, so the walker, the liveness
 // flags, the listings and the LTS writers read it directly.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -93,7 +94,7 @@ class ClassGraph {
     return s;
   }
   MarkingNode marking_node(State s) const { return nodes_[s]; }
-  SparseMarkingView marking(State s) const { return markings_.get(nodes_[s]); }
+  SparseMarkingView marking(State s) const { return marking_of(nodes_[s]); }
   std::span<const std::int32_t> transitions(State s) const { return transitions_of(nodes_[s]); }
   PackedDomain domain(State s) const {
     const std::int32_t* block = domain_words_.data() + domain_starts_[s];
@@ -102,11 +103,21 @@ class ClassGraph {
     const auto m = static_cast<std::size_t>(block[0]);
     return PackedDomain{hashes_[s], {block + 1, 2 * n + m}, {block + 1 + 2 * n + m, m}, transitions};
   }
+  // Whether s belongs to marking node m and was added with these words: the
+  // same domain, since a node's classes share their transitions.
+  bool same_domain_words(State s, MarkingNode m, std::span<const std::int32_t> bounds,
+                         std::span<const std::int32_t> keys) const {
+    if (nodes_[s] != m) return false;
+    const std::int32_t* block = domain_words_.data() + domain_starts_[s];
+    if (static_cast<std::size_t>(block[0]) != keys.size()) return false;
+    return std::equal(bounds.begin(), bounds.end(), block + 1) &&
+           std::equal(keys.begin(), keys.end(), block + 1 + bounds.size());
+  }
   // The words a class was added with (bounds, then keys), for classes whose
   // domain is not a packed firing domain.
   std::span<const std::int32_t> domain_words(State s) const {
-    const std::uint64_t begin = domain_starts_[s] + 1;
-    const std::uint64_t end = s + 1 < count_ ? domain_starts_[s + 1] : domain_words_.size();
+    const std::size_t begin = std::size_t{domain_starts_[s]} + 1;
+    const std::size_t end = s + 1 < count_ ? domain_starts_[s + 1] : domain_words_.size();
     return {domain_words_.data() + begin, static_cast<std::size_t>(end - begin)};
   }
   // The domain's hash, kept apart from its words so that most comparisons
@@ -126,14 +137,17 @@ class ClassGraph {
   // 0 in a graph without data states.
   DataWord data_word_of(MarkingNode m) const { return data_states_ ? node_data_[m] : 0; }
   DataWord data_word(State s) const { return data_word_of(nodes_[s]); }
-  std::uint32_t marking_count() const { return static_cast<std::uint32_t>(markings_.size()); }
-  SparseMarkingView marking_of(MarkingNode m) const { return markings_.get(m); }
+  std::uint32_t marking_count() const { return static_cast<std::uint32_t>(marking_starts_.size()); }
+  SparseMarkingView marking_of(MarkingNode m) const {
+    const std::uint32_t begin = m == 0 ? 0 : marking_starts_[m - 1];
+    return {marking_cells_.data() + begin, marking_cells_.data() + marking_starts_[m]};
+  }
   std::span<const std::int32_t> transitions_of(MarkingNode m) const {
     return {node_words_.data() + node_starts_[m], node_words_.data() + node_starts_[m] + node_sizes_[2 * m]};
   }
   std::span<const std::int32_t> labels_of(MarkingNode m) const {
     if (node_sizes_[2 * m + 1] == same_as_transitions) return transitions_of(m);
-    const std::size_t start = node_starts_[m] + node_sizes_[2 * m];
+    const std::size_t start = std::size_t{node_starts_[m]} + node_sizes_[2 * m];
     return {node_words_.data() + start, node_words_.data() + start + node_sizes_[2 * m + 1]};
   }
 
@@ -153,7 +167,8 @@ class ClassGraph {
   std::uint64_t space_size() const;
 
  private:
-  static constexpr std::uint64_t no_edges = ~std::uint64_t{0};
+  // Word offsets are 32-bit; the arenas refuse to grow past them.
+  static constexpr std::uint32_t no_edges = 0xffffffffu;
 
   std::uint32_t count_ = 0;
   graph::MappedArray<std::int32_t> ids_;
@@ -163,15 +178,17 @@ class ClassGraph {
   graph::MappedArray<std::int32_t> status_values_;
   graph::MappedArray<MarkingNode> nodes_;
   graph::MappedArray<std::uint32_t> hashes_;
-  graph::MappedArray<std::uint64_t> domain_starts_;  // block: m, bounds, keys
-  graph::MappedArray<std::uint64_t> edge_begin_;
+  graph::MappedArray<std::uint32_t> domain_starts_;  // block: m, bounds, keys
+  graph::MappedArray<std::uint32_t> edge_begin_;
   bool number_by_cursor_ = false;
 
   graph::MappedArray<std::int32_t> domain_words_;
   graph::MappedArray<State> targets_;
 
-  MarkingArena markings_;
-  graph::MappedArray<std::uint64_t> node_starts_;
+  // The markings' cells one after the other; a node's cells end at its start.
+  graph::MappedArray<MarkingCell> marking_cells_;
+  graph::MappedArray<std::uint32_t> marking_starts_;
+  graph::MappedArray<std::uint32_t> node_starts_;
   // Per node: the transitions' count, then the labels' count, or
   // same_as_transitions when the labels are the transitions (kept once).
   static constexpr std::uint32_t same_as_transitions = 0xffffffffu;

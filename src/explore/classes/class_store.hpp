@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "explore/store/hash_slots.hpp"
 #include "explore/store/marking_tree.hpp"
+#include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
 
@@ -49,6 +51,11 @@ struct ClassStoreSettings {
   // Without inclusion an index of the domains' words finds equal classes;
   // domains whose words do not decide equality go without it.
   bool domain_index = true;
+  // Nothing but the insertions will look at the trees (no -U/-A refinement
+  // or rebuild follows): without a stopping test and without inclusion their
+  // shapes then decide nothing, and markings and classes are found by hash
+  // alone, with no tree built.
+  bool trees_unobserved = false;
 };
 
 // A candidate class: its marking and packed domain. `transitions` and
@@ -78,6 +85,8 @@ PackedDomain stored_domain(const ClassGraph& g, ClassIndex s) {
 // marking, then the smaller count; a proper prefix is the smaller.
 MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
 
+using store::HashSlots;
+
 // The class trees' nodes, node i standing for class i. The hash sits beside
 // the links so that a descent step reads one node (the store's hot loop is
 // bound by these reads).
@@ -99,11 +108,8 @@ class ClassTreeNodes {
     nodes_[n].right = r;
     nodes_[n].height = h;
   }
-  std::size_t bytes() const { return nodes_.capacity() * sizeof(Node); }
-  void clear() {
-    nodes_.clear();
-    nodes_.shrink_to_fit();
-  }
+  std::size_t bytes() const { return nodes_.bytes(); }
+  void clear() { nodes_.clear(); }
 
  private:
   struct Node {
@@ -112,14 +118,18 @@ class ClassTreeNodes {
     std::uint32_t hash;
     std::uint32_t height;
   };
-  std::vector<Node> nodes_;
+  graph::MappedArray<Node> nodes_{true};
 };
 
 template <class Domains>
 class ClassStore {
  public:
   ClassStore(ClassGraph& graph, const ClassStoreSettings& settings)
-      : graph_(&graph), settings_(settings), indexed_(!settings.inclusion && settings.domain_index) {}
+      : graph_(&graph),
+        settings_(settings),
+        indexed_(!settings.inclusion && settings.domain_index),
+        markings_hashed_(settings.trees_unobserved && !settings.stopping_test),
+        hashed_(indexed_ && markings_hashed_) {}
 
   ClassInsertResult insert_class(const ClassCandidate& c, ClassIndex parent) {
     return insert_class(c, parent, settings_.inclusion);
@@ -131,8 +141,8 @@ class ClassStore {
   // The balanced-tree invariant of both levels.
   bool isavl() const;
   std::uint64_t space_size() const {
-    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() +
-           index_.capacity() * sizeof(IndexEntry) + graph_->space_size();
+    return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + class_roots_.bytes() +
+           index_.bytes() + marking_index_.bytes() + graph_->space_size();
   }
   // Drops the trees; the classes stay in the graph.
   void release() {
@@ -140,9 +150,8 @@ class ClassStore {
     marking_nodes_.clear();
     class_nodes_.clear();
     class_roots_.clear();
-    class_roots_.shrink_to_fit();
     index_.clear();
-    index_.shrink_to_fit();
+    marking_index_.clear();
     root_ = AvlNodes::nil;
   }
 
@@ -172,9 +181,9 @@ class ClassStore {
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
-  AvlNodes marking_nodes_;               // node i: marking node i
-  ClassTreeNodes class_nodes_;           // node i: class i
-  std::vector<ClassIndex> class_roots_;  // per marking node
+  AvlNodes marking_nodes_;                            // node i: marking node i
+  ClassTreeNodes class_nodes_;                        // node i: class i
+  graph::MappedArray<ClassIndex> class_roots_{true};  // per marking node
   AvlNodes::Ref root_ = AvlNodes::nil;
   std::int32_t creation_counter_ = -1;
   std::uint64_t marking_counter_ = 0;
@@ -191,19 +200,18 @@ class ClassStore {
   std::uint64_t index_key(MarkingNode m, std::uint32_t hash, std::span<const std::int32_t> bounds,
                           std::span<const std::int32_t> keys) const;
   ClassIndex find_indexed(MarkingNode m, const ClassCandidate& c, std::uint64_t key) const;
-  void add_indexed(ClassIndex s, std::uint64_t key);
-  void grow_index();
+  void add_indexed(ClassIndex s, std::uint64_t key) { index_.add(key, s); }
   bool indexed_ = false;
-  // Open addressing with linear probing. An entry keeps the top half of its
-  // key: the slot is the key's top bits, so the table grows without reading
-  // a class, and a mismatch is mostly told apart without reading one.
-  struct IndexEntry {
-    ClassIndex state = no_class;  // no_class: empty
-    std::uint32_t key = 0;
-  };
-  std::vector<IndexEntry> index_;
-  std::uint32_t index_bits_ = 0;
-  std::size_t index_used_ = 0;
+  HashSlots index_;
+
+  // Without a stopping test the markings are found by the hash of their
+  // cells (and data word), with no tree of markings; without inclusion too,
+  // the classes by that hash and their domain's words, so that both slots
+  // are loaded before either is read, with no class trees.
+  ClassInsertResult insert_hashed(const ClassCandidate& c, ClassIndex parent, bool by_inclusion);
+  bool markings_hashed_ = false;
+  bool hashed_ = false;
+  HashSlots marking_index_;
 };
 
 // ---------------------------------------------------------------------------
@@ -223,7 +231,9 @@ template <class Domains>
 ClassIndex ClassStore<Domains>::new_class(MarkingNode m, const ClassCandidate& c, ClassIndex parent) {
   creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
   const ClassIndex s = graph_->add_class(creation_counter_, parent, m, c.hash, c.bounds, c.keys);
-  if (class_nodes_.add_leaf(c.hash) != s) throw InternalError("class tree out of step, please report it");
+  if (!hashed_ && class_nodes_.add_leaf(c.hash) != s) {
+    throw InternalError("class tree out of step, please report it");
+  }
   return s;
 }
 
@@ -324,6 +334,12 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
 template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, ClassIndex parent,
                                                     bool by_inclusion) {
+  if (markings_hashed_) {
+    if (hashed_ && by_inclusion) {
+      throw InternalError("inclusion asked of a class store without trees, please report it");
+    }
+    return insert_hashed(c, parent, by_inclusion);
+  }
   MarkingNode found = no_marking;
   ClassIndex covered = no_class;
   const bool data_states = graph_->data_states();
@@ -374,16 +390,16 @@ ClassInsertResult ClassStore<Domains>::insert_class(const ClassCandidate& c, Cla
 
 template <class Domains>
 void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
+  if (markings_hashed_) throw InternalError("a class store without trees entered again, please report it");
   included_.clear();
   for (std::size_t i = 0; i < marking_nodes_.size(); ++i) {
     marking_nodes_.set_links(static_cast<AvlNodes::Ref>(i), AvlNodes::nil, AvlNodes::nil, 1);
   }
   for (ClassIndex s = 0; s < graph_->slot_count(); ++s)
     class_nodes_.set_links(s, ClassTreeNodes::nil, ClassTreeNodes::nil, 1);
-  std::fill(class_roots_.begin(), class_roots_.end(), ClassTreeNodes::nil);
+  std::fill(class_roots_.data(), class_roots_.data() + class_roots_.size(), ClassTreeNodes::nil);
   root_ = AvlNodes::nil;
-  std::fill(index_.begin(), index_.end(), IndexEntry{});
-  index_used_ = 0;
+  index_.reset();
   for (const ClassIndex s : classes) {
     const MarkingNode m = graph_->marking_node(s);
     const SparseMarkingView marking = graph_->marking_of(m);
@@ -437,51 +453,83 @@ std::uint64_t ClassStore<Domains>::index_key(MarkingNode m, std::uint32_t hash,
 template <class Domains>
 ClassIndex ClassStore<Domains>::find_indexed(MarkingNode m, const ClassCandidate& c,
                                              std::uint64_t key) const {
-  if (index_.empty()) return no_class;
-  const auto top = static_cast<std::uint32_t>(key >> 32);
-  const std::size_t mask = index_.size() - 1;
   const PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
-  for (std::size_t i = top >> (32 - index_bits_);; i = (i + 1) & mask) {
-    const IndexEntry e = index_[i];
-    if (e.state == no_class) return no_class;
-    if (e.key == top && graph_->marking_node(e.state) == m &&
-        Domains::order(stored_domain<Domains>(*graph_, e.state), candidate) == 0) {
-      return e.state;
+  const std::uint32_t s = index_.find(key, [&](ClassIndex stored) {
+    return graph_->marking_node(stored) == m &&
+           Domains::order(stored_domain<Domains>(*graph_, stored), candidate) == 0;
+  });
+  return s == HashSlots::none ? no_class : s;
+}
+
+namespace detail {
+
+inline std::uint64_t mix_key(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+inline std::uint64_t state_key(SparseMarkingView marking, DataWord data) {
+  constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+  std::uint64_t h = (data ^ marking.size()) * k;
+  for (const MarkingCell& cell : marking) {
+    h = (h ^ (std::uint64_t{static_cast<std::uint32_t>(cell.place)} << 32 |
+              static_cast<std::uint32_t>(cell.count))) *
+        k;
+  }
+  return mix_key(h);
+}
+
+inline bool same_marking(SparseMarkingView a, SparseMarkingView b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+}  // namespace detail
+
+template <class Domains>
+ClassInsertResult ClassStore<Domains>::insert_hashed(const ClassCandidate& c, ClassIndex parent,
+                                                     bool by_inclusion) {
+  const std::uint64_t marking_key = detail::state_key(c.marking, c.data);
+  marking_index_.prefetch(marking_key);
+  std::uint64_t class_key = 0;
+  if (hashed_) {
+    class_key = index_key(static_cast<MarkingNode>(marking_key), c.hash, c.bounds, c.keys);
+    index_.prefetch(class_key);
+  }
+  const bool data_states = graph_->data_states();
+  const std::uint32_t found = marking_index_.find(marking_key, [&](MarkingNode node) {
+    return (!data_states || graph_->data_word_of(node) == c.data) &&
+           detail::same_marking(graph_->marking_of(node), c.marking);
+  });
+  if (found == HashSlots::none) {
+    const MarkingNode m = graph_->add_marking(c.marking, c.transitions, c.labels, c.data);
+    marking_index_.add(marking_key, m);
+    ++marking_counter_;
+    const ClassIndex s = new_class(m, c, parent);
+    if (hashed_) {
+      index_.add(class_key, s);
+    } else {
+      class_roots_.push_back(s);
     }
+    return {ClassInsertKind::added, s};
   }
-}
-
-template <class Domains>
-void ClassStore<Domains>::add_indexed(ClassIndex s, std::uint64_t key) {
-  if ((index_used_ + 1) * 2 > index_.size()) grow_index();
-  const auto top = static_cast<std::uint32_t>(key >> 32);
-  const std::size_t mask = index_.size() - 1;
-  std::size_t i = top >> (32 - index_bits_);
-  while (index_[i].state != no_class) i = (i + 1) & mask;
-  index_[i] = IndexEntry{s, top};
-  ++index_used_;
-}
-
-template <class Domains>
-void ClassStore<Domains>::grow_index() {
-  index_bits_ = index_.empty() ? 10 : index_bits_ + 1;
-  if (index_bits_ > 31) throw InternalError("class index full, please report it");
-  std::vector<IndexEntry> old(std::size_t{1} << index_bits_);
-  old.swap(index_);
-  const std::size_t mask = index_.size() - 1;
-  for (const IndexEntry e : old) {
-    if (e.state == no_class) continue;
-    std::size_t i = e.key >> (32 - index_bits_);
-    while (index_[i].state != no_class) i = (i + 1) & mask;
-    index_[i] = e;
-  }
+  if (!hashed_) return insert_in_class_tree(found, c, parent, by_inclusion);
+  const std::uint32_t stored = index_.find(
+      class_key, [&](ClassIndex s) { return graph_->same_domain_words(s, found, c.bounds, c.keys); });
+  if (stored != HashSlots::none) return {ClassInsertKind::existing, stored};
+  const ClassIndex s = new_class(found, c, parent);
+  index_.add(class_key, s);
+  return {ClassInsertKind::added, s};
 }
 
 template <class Domains>
 bool ClassStore<Domains>::isavl() const {
   if (released_) return true;
   if (!is_avl(marking_nodes_, root_)) return false;
-  for (const ClassIndex r : class_roots_) {
+  for (std::size_t m = 0; m < class_roots_.size(); ++m) {
+    const ClassIndex r = class_roots_[m];
     if (r != AvlNodes::nil && !is_avl(class_nodes_, r)) return false;
   }
   return true;

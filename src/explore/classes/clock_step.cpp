@@ -117,7 +117,34 @@ struct UpperBound {
     if (Form::is_plus_infinity(bw)) return;
     deadline(Form::sum(e, bw));
   }
+  // The same with the row's transition read beforehand.
+  void offer(const RowTiming& w, BoundWord e) {
+    if (Form::is_plus_infinity(e)) return;
+    if (w.precedence) {
+      precedence(Form::narrow(Form::sum(e, w.lower)));
+      return;
+    }
+    if (Form::is_plus_infinity(w.upper)) return;
+    deadline(Form::sum(e, w.upper));
+  }
 };
+
+// What the upper bounds read of the transition of every parent row, read
+// once per successor; false (rows unusable) when a static bound has no word
+// of the form, which the rule then meets, or not, as it reads them.
+template <class Form>
+bool read_row_timing(const FiringDomain& d, const FiringView<Form>& v, std::vector<RowTiming>& rows) {
+  rows.resize(d.n);
+  try {
+    for (std::size_t c = 0; c < d.n; ++c) {
+      const TransitionIndex w = d.transitions[c];
+      rows[c] = RowTiming{v.has_precedence(w), v.a(w), v.b(w)};
+    }
+  } catch (const Undef&) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -171,6 +198,7 @@ std::optional<PackedDomain> successor_clock_domain(std::span<const TransitionInd
   std::fill(s.upper.begin(), s.upper.end(), Form::zero);
   const auto& origins = scratch.origins;
   const auto& gone = scratch.disabled_positions;
+  const bool rows_read = read_row_timing<Form>(d, v, scratch.row_timing);
   for (std::size_t i = ns; i-- > 0;) {
     if (!origins[i].is_persistent()) continue;
     const auto q = static_cast<std::size_t>(origins[i].old_position);
@@ -198,16 +226,32 @@ std::optional<PackedDomain> successor_clock_domain(std::span<const TransitionInd
     // Upper bound: the persistent clocks, u itself when it has precedence,
     // then t and the disabled transitions.
     UpperBound<Form> upper;
-    for (std::size_t j = ns; j-- > 0;) {
-      if (!origins[j].is_persistent()) continue;
-      const auto c = static_cast<std::size_t>(origins[j].old_position);
-      upper.offer(v, d.transitions[c], d.at(q, c));
-    }
-    if (v.has_precedence(u)) upper.precedence(v.a(u));
-    upper.offer(v, t, d.at(q, p));
-    for (const std::int32_t c : gone) {
-      const auto row = static_cast<std::size_t>(c);
-      if (row != p) upper.offer(v, d.transitions[row], d.at(q, row));
+    if (rows_read) {
+      const RowTiming* const timing = scratch.row_timing.data();
+      const BoundWord* const row_q = d.table.data() + q * n;
+      for (std::size_t j = ns; j-- > 0;) {
+        if (!origins[j].is_persistent()) continue;
+        const auto c = static_cast<std::size_t>(origins[j].old_position);
+        upper.offer(timing[c], row_q[c]);
+      }
+      if (timing[q].precedence) upper.precedence(timing[q].lower);
+      upper.offer(timing[p], row_q[p]);
+      for (const std::int32_t c : gone) {
+        const auto row = static_cast<std::size_t>(c);
+        if (row != p) upper.offer(timing[row], row_q[row]);
+      }
+    } else {
+      for (std::size_t j = ns; j-- > 0;) {
+        if (!origins[j].is_persistent()) continue;
+        const auto c = static_cast<std::size_t>(origins[j].old_position);
+        upper.offer(v, d.transitions[c], d.at(q, c));
+      }
+      if (v.has_precedence(u)) upper.precedence(v.a(u));
+      upper.offer(v, t, d.at(q, p));
+      for (const std::int32_t c : gone) {
+        const auto row = static_cast<std::size_t>(c);
+        if (row != p) upper.offer(v, d.transitions[row], d.at(q, row));
+      }
     }
     s.upper[i] = upper.word;
   }

@@ -25,7 +25,7 @@ ConstructionSettings construction_settings(const options::OptionCells& options, 
 template <ConstructionKind K, ClassState S>
 ClassConstruction<K, S>::ClassConstruction(const Net& net, const ConstructionSettings& settings,
                                            ClassGraph& graph, Store& store, std::ostream& error_stream)
-    : net_(net), settings_(settings), graph_(graph), store_(store) {
+    : net_(net), settings_(settings), graph_(graph), store_(store), neighbours_(net) {
   timing_.err = &error_stream;
   if constexpr (data_states) {
     if (net.data_module == nullptr)
@@ -82,9 +82,14 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   if constexpr (data_states) data = data_firing(*net_.data_module, t, graph_.data_word(c));
   std::span<const TransitionIndex> disabled;
   std::span<const TransitionIndex> newly_enabled;
+  const ClassIndex loaded = loaded_;
+  loaded_ = no_class;
   if constexpr (Traits::instances) {
-    if (const auto u =
-            fire_transition_multi(net_, k.transitions, m, t, settings_.multi, workspace_, multi_)) {
+    if (loaded != c) load_dense_marking(workspace_, m);
+    const auto u = fire_transition_multi_from_loaded(net_, neighbours_, k.transitions, t, settings_.multi,
+                                                     workspace_, multi_);
+    loaded_ = c;
+    if (u) {
       outcome = ExplorationOutcome{OutcomeKind::mbound_overflow, static_cast<std::uint32_t>(*u)};
       return ClassStep::failed;
     }
@@ -104,7 +109,16 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
     if constexpr (data_states) {
       fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_, &data);
     } else {
-      fire_transition_sparse(net_, settings_.firing, workspace_, k.transitions, t, m, firing_);
+      // A plain class's transitions are the enabled set of its marking.
+      if (loaded != c) load_dense_marking(workspace_, m);
+      if constexpr (Traits::clock_space) {
+        fire_transition_from_loaded(net_, neighbours_, settings_.firing, workspace_, k.transitions,
+                                    k.transitions, t, firing_);
+      } else {
+        list_firing_from_loaded(net_, neighbours_, settings_.firing, workspace_, k.transitions, k.transitions,
+                                t, firing_);
+      }
+      loaded_ = c;
     }
     disabled = firing_.disabled;
     newly_enabled = firing_.newly_enabled;
@@ -112,8 +126,11 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   std::optional<PackedDomain> d;
   if constexpr (Traits::clock_space) {
     d = successor_clock_domain<Form>(newly_enabled, k, t, net_, disabled, settings_.clock, step_);
-  } else {
+  } else if constexpr (Traits::instances) {
     d = successor_domain<Form>(newly_enabled, k, t, net_, disabled, timing_, data.after, step_);
+  } else {
+    d = successor_domain_after<Form>(firing_.staying, firing_.enabled_after, k, t, net_, timing_, data.after,
+                                     step_);
   }
   if (!d) return ClassStep::not_firable;
   ClassCandidate candidate;

@@ -99,6 +99,8 @@ class ClassConstruction {
   DynamicTiming timing_;
   MarkingWorkspace workspace_;
   InitialClassScratch initial_;
+  FiringNeighbours neighbours_;
+  ClassIndex loaded_ = no_class;  // the class whose marking the workspace holds
   SparseFiring firing_;
   MultiFiring multi_;
   SparseMarking next_;

@@ -55,6 +55,14 @@ inline void successor_entries_W(std::span<const std::int32_t> persistent_positio
                                    newly_enabled, net, timing, data, out);
 }
 
+// The precedence and the static bounds of a row's transition, for the
+// clock-space rules.
+struct RowTiming {
+  bool precedence = false;
+  BoundWord lower = 0;
+  BoundWord upper = 0;
+};
+
 // Reused from one successor to the next.
 struct StepScratch {
   FiringDomain parent;
@@ -66,6 +74,8 @@ struct StepScratch {
   std::vector<OriginEntry> origins;
   FiringDomain relaxed;  // the clock-space rules' relaxed successor
   PackedBuffer packed;
+  std::vector<std::uint32_t> row_keys;  // per parent row, its first listed entry
+  std::vector<RowTiming> row_timing;    // per parent row
 };
 
 // The first row of t in transitions; InternalError when t has none.
@@ -96,6 +106,17 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
                                              std::span<const TransitionIndex> disabled,
                                              const DynamicTiming& timing, DataWord data,
                                              StepScratch& scratch);
+
+// The same step from the firing's other lists, for classes whose transitions
+// are each enabled once: L (staying, ascending, each element a transition of
+// the parent) and the transitions enabled after the firing (ascending,
+// holding every element of L but t), which are the successor's transitions.
+template <class Form>
+std::optional<PackedDomain> successor_domain_after(std::span<const TransitionIndex> staying,
+                                                   std::span<const TransitionIndex> enabled_after,
+                                                   const PackedDomain& parent, TransitionIndex t,
+                                                   const Net& net, const DynamicTiming& timing, DataWord data,
+                                                   StepScratch& scratch);
 
 inline std::optional<PackedDomain> successor_domain_W(std::span<const TransitionIndex> newly_enabled,
                                                       const PackedDomain& parent, TransitionIndex t,

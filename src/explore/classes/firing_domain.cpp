@@ -44,18 +44,6 @@ void expand_domain(const PackedDomain& packed, FiringDomain& out) {
 // ---------------------------------------------------------------------------
 // Packing
 
-namespace {
-
-constexpr std::uint32_t hash_reduction = 0x10000000u;
-
-// The running hash is reduced only while it is positive as a signed word and
-// above 2^28; wrapped (negative) values stay as they are.
-constexpr std::uint32_t reduce_hash(std::uint32_t h) {
-  return static_cast<std::int32_t>(h) > static_cast<std::int32_t>(hash_reduction) ? h % hash_reduction : h;
-}
-
-}  // namespace
-
 template <class Form>
 PackedDomain pack_domain(const FiringDomain& domain, PackedBuffer& out) {
   const std::size_t n = domain.n;
@@ -85,12 +73,9 @@ PackedDomain pack_domain(const FiringDomain& domain, PackedBuffer& out) {
     const BoundWord lower = domain.lower[i];
     if (Form::is_infinite(lower)) throw Undef{};
     const BoundWord upper = domain.upper[i];
-    h = 2 * h + static_cast<std::uint32_t>(Form::value(lower));
-    h = 2 * h + (Form::is_infinite(upper) ? 0u : static_cast<std::uint32_t>(Form::value(upper)));
-    h = reduce_hash(h);
+    h = fold_domain_hash(h, Form::value(lower), Form::is_infinite(upper) ? 0 : Form::value(upper));
   }
-  const auto m = static_cast<std::uint32_t>(out.keys.size());
-  const std::uint32_t hash = 2 * (2 * h + m) + static_cast<std::uint32_t>(n);
+  const std::uint32_t hash = finish_domain_hash(h, out.keys.size(), n);
   return PackedDomain{hash, out.bounds, out.keys, domain.transitions};
 }
 

@@ -115,6 +115,20 @@ inline void tabulate_from_int_array(const PackedDomain& packed, FiringDomain& ou
 template <class Form>
 PackedDomain pack_domain(const FiringDomain& domain, PackedBuffer& out);
 
+// The hash of pack_domain, row by row from the last: fold each row's lower
+// bound and upper bound (0 for an infinite one) as values, then finish with
+// the counts of listed entries and of rows.
+constexpr std::uint32_t fold_domain_hash(std::uint32_t h, std::int32_t lower, std::int32_t upper) {
+  constexpr std::uint32_t reduction = 0x10000000u;
+  h = 2 * h + static_cast<std::uint32_t>(lower);
+  h = 2 * h + static_cast<std::uint32_t>(upper);
+  // Reduced only while positive as a signed word; wrapped values stay.
+  return static_cast<std::int32_t>(h) > static_cast<std::int32_t>(reduction) ? h % reduction : h;
+}
+constexpr std::uint32_t finish_domain_hash(std::uint32_t h, std::size_t m, std::size_t n) {
+  return 2 * (2 * h + static_cast<std::uint32_t>(m)) + static_cast<std::uint32_t>(n);
+}
+
 inline PackedDomain list_tight_domain_entries(const FiringDomain& domain, PackedBuffer& out) {
   return pack_domain<IntegerBounds>(domain, out);
 }

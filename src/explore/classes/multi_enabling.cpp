@@ -125,4 +125,79 @@ std::optional<TransitionIndex> fire_transition_multi(const Net& net,
   return std::nullopt;
 }
 
+std::optional<TransitionIndex> fire_transition_multi_from_enabled(
+    const Net& net, const FiringNeighbours& neighbours, std::span<const TransitionIndex> transitions,
+    SparseMarkingView marking, TransitionIndex t, const MultiEnablingContext& context,
+    MarkingWorkspace& workspace, MultiFiring& out) {
+  if (workspace.place_count != static_cast<std::int32_t>(net.place_count())) {
+    workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+  }
+  load_dense_marking(workspace, marking);
+  return fire_transition_multi_from_loaded(net, neighbours, transitions, t, context, workspace, out);
+}
+
+std::optional<TransitionIndex> fire_transition_multi_from_loaded(
+    const Net& net, const FiringNeighbours& neighbours, std::span<const TransitionIndex> transitions,
+    TransitionIndex t, const MultiEnablingContext& context, MarkingWorkspace& workspace, MultiFiring& out) {
+  TokenCount* const dense = workspace.dense.data();
+  const auto count_at = [dense](PlaceIndex p) { return dense[static_cast<std::size_t>(p)]; };
+  const auto fired = static_cast<std::size_t>(t);
+  for (const MarkingCell& cell : net.delta[fired]) {
+    TokenCount& c = dense[static_cast<std::size_t>(cell.place)];
+    if (__builtin_add_overflow(c, cell.count, &c)) throw CountOverflow{cell.place};
+  }
+  const std::span<const TransitionIndex> changed = neighbours.changed(t);
+  out.after.clear();
+  for (const TransitionIndex u : changed) {
+    const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
+    if (context.limit > 0 && k > context.limit) {
+      for (const MarkingCell& cell : net.delta[fired])
+        dense[static_cast<std::size_t>(cell.place)] -= cell.count;
+      return u;
+    }
+    out.after.push_back(k);
+  }
+  for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
+  for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
+  const std::span<const TransitionIndex> consumed = neighbours.consumed(t);
+  out.staying.clear();
+  std::optional<TransitionIndex> over;
+  for (const TransitionIndex u : consumed) {
+    const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
+    if (context.limit > 0 && k > context.limit) {
+      over = u;
+      break;
+    }
+    out.staying.push_back(k);
+  }
+  for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] += cell.count;
+  if (over) return over;
+  out.disabled.clear();
+  out.newly_enabled.clear();
+  // The touched transitions in ascending order; the others contribute
+  // nothing, their three counts being equal.
+  std::size_t a = 0;
+  std::size_t b = 0;
+  std::size_t h = 0;
+  while (a < changed.size() || b < consumed.size()) {
+    const TransitionIndex u =
+        b == consumed.size() || (a < changed.size() && changed[a] < consumed[b]) ? changed[a] : consumed[b];
+    while (h < transitions.size() && transitions[h] < u) ++h;
+    std::int32_t held = 0;
+    while (h < transitions.size() && transitions[h] == u) {
+      ++held;
+      ++h;
+    }
+    const std::int32_t after = a < changed.size() && changed[a] == u ? out.after[a++] : held;
+    std::int32_t staying = b < consumed.size() && consumed[b] == u ? out.staying[b++] : held;
+    if (context.inhibitor_arcs && held == 0) staying = 0;
+    if (after < 0 || staying < 0) {
+      throw InternalError("unbounded enabling degree under multi-enabledness, please report it");
+    }
+    append_copies(u, std::max(0, held - staying) + std::max(0, staying - after), out.disabled);
+    append_copies(u, std::max(0, after - staying), out.newly_enabled);
+  }
+  return std::nullopt;
+}
+
 }  // namespace vesk::classes

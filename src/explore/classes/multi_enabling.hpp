@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "explore/classes/sparse_firing.hpp"
 #include "net/conditions.hpp"
 #include "net/marking.hpp"
 
@@ -69,6 +70,21 @@ struct MultiEnablingContext {
 // CountOverflow when a count leaves the int32 range.
 [[nodiscard]] std::optional<TransitionIndex> fire_transition_multi(
     const Net& net, std::span<const TransitionIndex> transitions, SparseMarkingView marking,
+    TransitionIndex t, const MultiEnablingContext& context, MarkingWorkspace& workspace, MultiFiring& out);
+
+// The same, from the class's instance list: only the transitions whose
+// conditions t's firing touches (FiringNeighbours) get their degrees taken
+// again; every other transition keeps as many instances as the class holds,
+// the class's instances being the degrees of its marking. Same results.
+[[nodiscard]] std::optional<TransitionIndex> fire_transition_multi_from_enabled(
+    const Net& net, const FiringNeighbours& neighbours, std::span<const TransitionIndex> transitions,
+    SparseMarkingView marking, TransitionIndex t, const MultiEnablingContext& context,
+    MarkingWorkspace& workspace, MultiFiring& out);
+
+// The same with M already in the workspace's dense array (sized to the
+// net's places), where it is left again, a limit found included.
+[[nodiscard]] std::optional<TransitionIndex> fire_transition_multi_from_loaded(
+    const Net& net, const FiringNeighbours& neighbours, std::span<const TransitionIndex> transitions,
     TransitionIndex t, const MultiEnablingContext& context, MarkingWorkspace& workspace, MultiFiring& out);
 
 }  // namespace vesk::classes

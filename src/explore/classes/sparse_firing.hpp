@@ -59,6 +59,43 @@ inline DataFiring data_firing(const DataModuleBinding& module, TransitionIndex t
   return DataFiring{&module, before, module.after(static_cast<std::size_t>(t), before)};
 }
 
+// Per fired transition t, the transitions whose enabling the firing can
+// change: those with an input condition on a place that t consumes from
+// (only they can leave M minus t's consumption), and those with a condition
+// on a place whose count t changes (only they can change between M and
+// M + change(t)). Both ascending; built once per net.
+class FiringNeighbours {
+ public:
+  FiringNeighbours() = default;
+  explicit FiringNeighbours(const Net& net);
+
+  std::span<const TransitionIndex> consumed(TransitionIndex t) const { return list(consumed_, t); }
+  std::span<const TransitionIndex> changed(TransitionIndex t) const { return list(changed_, t); }
+  // The narrower lists of the enabled sets: the transitions that t's
+  // consumption can disable (a lower bound on a place it takes from), and
+  // those that the change of t can disable or enable (a lower bound on a
+  // place it takes from or an inhibitor on one it adds to; the other way
+  // round).
+  std::span<const TransitionIndex> losing(TransitionIndex t) const { return list(losing_, t); }
+  std::span<const TransitionIndex> losing_after(TransitionIndex t) const { return list(losing_after_, t); }
+  std::span<const TransitionIndex> gaining(TransitionIndex t) const { return list(gaining_, t); }
+
+ private:
+  struct Lists {
+    std::vector<std::uint32_t> starts;  // per transition, then the end
+    std::vector<TransitionIndex> members;
+  };
+  static std::span<const TransitionIndex> list(const Lists& l, TransitionIndex t) {
+    const auto at = static_cast<std::size_t>(t);
+    return {l.members.data() + l.starts[at], l.members.data() + l.starts[at + 1]};
+  }
+  Lists consumed_;
+  Lists changed_;
+  Lists losing_;
+  Lists losing_after_;
+  Lists gaining_;
+};
+
 // R and N of firing t (an element of T) from M, into out.disabled and
 // out.newly_enabled. No -b test: successor_marking, made first, has checked
 // the successor (a count past the int32 range raises CountOverflow here).
@@ -69,6 +106,45 @@ inline DataFiring data_firing(const DataModuleBinding& module, TransitionIndex t
 void fire_transition_sparse(const Net& net, const FiringContext& context, MarkingWorkspace& workspace,
                             std::span<const TransitionIndex> transitions, TransitionIndex t,
                             SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
+
+// The same, from the enabled set of M: `enabled` is every transition whose
+// input conditions hold in M, ascending, and T is a subset of it (for a plain
+// class they are the same list). Only the transitions that `neighbours` names
+// for t are tested again; the others keep their standing in M. Out as
+// fire_transition_sparse makes it, except work.successor, which is only a
+// work buffer. The workspace is left holding M. Raises CountOverflow for a
+// count past the int32 range (the workspace is then unspecified).
+void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighbours,
+                                  const FiringContext& context, MarkingWorkspace& workspace,
+                                  std::span<const TransitionIndex> transitions,
+                                  std::span<const TransitionIndex> enabled, TransitionIndex t,
+                                  SparseMarkingView marking, SparseFiring& out,
+                                  const DataFiring* data = nullptr);
+
+// The first half of fire_transition_from_enabled: out.staying (L) and
+// out.enabled_after (the transitions enabled in M + change(t), ascending),
+// each as the guards of a data firing leave it; L is then contained in the
+// other list. out.disabled and out.newly_enabled are left as they were.
+void list_firing_from_enabled(const Net& net, const FiringNeighbours& neighbours,
+                              const FiringContext& context, MarkingWorkspace& workspace,
+                              std::span<const TransitionIndex> transitions,
+                              std::span<const TransitionIndex> enabled, TransitionIndex t,
+                              SparseMarkingView marking, SparseFiring& out, const DataFiring* data = nullptr);
+
+// The same with M already in the workspace's dense array, as the previous
+// call left it: a class's firings load its marking once.
+void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours, const FiringContext& context,
+                             MarkingWorkspace& workspace, std::span<const TransitionIndex> transitions,
+                             std::span<const TransitionIndex> enabled, TransitionIndex t, SparseFiring& out,
+                             const DataFiring* data = nullptr);
+
+// fire_transition_from_enabled with M already in the workspace, as
+// list_firing_from_loaded takes it (no data firing).
+void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbours,
+                                 const FiringContext& context, MarkingWorkspace& workspace,
+                                 std::span<const TransitionIndex> transitions,
+                                 std::span<const TransitionIndex> enabled, TransitionIndex t,
+                                 SparseFiring& out);
 
 // M + change(t) into out. The lowest place whose count, touched by the
 // change, exceeds the -b bound (when it is above 0) or the largest count a

@@ -17,7 +17,12 @@ struct StaticBounds {
   std::optional<std::int32_t> upper;
 };
 
-StaticBounds static_bounds(const Net& net, TransitionIndex t) {
+StaticBounds static_bounds(const Net& net, const StaticBoundTable* table, TransitionIndex t) {
+  if (table != nullptr) {
+    StaticBounds b{table->lower(t), std::nullopt};
+    if (table->bounded(t)) b.upper = table->upper(t);
+    return b;
+  }
   const TimeInterval& interval = net.intervals[static_cast<std::size_t>(t)];
   StaticBounds b{closed_bound_value(interval.lower), std::nullopt};
   if (interval.upper) b.upper = closed_bound_value(*interval.upper);
@@ -39,14 +44,46 @@ std::size_t position_of(std::span<const TransitionIndex> enabled, TransitionInde
   return static_cast<std::size_t>(at - enabled.begin());
 }
 
+// A running clock c after d units: c + d, capped at the static lower bound
+// when the interval has no upper bound.
+std::int32_t grown_clock(const Net& net, TransitionIndex u, std::int32_t c, std::int32_t d) {
+  const TimeInterval& interval = net.intervals[static_cast<std::size_t>(u)];
+  const auto grown = static_cast<std::int32_t>(std::int64_t{c} + d);
+  if (interval.upper) return grown;
+  return std::min(closed_bound_value(interval.lower), grown);
+}
+
 void write_clocks(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch) {
-  const ClockBoundRule rule{d, state.clocks, net, state.enabled,
-                            std::span<const std::optional<std::int32_t>>(scratch.origins)};
   scratch.clocks.resize(scratch.enabled.size());
-  for (std::size_t i = 0; i < scratch.clocks.size(); ++i) scratch.clocks[i] = rule(i);
+  for (std::size_t i = 0; i < scratch.clocks.size(); ++i) {
+    const std::optional<std::int32_t>& j = scratch.origins[i];
+    if (!j) {
+      scratch.clocks[i] = 0;
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(*j);
+    scratch.clocks[i] = grown_clock(net, state.enabled[at], state.clocks[at], d);
+  }
 }
 
 }  // namespace
+
+StaticBoundTable::StaticBoundTable(const Net& net) {
+  entries_.reserve(net.intervals.size());
+  for (const TimeInterval& interval : net.intervals) {
+    Entry e;
+    e.lower_finite = !is_infinite_bound(interval.lower);
+    if (e.lower_finite) e.lower = closed_bound_value(interval.lower);
+    e.bounded = interval.upper.has_value();
+    if (e.bounded) {
+      e.upper_finite = !is_infinite_bound(*interval.upper);
+      if (e.upper_finite) e.upper = closed_bound_value(*interval.upper);
+    }
+    entries_.push_back(e);
+    if (!e.bounded && !e.lower_finite) caps_defined_ = false;
+    caps_.push_back(e.bounded ? std::numeric_limits<std::int32_t>::max() : e.lower);
+  }
+}
 
 bool withholds(const Net& net, TransitionIndex t, TransitionIndex u, bool disabling_blocks) {
   return relation_entry(net.priority_relation, t, u) ||
@@ -59,7 +96,7 @@ void step_window(std::span<const TransitionIndex> enabled, std::span<const std::
   out.a = 0;
   out.b.reset();
   for (std::size_t i = 0; i < enabled.size(); ++i) {
-    const StaticBounds bounds = static_bounds(net, enabled[i]);
+    const StaticBounds bounds = static_bounds(net, nullptr, enabled[i]);
     const std::int32_t earliest = std::max(bounds.lower - clocks[i], 0);
     out.entries.push_back(WindowEntry{enabled[i], earliest});
     if (i == 0 || earliest < out.a) out.a = earliest;
@@ -86,7 +123,7 @@ void essential_moves(const Net& net, const TimedView& state, const MoveSettings&
   std::int32_t largest_earliest = 0;
   std::optional<std::int32_t> smallest_remaining;
   for (std::size_t i = 0; i < n; ++i) {
-    const StaticBounds bounds = static_bounds(net, state.enabled[i]);
+    const StaticBounds bounds = static_bounds(net, settings.bounds, state.enabled[i]);
     earliest[i] = std::max(bounds.lower - state.clocks[i], 0);
     largest_earliest = std::max(largest_earliest, earliest[i]);
     if (bounds.upper) {
@@ -182,8 +219,14 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
   scratch.fired_state = no_state;
   scratch.data = data.after;
   const std::span<const TransitionIndex> enabled = state.enabled;
-  classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking, scratch.firing,
-                                  settings.module != nullptr ? &data : nullptr);
+  if (settings.module == nullptr && settings.neighbours != nullptr) {
+    // A state of a marking holds every transition the marking enables.
+    classes::fire_transition_from_enabled(net, *settings.neighbours, settings.firing, workspace, enabled,
+                                          enabled, t, state.marking, scratch.firing);
+  } else {
+    classes::fire_transition_sparse(net, settings.firing, workspace, enabled, t, state.marking,
+                                    scratch.firing, settings.module != nullptr ? &data : nullptr);
+  }
   const std::size_t k = position_of(enabled, t);
   positions_of_sorted_sublist(0, scratch.firing.disabled, enabled, scratch.disabled_positions);
   scratch.persistent_positions.clear();
@@ -205,6 +248,26 @@ std::optional<PlaceIndex> fire_after_delay(const Net& net, const TimedView& stat
   scratch.fired_transition = t;
   write_clocks(net, state, d, scratch);
   return std::nullopt;
+}
+
+void clocks_after_firing(const StaticBoundTable& bounds, const TimedView& state,
+                         std::span<const TransitionIndex> successor, const std::uint32_t* persistent,
+                         std::int32_t d, std::vector<std::int32_t>& out) {
+  out.resize(successor.size());
+  const std::span<const TransitionIndex> before = state.enabled;
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < successor.size(); ++i) {
+    const TransitionIndex x = successor[i];
+    while (j < before.size() && before[j] < x) ++j;
+    const bool running = j < before.size() && before[j] == x && ((persistent[j >> 5] >> (j & 31)) & 1u) != 0;
+    out[i] = running ? bounds.grown(x, state.clocks[j], d) : 0;
+  }
+}
+
+void clocks_after_delay(const StaticBoundTable& bounds, const TimedView& state, std::int32_t d,
+                        std::vector<std::int32_t>& out) {
+  out.resize(state.enabled.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = bounds.grown(state.enabled[i], state.clocks[i], d);
 }
 
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch) {

@@ -23,6 +23,7 @@
 //
 // Everything writes into reused buffers; nothing allocates once they have
 // grown. An infinite bound where a value is needed raises Undef.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,7 @@
 #include "explore/classes/sparse_firing.hpp"
 #include "explore/essential/essential_graph.hpp"
 #include "net/marking.hpp"
+#include "net/time_bound.hpp"
 
 namespace vesk {
 struct Net;
@@ -49,10 +51,55 @@ struct TimedView {
   DataWord data = 0;  // a data state's word
 };
 
+// The static bounds of every transition by value, read from the net once.
+// A bound of infinite magnitude is kept as such and raises Undef when its
+// value is asked for, as reading it from the net would.
+class StaticBoundTable {
+ public:
+  explicit StaticBoundTable(const Net& net);
+  std::int32_t lower(TransitionIndex t) const {
+    const Entry& e = entries_[static_cast<std::size_t>(t)];
+    if (!e.lower_finite) throw Undef{};
+    return e.lower;
+  }
+  bool bounded(TransitionIndex t) const { return entries_[static_cast<std::size_t>(t)].bounded; }
+  // Only when bounded.
+  std::int32_t upper(TransitionIndex t) const {
+    const Entry& e = entries_[static_cast<std::size_t>(t)];
+    if (!e.upper_finite) throw Undef{};
+    return e.upper;
+  }
+  // A running clock c of t after d more units: c + d, capped at the lower
+  // bound when the interval has no upper bound.
+  std::int32_t grown(TransitionIndex t, std::int32_t c, std::int32_t d) const {
+    const auto g = static_cast<std::int32_t>(std::int64_t{c} + d);
+    if (caps_defined_) return std::min(caps_[static_cast<std::size_t>(t)], g);
+    if (bounded(t)) return g;
+    const std::int32_t lo = lower(t);
+    return lo < g ? lo : g;
+  }
+
+ private:
+  struct Entry {
+    std::int32_t lower = 0;
+    std::int32_t upper = 0;
+    bool lower_finite = true;
+    bool bounded = false;
+    bool upper_finite = true;
+  };
+  std::vector<Entry> entries_;
+  // Per transition the most its clock grows to: the lower bound without an
+  // upper bound, else the largest int32; only when every such lower bound
+  // is finite.
+  std::vector<std::int32_t> caps_;
+  bool caps_defined_ = true;
+};
+
 struct MoveSettings {
   bool priorities = false;        // the net has priorities
   bool disabling_blocks = false;  // "IPTPN": the "-o " relation withholds too
   bool unit_delays = false;       // -F1
+  const StaticBoundTable* bounds = nullptr;  // the net's, to save reading them again
 };
 
 // u withholds t: row t of the "> " relation names u, or, with
@@ -97,6 +144,9 @@ struct SuccessorSettings {
   // The data module whose guards and actions a firing from a data state
   // obeys; null for markings.
   const DataModuleBinding* module = nullptr;
+  // For markings: the transitions each firing may enable or disable, so that
+  // a firing tests only those again; null to test every transition.
+  const classes::FiringNeighbours* neighbours = nullptr;
 };
 
 // The successor's parts, valid until the next call with this scratch.
@@ -136,6 +186,17 @@ void clock_origins(std::span<const TransitionIndex> successor, std::span<const T
                                                          const SuccessorSettings& settings,
                                                          MarkingWorkspace& workspace,
                                                          SuccessorScratch& scratch);
+// The clocks after letting d units pass and firing a transition whose
+// untimed half is known: `successor` the successor's enabled transitions,
+// bit j % 32 of persistent[j / 32] set when state.enabled[j] keeps running
+// (its clock grows by d, capped); every other transition starts at 0.
+void clocks_after_firing(const StaticBoundTable& bounds, const TimedView& state,
+                         std::span<const TransitionIndex> successor, const std::uint32_t* persistent,
+                         std::int32_t d, std::vector<std::int32_t>& out);
+// The clocks after d units without a firing.
+void clocks_after_delay(const StaticBoundTable& bounds, const TimedView& state, std::int32_t d,
+                        std::vector<std::int32_t>& out);
+
 // Lets d units pass without firing: every clock grows by d (capped); the
 // word stays.
 void let_time_pass(const Net& net, const TimedView& state, std::int32_t d, SuccessorScratch& scratch);

@@ -9,21 +9,10 @@
 
 namespace vesk::essential {
 
-namespace {
-
-// Clock vectors entry by entry as signed integers, a proper prefix first.
-std::strong_ordering compare_clocks(std::span<const std::int32_t> stored,
-                                    std::span<const std::int32_t> candidate) {
-  return std::lexicographical_compare_three_way(stored.begin(), stored.end(), candidate.begin(),
-                                                candidate.end());
-}
-
-}  // namespace
-
 void EssentialStore::release() {
   released_ = true;
-  index_.clear();
-  indexed_ = 0;
+  marking_index_.clear();
+  state_index_.clear();
   marking_nodes_.clear();
   state_nodes_.clear();
   state_roots_.clear();
@@ -58,12 +47,15 @@ bool EssentialStore::on_current_path(MarkingNode m, StateIndex parent) {
 
 StateIndex EssentialStore::new_state(MarkingNode m, const EssentialCandidate& c, StateIndex parent) {
   const StateIndex s = graph_->add_state(parent, m, c.clocks);
-  if (state_nodes_.add_leaf() != s) throw InternalError("state tree out of step, please report it");
+  if (settings_.stopping_test && state_nodes_.add_leaf() != s) {
+    throw InternalError("state tree out of step, please report it");
+  }
   return s;
 }
 
 MarkingNode EssentialStore::new_marking_node(const EssentialCandidate& c) {
   const MarkingNode m = graph_->payload().add_marking(c.marking, c.enabled, c.data);
+  if (!settings_.stopping_test) return m;
   if (marking_nodes_.add_leaf() != m) throw InternalError("marking tree out of step, please report it");
   state_roots_.push_back(AvlNodes::nil);
   return m;
@@ -73,7 +65,7 @@ InsertOutcome EssentialStore::insert_in_state_tree(MarkingNode m, const Essentia
                                                    StateIndex parent) {
   StateIndex found = no_state;
   const auto step = [&](AvlNodes::Ref s) {
-    const std::strong_ordering o = compare_clocks(graph_->payload().clocks(s), c.clocks);
+    const std::strong_ordering o = graph_->payload().compare_clocks(s, c.clocks);
     if (o == 0) {
       found = s;
       return AvlStep::stop;
@@ -87,64 +79,71 @@ InsertOutcome EssentialStore::insert_in_state_tree(MarkingNode m, const Essentia
   return {InsertKind::new_state, r.node};
 }
 
-std::uint32_t EssentialStore::hash_of(const EssentialCandidate& c) {
+namespace {
+
+struct Mixer {
   std::uint64_t h = 0x9e3779b97f4a7c15u;
-  const auto mix = [&h](std::uint64_t v) {
+  void mix(std::uint64_t v) {
     h = (h ^ v) * 0xff51afd7ed558ccdu;
     h ^= h >> 32;
-  };
+  }
+};
+
+}  // namespace
+
+std::uint32_t EssentialStore::marking_hash(const EssentialCandidate& c) {
+  Mixer m;
   for (const MarkingCell& cell : c.marking) {
-    mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.place)) << 32) |
-        static_cast<std::uint32_t>(cell.count));
+    m.mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(cell.place)) << 32) |
+          static_cast<std::uint32_t>(cell.count));
   }
-  mix(0xffffffffu);
-  mix(c.data);
-  for (const std::int32_t v : c.clocks) mix(static_cast<std::uint32_t>(v));
-  return static_cast<std::uint32_t>(h);
+  m.mix(c.data);
+  return static_cast<std::uint32_t>(m.h);
 }
 
-std::size_t EssentialStore::find_slot(const EssentialCandidate& c, std::uint32_t hash) const {
-  const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const IndexSlot& slot = index_[i];
-    if (slot.state == no_state) return i;
-    if (slot.hash != hash) continue;
-    const StateIndex s = slot.state;
-    const SparseMarkingView m = graph_->payload().marking(s);
-    const std::span<const std::int32_t> clocks = graph_->payload().clocks(s);
-    if (graph_->payload().data_word(s) == c.data &&
-        std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end()) &&
-        std::equal(clocks.begin(), clocks.end(), c.clocks.begin(), c.clocks.end())) {
-      return i;
-    }
+std::uint32_t EssentialStore::state_hash(MarkingNode node, std::span<const std::int32_t> clocks) {
+  Mixer m;
+  m.mix(node);
+  // Two clocks a step: they are small, and most vectors are short.
+  std::size_t i = 0;
+  for (; i + 1 < clocks.size(); i += 2) {
+    m.mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(clocks[i])) << 32) |
+          static_cast<std::uint32_t>(clocks[i + 1]));
   }
+  if (i < clocks.size()) m.mix(static_cast<std::uint32_t>(clocks[i]));
+  return static_cast<std::uint32_t>(m.h);
 }
 
-void EssentialStore::add_to_index(std::size_t slot, StateIndex s, std::uint32_t hash) {
-  index_[slot] = IndexSlot{s, hash};
-  if (++indexed_ * 2 <= index_.size()) return;
-  // Twice the size, every entry placed again by its hash.
-  graph::MappedArray<IndexSlot> old(std::move(index_));
-  index_ = graph::MappedArray<IndexSlot>(true);
-  index_.resize(old.size() * 2, IndexSlot{});
-  const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    if (old[i].state == no_state) continue;
-    std::size_t j = old[i].hash & mask;
-    while (index_[j].state != no_state) j = (j + 1) & mask;
-    index_[j] = old[i];
-  }
+MarkingNode EssentialStore::find_or_add_marking(const EssentialCandidate& c) {
+  const EssentialStates& states = graph_->payload();
+  const std::uint64_t key = index_key(marking_hash(c));
+  const std::uint32_t found = marking_index_.find(key, [&](MarkingNode node) {
+    const SparseMarkingView m = states.marking_of(node);
+    return states.data_word_of(node) == c.data && std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end());
+  });
+  if (found != store::HashSlots::none) return found;
+  const MarkingNode node = new_marking_node(c);
+  ++marking_counter_;
+  marking_index_.add(key, node);
+  return node;
+}
+
+InsertOutcome EssentialStore::insert_hashed(const EssentialCandidate& c, StateIndex parent) {
+  const MarkingNode node = c.node != no_marking ? c.node : find_or_add_marking(c);
+  const EssentialStates& states = graph_->payload();
+  const std::uint64_t key = index_key(c.hashed && c.node == node ? c.hash : state_hash(node, c.clocks));
+  const std::uint32_t found = state_index_.find(key, [&](StateIndex stored) {
+    return states.marking_node(stored) == node && states.same_clocks(stored, c.clocks);
+  });
+  if (found != store::HashSlots::none) return {InsertKind::known_state, found};
+  const StateIndex s = new_state(node, c, parent);
+  state_index_.add(key, s);
+  return {InsertKind::new_state, s};
 }
 
 InsertOutcome EssentialStore::insert_essential_state(const EssentialCandidate& c, StateIndex parent) {
-  if (settings_.stopping_test || released_) return insert_in_trees(c, parent);
-  if (index_.size() == 0) index_.resize(1024, IndexSlot{});
-  const std::uint32_t hash = hash_of(c);
-  const std::size_t slot = find_slot(c, hash);
-  if (index_[slot].state != no_state) return {InsertKind::known_state, index_[slot].state};
-  const InsertOutcome r = insert_in_trees(c, parent);
-  if (r.kind == InsertKind::new_state) add_to_index(slot, r.state, hash);
-  return r;
+  if (settings_.stopping_test) return insert_in_trees(c, parent);
+  return insert_hashed(c, parent);
 }
 
 InsertOutcome EssentialStore::insert_in_trees(const EssentialCandidate& c, StateIndex parent) {

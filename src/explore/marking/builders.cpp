@@ -8,6 +8,7 @@
 
 #include "explore/marking/graph_passes.hpp"
 #include "explore/marking/place_invariant.hpp"
+#include "explore/marking/stopping_chain.hpp"
 #include "graph/components.hpp"
 #include "graph/stored_graph_walk.hpp"
 #include "net/marking.hpp"
@@ -156,7 +157,13 @@ class Explorer {
         if (a->overflow[i] == no_state && key != nullptr) store_.prefetch(key, true);
       }
     }
-    if (check_chains_) mark_witness_free(s, *a);
+    if (invariant_pending_ && chain_.work() >= invariant_search_.work &&
+        store_.space_size() >= invariant_search_.bytes) {
+      look_for_invariant();
+    }
+    if (check_chains_) {
+      chain_.mark_witness_free(graph_, net_, s, {a->transitions, a->words.data(), a->overflow}, a->witness_free);
+    }
     return true;
   }
 
@@ -252,8 +259,9 @@ class Explorer {
  private:
   // A positive place invariant shows that the stopping test can never
   // succeed; until then the walks of the parent chains (or, depth-first,
-  // the tree's descents) decide it. The search is only worth its cost on a
-  // graph that has grown large, so small graphs never pay for it.
+  // the tree's descents) decide it. The search is only worth its cost once
+  // the graph has grown large, or once the walks have cost as much as it
+  // may, so small graphs never pay for it.
   void look_for_invariant() {
     invariant_pending_ = false;
     try {
@@ -608,195 +616,6 @@ class Explorer {
     }
   }
 
-  // Which successors of s (the parent of all of them) strictly cover no
-  // state of the chain of parents that the stopping test walks from s. The
-  // chain is shared by all successors, so it is walked once; a chain too
-  // long to be worth it leaves the successors to the tree's descent.
-  void mark_witness_free(StateIndex s, Lookahead& a) {
-    const std::size_t n = a.transitions.size();
-    a.witness_free.assign(n, 1);
-    if (settings_.stopping_test <= 0) return;
-    const MarkingLayout& layout = graph_.layout();
-    const std::uint32_t words = layout.words();
-    const bool narrow = !layout.wide();
-    const std::uint32_t tops = narrow ? lane_tops(layout.lane_bits()) : 0;
-    // A successor covers y only if y exceeds s on no more places than the
-    // successor's transition adds tokens to: most states of the chain are
-    // ruled out for all successors at once.
-    const std::span<const TransitionChange> changes = transition_changes();
-    std::size_t most_raised = 0;
-    for (const std::int32_t t : a.transitions) {
-      most_raised = std::max<std::size_t>(most_raised, changes[static_cast<std::size_t>(t)].raised);
-    }
-    if (!load_chain(s)) {
-      std::fill(a.witness_free.begin(), a.witness_free.end(), 0);
-      return;
-    }
-    // Narrow counts are never negative, so a strictly covered marking holds
-    // fewer tokens than its cover: a chain state holding at least as many as
-    // every successor is covered by none.
-    // A successor's sum is that of s changed by its transition.
-    const std::uint32_t* here = dense_words(s);
-    std::uint64_t most_tokens = 0;
-    if (narrow) {
-      // The chain ends at s, whose sum it holds.
-      const auto tokens_here = static_cast<std::int64_t>(!chain_states_.empty() && chain_states_.back() == s
-                                                             ? chain_tokens_.back()
-                                                             : token_sum(layout, here));
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a.overflow[i] == no_state) {
-          const std::int64_t tokens =
-              tokens_here + changes[static_cast<std::size_t>(a.transitions[i])].tokens;
-          most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 0)));
-        }
-      }
-    }
-    for (std::size_t k = chain_states_.size(); k-- > 0;) {
-      if (narrow && chain_least_tokens_[k] >= most_tokens) break;  // nor any state nearer the root
-      if (narrow && chain_tokens_[k] >= most_tokens) continue;
-      const std::uint32_t* y = chain_words(k);
-      if (!narrow || lanes_above_at_most(tops, words, y, here, most_raised)) {
-        for (std::size_t i = 0; i < n; ++i) {
-          if (a.witness_free[i] == 0 || a.overflow[i] != no_state) continue;
-          const std::uint32_t* m = a.words.data() + i * words;
-          const bool covered = narrow ? covered_by_narrow(tops, words, y, m) : covered_by(layout, y, m);
-          if (covered && covering_order(layout, y, m) != Order::equal) a.witness_free[i] = 0;
-        }
-      }
-    }
-  }
-
-  // Per transition, the places its firing raises and the change of the
-  // token total; built at the first use.
-  struct TransitionChange {
-    std::uint32_t raised = 0;
-    std::int64_t tokens = 0;
-  };
-  std::span<const TransitionChange> transition_changes() {
-    if (changes_.size() == net_.transition_count()) return changes_;
-    changes_.resize(net_.transition_count());
-    for (std::uint32_t t = 0; t < net_.transition_count(); ++t) {
-      for (const MarkingCell& c : net_.effect(t)) {
-        changes_[t].raised += c.count > 0;
-        changes_[t].tokens += c.count;
-      }
-    }
-    return changes_;
-  }
-
-  // Puts the chain of parents that the stopping test walks from s into
-  // chain_states_ (root end first), with their token sums; false when it is
-  // longer than chain_limit. States taken one after the other mostly share
-  // all but the last few states of their chains, so the part already held
-  // is kept: only the new states are read from the graph (the markings of
-  // the shared part stay in the caches, read again at every state). A parent is always older than its child,
-  // so numbers fall along a chain and the shared part is found by merging.
-  bool load_chain(StateIndex s) {
-    const MarkingLayout& layout = graph_.layout();
-    // The chain kept holds the markings of one layout, decoded or not.
-    const bool decode = !graph_.codec().identity();
-    if (chain_lane_bits_ != layout.lane_bits() || chain_decoded_ != decode) {
-      chain_states_.clear();
-      chain_dense_.clear();
-      chain_tokens_.clear();
-      chain_least_tokens_.clear();
-      chain_lane_bits_ = graph_.layout().lane_bits();
-      chain_decoded_ = decode;
-    }
-    chain_fresh_.clear();
-    std::size_t kept = chain_states_.size();
-    for (StateIndex c = s; c != no_state; c = graph_.link(c)) {
-      while (kept > 0 && chain_states_[kept - 1] > c) --kept;
-      if (kept > 0 && chain_states_[kept - 1] == c) break;
-      if (chain_fresh_.size() >= chain_limit) {
-        chain_states_.clear();
-        chain_dense_.clear();
-        chain_tokens_.clear();
-        chain_least_tokens_.clear();
-        return false;
-      }
-      chain_fresh_.push_back(c);
-      if (graph_.number(c) <= 0) {
-        kept = 0;
-        break;
-      }
-    }
-    chain_states_.resize(kept);
-    chain_dense_.resize(decode ? kept * layout.words() : 0);
-    chain_tokens_.resize(kept);
-    chain_least_tokens_.resize(kept);
-    for (std::size_t j = chain_fresh_.size(); j-- > 0;) {
-      // Breadth-first, the states of one depth on successive chains are
-      // successive states: the next one is loaded now, for the chains to come.
-      const StateIndex next = chain_fresh_[j] + 1;
-      if (next < graph_.slot_count()) {
-        graph_.prefetch_link(next);
-        __builtin_prefetch(graph_.key(next));
-      }
-      const std::uint32_t* w = graph_.key(chain_fresh_[j]);
-      if (decode) {
-        const std::size_t at = chain_dense_.size();
-        chain_dense_.resize(at + layout.words());
-        w = graph_.marking_words(chain_fresh_[j], chain_dense_.data() + at);
-      }
-      chain_states_.push_back(chain_fresh_[j]);
-      chain_tokens_.push_back(layout.wide() ? 0 : token_sum(layout, w));
-      const std::uint64_t least =
-          chain_least_tokens_.empty() ? chain_tokens_.back() : chain_least_tokens_.back();
-      chain_least_tokens_.push_back(std::min(least, chain_tokens_.back()));
-    }
-    return chain_states_.size() <= chain_limit;
-  }
-
-  // The dense words of chain_states_[k].
-  const std::uint32_t* chain_words(std::size_t k) const {
-    if (graph_.codec().identity()) return graph_.key(chain_states_[k]);
-    return chain_dense_.data() + k * graph_.layout().words();
-  }
-
-  // std::popcount becomes a library call on a target without a popcount
-  // instruction; this loop runs once per word for every state of a chain.
-  static std::size_t bit_count(std::uint32_t v) {
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    v = (v + (v >> 4)) & 0x0f0f0f0fu;
-    return static_cast<std::size_t>((v * 0x01010101u) >> 24);
-  }
-
-  // The total of the counts of a marking in narrow lanes.
-  static std::uint64_t token_sum(const MarkingLayout& layout, const std::uint32_t* w) {
-    const std::uint32_t bits = layout.lane_bits();
-    std::uint64_t sum = 0;
-    for (std::uint32_t i = 0; i < layout.words(); ++i) {
-      if (bits == 1) {
-        sum += bit_count(w[i]);
-        continue;
-      }
-      const std::uint32_t mask = (1u << bits) - 1;
-      for (std::uint32_t shift = 0; shift < 32; shift += bits) sum += (w[i] >> shift) & mask;
-    }
-    return sum;
-  }
-
-  // Whether y holds more than s in at most `limit` narrow lanes; most
-  // chain states exceed any limit within a few words.
-  static bool lanes_above_at_most(std::uint32_t tops, std::uint32_t words, const std::uint32_t* y,
-                                  const std::uint32_t* s, std::size_t limit) {
-    std::size_t above = 0;
-    for (std::uint32_t i = 0; i < words; ++i) {
-      const std::uint32_t x = y[i];
-      const std::uint32_t z = s[i];
-      const std::uint32_t low_diff = (z | tops) - (x & ~tops);
-      const std::uint32_t at_least = ((z & ~x) | (~(x ^ z) & low_diff)) & tops;
-      // One bit per lane above: counted one at a time, as only a few
-      // are allowed before the answer is known.
-      for (std::uint32_t more = ~at_least & tops; more != 0; more &= more - 1) {
-        if (++above > limit) return false;
-      }
-    }
-    return true;
-  }
-
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false,
                       DataWord data = 0, const std::uint32_t* key = nullptr) {
     if (settings_.stopping_test > 0) {
@@ -819,25 +638,18 @@ class Explorer {
   std::vector<std::uint32_t> successor_;
   std::vector<std::int32_t> transitions_;
   std::vector<std::int32_t> scratch_;
-  static constexpr std::size_t chain_limit = 4096;
   static constexpr std::uint32_t invariant_search_states = 100000;
   bool invariant_pending_ = false;
-  // The last chain of parents walked, root end first, with its markings.
-  std::vector<StateIndex> chain_states_;
-  std::vector<std::uint64_t> chain_tokens_;  // narrow lanes: token_sum of each
-  // The least of chain_tokens_ from the root end up to each state.
-  std::vector<std::uint64_t> chain_least_tokens_;
-  std::vector<StateIndex> chain_fresh_;
-  // Compressed markings: the dense words of chain_states_, one after the other.
-  std::vector<std::uint32_t> chain_dense_;
+  // Breadth-first, the search also runs once the chain walks have read as
+  // many words as it may write and the store has grown as large as its
+  // table: a small graph then pays for neither.
+  const InvariantSearchCost invariant_search_ = positive_invariant_search_cost(net_);
+  StoppingChain chain_;
   std::vector<std::uint32_t> new_key_;
   // The dense words of one state, decoded once for its expansion.
   std::vector<std::uint32_t> decoded_;
   StateIndex decoded_state_ = no_state;
   std::uint64_t decoded_generation_ = 0;
-  std::vector<TransitionChange> changes_;
-  std::uint32_t chain_lane_bits_ = 0;
-  bool chain_decoded_ = false;
   Lookahead ahead_[3];
   bool check_chains_ = false;
   bool safe_checked_ = false;

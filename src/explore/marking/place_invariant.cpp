@@ -54,6 +54,15 @@ std::int64_t denominator_of(double v, std::int64_t limit) {
 
 }  // namespace
 
+InvariantSearchCost positive_invariant_search_cost(const ExplorationNet& net) {
+  std::uint64_t m = 0;
+  for (std::uint32_t t = 0; t < net.transition_count(); ++t) m += !net.effect(t).empty();
+  // One pass over the table per pivot, and about one pivot per row.
+  const std::uint64_t table = (m + 1) * (net.place_count() + m + 1);
+  if (table > tableau_limit) return {0, 0};  // refused at once
+  return {std::min(work_limit, table * (m + 1)), table * sizeof(double)};
+}
+
 bool has_positive_place_invariant(const ExplorationNet& net) {
   const std::size_t places = net.place_count();
   const std::size_t n = net.transition_count();

@@ -5,10 +5,20 @@
 // another one, and the store's stopping test can never succeed. The search
 // gives up, answering false, on a net too large for it or when it would
 // need more than a fixed amount of work.
+#include <cstdint>
+
 #include "explore/marking/exploration_net.hpp"
 
 namespace vesk::marking {
 
 bool has_positive_place_invariant(const ExplorationNet& net);
+
+// About the most the search above may cost on the net: the words of its
+// table written (at most its fixed limit), and the bytes of that table.
+struct InvariantSearchCost {
+  std::uint64_t work = 0;
+  std::uint64_t bytes = 0;
+};
+InvariantSearchCost positive_invariant_search_cost(const ExplorationNet& net);
 
 }  // namespace vesk::marking

@@ -1,9 +1,12 @@
 #pragma once
 // Small owners of packed and working domains for the class tests.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "explore/classes/firing_domain.hpp"
+#include "explore/classes/initial_domain.hpp"
 
 namespace vesk::classes::testing {
 
@@ -49,6 +52,22 @@ struct Working {
     domain.table = std::move(table);
     domain.transitions = transitions;
   }
+};
+
+// Two step results: both none, or the same packed words.
+inline bool same_packed(const std::optional<PackedDomain>& a, const std::optional<PackedDomain>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  return a->hash == b->hash && std::ranges::equal(a->bounds, b->bounds) &&
+         std::ranges::equal(a->keys, b->keys) && std::ranges::equal(a->transitions, b->transitions);
+}
+
+// A timing that names none of a net's transitions dynamic: a -W or -Ws step
+// given it goes through the expanded table rather than the packed form.
+struct TableTiming {
+  explicit TableTiming(std::size_t transitions) : flags(transitions, 0) { timing.dynamic = flags; }
+  std::vector<std::uint8_t> flags;
+  DynamicTiming timing;
 };
 
 }  // namespace vesk::classes::testing

@@ -146,6 +146,22 @@ TEST(SuccessorDomainW, AgreesWithTheNaiveComputation) {
     }
 
     const auto r = successor_domain_W(fresh, k.view(), t, net, disabled, {}, 0, scratch);
+    // Through the expanded table the step must give the packed step's words.
+    StepScratch table_scratch;
+    const TableTiming table(7);
+    ASSERT_TRUE(
+        same_packed(successor_domain_W(fresh, k.view(), t, net, disabled, table.timing, 0, table_scratch), r))
+        << "round " << round;
+    // The same step from L and the enabled list after the firing.
+    List staying, after;
+    for (const TransitionIndex u : parent) {
+      if (std::find(disabled.begin(), disabled.end(), u) == disabled.end()) staying.push_back(u);
+    }
+    std::merge(fresh.begin(), fresh.end(), persistent.begin(), persistent.end(), std::back_inserter(after));
+    StepScratch other;
+    const auto from_lists =
+        successor_domain_after<IntegerBounds>(staying, after, k.view(), t, net, {}, 0, other);
+    ASSERT_TRUE(same_packed(from_lists, r)) << "round " << round;
     for (std::size_t i = 0; i < n; ++i) m.constrain(p + 1, i + 1, 0);
     const bool firable = m.close();
     ASSERT_EQ(r.has_value(), firable) << "round " << round;

@@ -183,6 +183,12 @@ TEST(SuccessorDomainWs, AgreesWithTheNaiveComputation) {
     }
 
     const auto r = successor_domain_Ws(fresh, k.view(), t, net, disabled, {}, 0, scratch);
+    // Through the expanded table the step must give the packed step's words.
+    StepScratch table_scratch;
+    const TableTiming table(7);
+    ASSERT_TRUE(same_packed(
+        successor_domain_Ws(fresh, k.view(), t, net, disabled, table.timing, 0, table_scratch), r))
+        << "round " << round;
     for (std::size_t i = 0; i < n; ++i) m.constrain(p + 1, i + 1, naive::weak(0));
     const bool firable = m.close();
     ASSERT_EQ(r.has_value(), firable) << "round " << round;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "class_net_fixture.hpp"
@@ -116,6 +117,50 @@ TEST(FireTransitionMulti, LimitAtTheNewMarkingFirst) {
   EXPECT_EQ(fire_transition_multi(net, List{0}, net.initial_marking, 0, {1, false}, workspace, out), 1);
   EXPECT_EQ(fire_transition_multi(net, List{0}, net.initial_marking, 0, {2, false}, workspace, out),
             std::nullopt);
+}
+
+// Taking again only the degrees that a firing touches gives the lists of
+// taking every degree, the limit included, from every class instance list.
+TEST(FireTransitionMultiFromEnabled, SameAsTakingEveryDegree) {
+  std::mt19937 rng(26);
+  for (int round = 0; round < 300; ++round) {
+    const Net net = random_net(rng);
+    // The starts refuse transitions that consume nothing.
+    if (std::any_of(net.pre.begin(), net.pre.end(), [](const SparseMarking& pre) { return pre.empty(); })) {
+      continue;
+    }
+    const FiringNeighbours neighbours(net);
+    MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+    MultiFiring full;
+    MultiFiring incremental;
+    std::vector<std::int32_t> degrees;
+    List instances;
+    for (int sample = 0; sample < 10; ++sample) {
+      SparseMarking marking;
+      for (std::int32_t p = 0; p < static_cast<std::int32_t>(net.place_count()); ++p) {
+        if (const auto count = static_cast<TokenCount>(rng() % 5); count > 0) marking.push_back({p, count});
+      }
+      if (list_enabling_degrees(net, marking, 0, workspace, degrees)) continue;
+      if (std::find(degrees.begin(), degrees.end(), -1) != degrees.end()) continue;
+      expand_by_degree(degrees, instances);
+      for (const std::int32_t limit : {0, 2}) {
+        if (limit > 0 && *std::max_element(degrees.begin(), degrees.end()) > limit) continue;
+        for (const bool inhibitor_arcs : {false, true}) {
+          const MultiEnablingContext context{limit, inhibitor_arcs};
+          for (const TransitionIndex t : instances) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample << " t" << t);
+            const auto a = fire_transition_multi(net, instances, marking, t, context, workspace, full);
+            const auto b = fire_transition_multi_from_enabled(net, neighbours, instances, marking, t, context,
+                                                              workspace, incremental);
+            ASSERT_EQ(b, a);
+            if (a) continue;
+            ASSERT_EQ(incremental.disabled, full.disabled);
+            ASSERT_EQ(incremental.newly_enabled, full.newly_enabled);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -54,6 +54,45 @@ TEST(FireTransitionSparse, PersistentDisabledAndNewlyEnabled) {
   }
 }
 
+// The enabled set carried from the parent gives the lists that testing every
+// transition again gives, also for a class holding only part of it.
+TEST(FireTransitionFromEnabled, SameAsTestingEveryTransition) {
+  std::mt19937 rng(25);
+  for (int round = 0; round < 300; ++round) {
+    const Net net = random_net(rng);
+    const FiringNeighbours neighbours(net);
+    MarkingWorkspace workspace = make_marking_workspace(static_cast<std::int32_t>(net.place_count()));
+    SparseFiring full;
+    SparseFiring incremental;
+    for (int sample = 0; sample < 10; ++sample) {
+      SparseMarking marking;
+      for (std::int32_t p = 0; p < static_cast<std::int32_t>(net.place_count()); ++p) {
+        if (const auto count = static_cast<TokenCount>(rng() % 4); count > 0) marking.push_back({p, count});
+      }
+      const List enabled = list_enabled_transitions_plain(net, workspace, marking);
+      List part;
+      for (const TransitionIndex u : enabled) {
+        if (rng() % 3 != 0) part.push_back(u);
+      }
+      for (const bool inhibitor_arcs : {false, true}) {
+        const FiringContext context{inhibitor_arcs};
+        for (const List& transitions : {enabled, part}) {
+          for (const TransitionIndex t : transitions) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " sample " << sample << " t" << t);
+            fire_transition_sparse(net, context, workspace, transitions, t, marking, full);
+            fire_transition_from_enabled(net, neighbours, context, workspace, transitions, enabled, t,
+                                         marking, incremental);
+            ASSERT_EQ(incremental.staying, full.staying);
+            ASSERT_EQ(incremental.enabled_after, full.enabled_after);
+            ASSERT_EQ(incremental.disabled, full.disabled);
+            ASSERT_EQ(incremental.newly_enabled, full.newly_enabled);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SuccessorMarking, PlaceBound) {
   const Net net = conflict_net();
   SparseMarking out;

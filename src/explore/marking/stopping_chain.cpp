@@ -1,0 +1,291 @@
+#include "explore/marking/stopping_chain.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "explore/marking/marking_store.hpp"
+
+namespace vesk::marking {
+
+namespace {
+
+// The counts of one word of narrow lanes added up: adjacent lanes summed
+// into lanes twice as wide, up to the whole word.
+std::uint32_t lane_total(std::uint32_t v, std::uint32_t bits) {
+  for (std::uint32_t b = bits; b < 32; b *= 2) {
+    const std::uint32_t alternate = b == 1   ? 0x55555555u
+                                    : b == 2 ? 0x33333333u
+                                    : b == 4 ? 0x0f0f0f0fu
+                                    : b == 8 ? 0x00ff00ffu
+                                             : 0x0000ffffu;
+    v = (v & alternate) + ((v >> b) & alternate);
+  }
+  return v;
+}
+
+#if defined(__x86_64__)
+// One-bit lanes: the marked places counted and folded onto 64 bits (the
+// words of a pair on its two halves), eight words at a time with a lookup
+// of each half-byte's count where the processor has the vector instructions
+// for it, else a popcount per pair of words. The baseline target has
+// neither (std::popcount is then a library call).
+__attribute__((target("avx2"))) StoppingChain::Summary summarise_bits_by_vector(const std::uint32_t* w,
+                                                                               std::uint32_t words) {
+  const __m256i counts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,  //
+                                          0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0f);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i marked = _mm256_setzero_si256();
+  __m256i tokens = _mm256_setzero_si256();
+  for (std::uint32_t i = 0; i < words; i += 8) {
+    // The last words through a mask, the lanes past the end read as 0.
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(words - i)), lanes);
+    const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), live);
+    marked = _mm256_or_si256(marked, v);
+    const __m256i low = _mm256_shuffle_epi8(counts, _mm256_and_si256(v, nibble));
+    const __m256i high = _mm256_shuffle_epi8(counts, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    tokens = _mm256_add_epi64(tokens, _mm256_sad_epu8(_mm256_add_epi8(low, high), _mm256_setzero_si256()));
+  }
+  alignas(32) std::uint64_t m[4];
+  alignas(32) std::uint64_t t[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(m), marked);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t), tokens);
+  return {t[0] + t[1] + t[2] + t[3], m[0] | m[1] | m[2] | m[3]};
+}
+
+__attribute__((target("popcnt"))) StoppingChain::Summary summarise_bits_by_instruction(const std::uint32_t* w,
+                                                                                      std::uint32_t words) {
+  StoppingChain::Summary s;
+  std::uint32_t i = 0;
+  for (; i + 2 <= words; i += 2) {
+    std::uint64_t pair;
+    std::memcpy(&pair, w + i, sizeof pair);
+    s.tokens += static_cast<std::uint64_t>(__builtin_popcountll(pair));
+    s.marked |= pair;
+  }
+  if (i < words) {
+    s.tokens += static_cast<std::uint64_t>(__builtin_popcount(w[i]));
+    s.marked |= w[i];
+  }
+  return s;
+}
+#endif
+
+// Per lane, its lowest bit set when the lane holds a count.
+std::uint32_t marked_lanes(std::uint32_t v, std::uint32_t bits) {
+  for (std::uint32_t b = 1; b < bits; b *= 2) v |= v >> b;
+  const std::uint32_t lowest = bits == 1   ? 0xffffffffu
+                               : bits == 2 ? 0x55555555u
+                               : bits == 4 ? 0x11111111u
+                               : bits == 8 ? 0x01010101u
+                                           : 0x00010001u;
+  return v & lowest;
+}
+
+// Every bit of a set in b.
+bool within(std::uint64_t a, std::uint64_t b) { return (a & ~b) == 0; }
+
+// One-bit lanes: every place marked in y is marked in bound.
+bool bits_within(const std::uint32_t* y, const std::uint32_t* bound, std::uint32_t words) {
+  for (std::uint32_t i = 0; i < words; ++i) {
+    if ((y[i] & ~bound[i]) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StoppingChain::Summary StoppingChain::summarise(const MarkingLayout& layout, const std::uint32_t* w) {
+  const std::uint32_t bits = layout.lane_bits();
+#if defined(__x86_64__)
+  static const bool vector = __builtin_cpu_supports("avx2");
+  static const bool instruction = __builtin_cpu_supports("popcnt");
+  if (bits == 1 && vector) return summarise_bits_by_vector(w, layout.words());
+  if (bits == 1 && instruction) return summarise_bits_by_instruction(w, layout.words());
+#endif
+  Summary s;
+  for (std::uint32_t i = 0; i < layout.words(); ++i) {
+    s.tokens += lane_total(w[i], bits);
+    s.marked |= std::uint64_t{marked_lanes(w[i], bits)} << (i % 2 * 32);
+  }
+  return s;
+}
+
+const std::vector<std::int64_t>& StoppingChain::token_changes(const ExplorationNet& net) {
+  if (token_changes_.size() == net.transition_count()) return token_changes_;
+  token_changes_.assign(net.transition_count(), 0);
+  for (std::uint32_t t = 0; t < net.transition_count(); ++t) {
+    for (const MarkingCell& c : net.effect(t)) token_changes_[t] += c.count;
+  }
+  return token_changes_;
+}
+
+void StoppingChain::raised_places(const ExplorationNet& net, const MarkingLayout& layout) {
+  raised_.clear();
+  raised_begin_.assign(1, 0);
+  for (std::uint32_t t = 0; t < net.transition_count(); ++t) {
+    for (const MarkingCell& c : net.effect(t)) {
+      if (c.count <= 0) continue;
+      const auto p = static_cast<std::uint32_t>(c.place);
+      const std::uint32_t bit = 1u << layout.shift_of(p);
+      if (!raised_.empty() && raised_begin_.back() < raised_.size() && raised_.back().word == layout.word_of(p)) {
+        raised_.back().bits |= bit;
+      } else {
+        raised_.push_back({layout.word_of(p), bit});
+      }
+    }
+    raised_begin_.push_back(static_cast<std::uint32_t>(raised_.size()));
+  }
+}
+
+// A successor differs from s only where its transition changes the
+// marking, and holds more only where the transition adds tokens.
+void StoppingChain::successors_bound(const MarkingGraph& graph, const ExplorationNet& net,
+                                     const std::uint32_t* here, const Successors& successors) {
+  const MarkingLayout& layout = graph.layout();
+  const std::uint32_t words = layout.words();
+  bound_.assign(here, here + words);
+  if (layout.lane_bits() == 1) {
+    // A place that a transition adds to holds one token in the successor.
+    if (raised_begin_.empty()) raised_places(net, layout);
+    for (std::size_t i = 0; i < successors.transitions.size(); ++i) {
+      if (successors.overflow[i] != no_state) continue;
+      const auto t = static_cast<std::uint32_t>(successors.transitions[i]);
+      for (std::uint32_t j = raised_begin_[t]; j < raised_begin_[t + 1]; ++j) bound_[raised_[j].word] |= raised_[j].bits;
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < successors.transitions.size(); ++i) {
+    if (successors.overflow[i] != no_state) continue;
+    const std::uint32_t* m = successors.words + i * words;
+    for (const MarkingCell& c : net.effect(static_cast<std::uint32_t>(successors.transitions[i]))) {
+      if (c.count <= 0) continue;
+      const auto p = static_cast<std::uint32_t>(c.place);
+      const std::int32_t v = layout.get(m, p);
+      if (v > layout.get(bound_.data(), p)) layout.set(bound_.data(), p, v);
+    }
+  }
+}
+
+void StoppingChain::mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
+                                      const Successors& successors, std::vector<std::uint8_t>& witness_free) {
+  const std::size_t n = successors.transitions.size();
+  if (!load(graph, s)) {
+    witness_free.assign(n, 0);
+    return;
+  }
+  witness_free.assign(n, 1);
+  const MarkingLayout& layout = graph.layout();
+  const std::uint32_t words = layout.words();
+  const auto covers = [&](const std::uint32_t* y) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (witness_free[i] == 0 || successors.overflow[i] != no_state) continue;
+      const std::uint32_t* m = successors.words + i * words;
+      if (covered_by(layout, y, m) && covering_order(layout, y, m) != Order::equal) witness_free[i] = 0;
+    }
+  };
+  work_ += fresh_.size() * words;
+  if (layout.wide()) {
+    for (std::size_t k = chain_.size(); k-- > 0;) covers(chain_words(graph, k));
+    work_ += chain_.size() * words;
+    return;
+  }
+  // A successor's token total is that of s changed by its transition; the
+  // chain ends at s.
+  const std::vector<std::int64_t>& changes = token_changes(net);
+  const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
+  std::uint64_t most_tokens = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (successors.overflow[i] != no_state) continue;
+    const std::int64_t tokens = tokens_here + changes[static_cast<std::size_t>(successors.transitions[i])];
+    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 0)));
+  }
+  // Only states with fewer tokens than some successor are read, against a
+  // bound on all the successors first.
+  const std::uint32_t tops = lane_tops(layout.lane_bits());
+  bool bounded = false;
+  std::uint64_t bound_marked = 0;
+  for (std::uint32_t k = static_cast<std::uint32_t>(chain_.size() - 1); k != none;) {
+    const Link& c = chain_[k];
+    if (c.summary.tokens >= most_tokens) {
+      k = c.fewer;
+      continue;
+    }
+    const std::uint32_t* y = chain_words(graph, k);
+    --k;
+    if (!bounded) {
+      successors_bound(graph, net, chain_words(graph, chain_.size() - 1), successors);  // s
+      bound_marked = summarise(layout, bound_.data()).marked;
+      bounded = true;
+    }
+    if (!within(c.summary.marked, bound_marked)) continue;
+    work_ += words;
+    if (layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
+                                : covered_by_narrow(tops, words, y, bound_.data())) {
+      covers(y);
+    }
+  }
+}
+
+// States taken one after the other mostly share all but the last few states
+// of their chains, so the part already held is kept: only the new states are
+// read from the graph. A parent is always older than its child, so numbers
+// fall along a chain and the shared part is found by merging.
+bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
+  const MarkingLayout& layout = graph.layout();
+  const bool decode = !graph.codec().identity();
+  if (lane_bits_ != layout.lane_bits() || decoded_ != decode) {
+    chain_.clear();
+    dense_.clear();
+    lane_bits_ = layout.lane_bits();
+    decoded_ = decode;
+  }
+  fresh_.clear();
+  std::size_t kept = chain_.size();
+  for (StateIndex c = s; c != no_state; c = graph.link(c)) {
+    while (kept > 0 && chain_[kept - 1].state > c) --kept;
+    if (kept > 0 && chain_[kept - 1].state == c) break;
+    if (fresh_.size() >= chain_limit) {
+      chain_.clear();
+      dense_.clear();
+      return false;
+    }
+    fresh_.push_back(c);
+    if (graph.number(c) <= 0) {
+      kept = 0;
+      break;
+    }
+  }
+  chain_.resize(kept);
+  dense_.resize(decode ? kept * layout.words() : 0);
+  for (std::size_t j = fresh_.size(); j-- > 0;) {
+    // Breadth-first, the states of one depth on successive chains are
+    // states that follow one another: the next few are loaded now, links
+    // and whole markings, for the chains to come (a state has about one
+    // child on many nets, so that most of them are states of a chain).
+    const StateIndex end = std::min<StateIndex>(fresh_[j] + 1 + prefetched, graph.slot_count());
+    for (StateIndex next = fresh_[j] + 1; next < end; ++next) {
+      graph.prefetch_link(next);
+      const char* at = reinterpret_cast<const char*>(graph.key(next));
+      for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
+    }
+    Link c{fresh_[j], none, {}};
+    const std::uint32_t* w = graph.key(c.state);
+    if (decode) {
+      const std::size_t at = dense_.size();
+      dense_.resize(at + layout.words());
+      w = graph.marking_words(c.state, dense_.data() + at);
+    }
+    if (!layout.wide()) c.summary = summarise(layout, w);
+    c.fewer = static_cast<std::uint32_t>(chain_.size()) - 1;
+    while (c.fewer != none && chain_[c.fewer].summary.tokens >= c.summary.tokens) c.fewer = chain_[c.fewer].fewer;
+    chain_.push_back(c);
+  }
+  return chain_.size() <= chain_limit;
+}
+
+}  // namespace vesk::marking

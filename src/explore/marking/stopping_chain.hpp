@@ -1,0 +1,97 @@
+#pragma once
+// The breadth-first stopping test ahead of the store: the store's descent
+// can only find a witness among the states on the chain of parents of the
+// state being expanded, so a successor that strictly covers none of them
+// needs no descent. The chain is shared by all the successors of a state
+// and mostly by the next state's too, so it is held from one state to the
+// next with a summary of each of its markings, and most chain states are
+// ruled out for all successors at once by a summary compared with a bound
+// on the successors, before any marking is read.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "explore/marking/exploration_net.hpp"
+#include "explore/marking/marking_graph.hpp"
+
+namespace vesk::marking {
+
+class StoppingChain {
+ public:
+  // The successors of one state: their transitions, their markings (one
+  // after the other, in the graph's layout) and, per successor, the place
+  // above the -b bound (no_state when it is within it).
+  struct Successors {
+    std::span<const std::int32_t> transitions;
+    const std::uint32_t* words;
+    std::span<const std::uint32_t> overflow;
+  };
+
+  // Sets witness_free[i] to 1 when successor i of s strictly covers no state
+  // of the chain of parents that the stopping test walks from s, and to 0
+  // otherwise (also for every successor when the chain is too long to be
+  // worth walking).
+  void mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
+                         const Successors& successors, std::vector<std::uint8_t>& witness_free);
+
+  // The marking words read so far, by the walks and their loads.
+  std::uint64_t work() const { return work_; }
+
+  // What is kept of each chain state in narrow lanes: counts are never
+  // negative, so a strictly covered marking holds fewer tokens than its
+  // cover, and marks no place that its cover leaves empty. The marked
+  // places are kept folded onto 64 bits (word i on half i % 2): a bit of
+  // the fold set in one marking and not in another rules covering out.
+  struct Summary {
+    std::uint64_t tokens = 0;
+    std::uint64_t marked = 0;
+  };
+  static Summary summarise(const MarkingLayout& layout, const std::uint32_t* w);
+
+ private:
+  // With each chain state goes the nearest state towards the root holding
+  // fewer tokens: the states between hold at least as many, so a walk that
+  // looks for states with fewer tokens than a successor passes over them at
+  // once.
+  struct Link {
+    StateIndex state;
+    std::uint32_t fewer;  // the index in chain_ of that state, or none
+    Summary summary;
+  };
+  static constexpr std::uint32_t none = 0xffffffffu;
+
+  // Puts the chain from s (root end first) into chain_; false when it is
+  // longer than chain_limit.
+  bool load(const MarkingGraph& graph, StateIndex s);
+  // The dense words of chain_[k]: compressed markings are decoded once,
+  // when their state joins the chain.
+  const std::uint32_t* chain_words(const MarkingGraph& graph, std::size_t k) const {
+    if (graph.codec().identity()) return graph.key(chain_[k].state);
+    return dense_.data() + k * graph.layout().words();
+  }
+  // The lane-wise largest count of the successors (within -b) and of s.
+  void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
+                        const Successors& successors);
+  const std::vector<std::int64_t>& token_changes(const ExplorationNet& net);
+  // One-bit lanes: per transition, the places it adds tokens to, by word.
+  void raised_places(const ExplorationNet& net, const MarkingLayout& layout);
+
+  static constexpr std::size_t chain_limit = 4096;
+  static constexpr StateIndex prefetched = 4;  // states loaded ahead at each depth
+  std::vector<Link> chain_;
+  std::vector<StateIndex> fresh_;
+  std::uint32_t lane_bits_ = 0;  // the layout the summaries were taken in
+  bool decoded_ = false;         // whether dense_ holds the chain's markings
+  std::vector<std::uint32_t> dense_;
+  std::vector<std::uint32_t> bound_;
+  std::vector<std::int64_t> token_changes_;  // per transition, the change of the token total
+  struct Bits {
+    std::uint32_t word;
+    std::uint32_t bits;
+  };
+  std::vector<Bits> raised_;  // one-bit lanes, from raised_begin_[t] for transition t
+  std::vector<std::uint32_t> raised_begin_;
+  std::uint64_t work_ = 0;
+};
+
+}  // namespace vesk::marking
