@@ -11,6 +11,10 @@ namespace {
 // The dense words of a marking (layout from) in the layout to.
 void relane(const MarkingLayout& from, const MarkingLayout& to, const std::uint32_t* old_words,
             std::uint32_t* new_words) {
+  if (from.lane_bits() == to.lane_bits()) {
+    std::copy_n(old_words, to.words(), new_words);
+    return;
+  }
   std::fill_n(new_words, to.words(), 0u);
   for (std::uint32_t p = 0; p < to.places(); ++p) to.set(new_words, p, from.get(old_words, p));
 }
