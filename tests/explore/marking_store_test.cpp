@@ -160,7 +160,8 @@ TEST(MarkingStore, TreeShapeMatchesThePersistentTreeInBothOrders) {
         ref = ref_insert(ref, static_cast<int>(r.state), less);
       } else {
         ASSERT_EQ(r.kind, InsertKind::old_state);
-        EXPECT_EQ(plain_order(graph.layout(), graph.marking_words(r.state), m.data()), Order::equal);
+        std::vector<std::uint32_t> stored(graph.layout().words());
+        EXPECT_EQ(plain_order(graph.layout(), graph.marking_words(r.state, stored.data()), m.data()), Order::equal);
       }
     }
     EXPECT_TRUE(same_shape(store, store.root(), ref));
@@ -324,41 +325,54 @@ std::vector<std::uint32_t> conserving_marking(const MarkingLayout& layout, std::
   return w;
 }
 
-// The index (and the tree it builds late) answers exactly as the tree does.
+// The index (and the tree it builds late) answers exactly as the tree
+// does, over plain markings and over compressed ones (keys, codes that
+// widen, lanes widened under them).
 TEST(MarkingStoreIndex, AnswersAndShapesAsTheTreeAlone) {
   using Use = MarkingStore::IndexUse;
-  for (const Use use :
-       {Use::without_stopping_test, Use::stopping_test_cannot_succeed, Use::stopping_test_possible}) {
-    const bool covering = use != Use::without_stopping_test;
-    MarkingGraph plain_graph(5, 1);
-    MarkingGraph indexed_graph(5, 1);
-    plain_graph.widen(8);
-    indexed_graph.widen(8);
-    MarkingStore plain(plain_graph);
-    MarkingStore indexed(indexed_graph);
-    indexed.enable_index(use);
-    std::mt19937 rng(3);
-    for (int i = 0; i < 5000; ++i) {
-      const auto m = conserving_marking(plain_graph.layout(), rng);
-      const StateIndex parent = plain_graph.slot_count() == 0 ? no_state : 0;
-      const StoppingTestContext ctx{parent, false};
-      const InsertResult a = plain.insert_marking(m.data(), parent, covering ? &ctx : nullptr);
-      const InsertResult b = indexed.insert_marking(m.data(), parent, covering ? &ctx : nullptr, i % 2 == 0);
-      ASSERT_EQ(a.kind, b.kind);
-      ASSERT_EQ(a.state, b.state);
+  for (const bool compress : {false, true}) {
+    for (const Use use :
+         {Use::without_stopping_test, Use::stopping_test_cannot_succeed, Use::stopping_test_possible}) {
+      const bool covering = use != Use::without_stopping_test;
+      const std::uint32_t places = compress ? 40 : 5;
+      MarkingGraph plain_graph(places, 1);
+      MarkingGraph indexed_graph(places, 1);
+      if (compress) indexed_graph.compress(0);
+      plain_graph.widen(4);
+      indexed_graph.widen(4);
+      MarkingStore plain(plain_graph);
+      MarkingStore indexed(indexed_graph);
+      indexed.enable_index(use);
+      std::mt19937 rng(3);
+      for (int i = 0; i < 6000; ++i) {
+        if (i == 3000) {
+          plain_graph.widen(8);
+          indexed_graph.widen(8);
+        }
+        const auto m = conserving_marking(plain_graph.layout(), rng);
+        const StateIndex parent = plain_graph.slot_count() == 0 ? no_state : 0;
+        const StoppingTestContext ctx{parent, false};
+        const InsertResult a = plain.insert_marking(m.data(), parent, covering ? &ctx : nullptr);
+        const InsertResult b = indexed.insert_marking(m.data(), parent, covering ? &ctx : nullptr, i % 2 == 0);
+        ASSERT_EQ(a.kind, b.kind) << i;
+        ASSERT_EQ(a.state, b.state) << i;
+      }
+      EXPECT_EQ(indexed_graph.codec().key_words() < indexed_graph.layout().words(), compress);
+      EXPECT_EQ(plain.created(), indexed.created());
+      ASSERT_EQ(plain.root(), indexed.root());
+      for (StateIndex s = 0; s < plain_graph.slot_count(); ++s) {
+        EXPECT_EQ(plain.left(s), indexed.left(s));
+        EXPECT_EQ(plain.right(s), indexed.right(s));
+        EXPECT_EQ(plain.height(s), indexed.height(s));
+        ASSERT_EQ(plain_graph.marking(s), indexed_graph.marking(s)) << s;
+      }
+      EXPECT_TRUE(indexed.isavl());
+      // Widening re-encodes the markings under the index.
+      indexed_graph.widen(16);
+      const auto again = encode(indexed_graph.layout(), plain_graph.marking(7));
+      EXPECT_EQ(indexed.insert_marking(again.data(), 0, nullptr).state, 7u);
+      EXPECT_EQ(indexed_graph.marking(7), plain_graph.marking(7));
     }
-    EXPECT_EQ(plain.created(), indexed.created());
-    ASSERT_EQ(plain.root(), indexed.root());
-    for (StateIndex s = 0; s < plain_graph.slot_count(); ++s) {
-      EXPECT_EQ(plain.left(s), indexed.left(s));
-      EXPECT_EQ(plain.right(s), indexed.right(s));
-      EXPECT_EQ(plain.height(s), indexed.height(s));
-    }
-    EXPECT_TRUE(indexed.isavl());
-    // Widening re-encodes the markings under the index.
-    indexed_graph.widen(16);
-    const auto again = encode(indexed_graph.layout(), plain_graph.marking(7));
-    EXPECT_EQ(indexed.insert_marking(again.data(), 0, nullptr).state, 7u);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace {
 // makes on the states of the chain it meets.
 StateIndex covered_chain_state(const MarkingGraph& g, StateIndex s, const std::uint32_t* m) {
   const MarkingLayout& layout = g.layout();
+  std::vector<std::uint32_t> scratch(layout.words());
   for (StateIndex c = s; c != no_state; c = g.link(c)) {
-    const std::uint32_t* y = g.marking_words(c);
+    const std::uint32_t* y = g.marking_words(c, scratch.data());
     if (covered_by(layout, y, m) && covering_order(layout, y, m) != Order::equal) return c;
     if (g.number(c) <= 0) break;
   }
@@ -88,7 +90,8 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
         successors.clear();
         overflow.clear();
         for (std::uint32_t t = 0; t < net.transition_count(); ++t) {
-          std::vector<std::uint32_t> m(g.marking_words(s), g.marking_words(s) + layout.words());
+          std::vector<std::uint32_t> m(layout.words());
+          std::copy_n(g.marking_words(s, m.data()), layout.words(), m.begin());
           bool fires = true;
           for (const MarkingCell& c : net.effect(t)) {
             const std::int32_t v = layout.get(m.data(), static_cast<std::uint32_t>(c.place)) + c.count;

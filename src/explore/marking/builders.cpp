@@ -34,6 +34,22 @@ struct Lookahead {
   std::vector<std::int32_t> transitions;
   std::vector<std::uint32_t> words;     // one successor per transition
   std::vector<std::uint32_t> overflow;  // the place above -b, or no_state
+  // The successors' keys in the graph's generation `generation`; known[i]
+  // is 0 for a successor with a word that no stored marking holds (new).
+  // Without compression the words are the keys.
+  std::uint64_t generation = 0;
+  bool keys_made = false;
+  bool keyed = false;
+  std::vector<std::uint32_t> parent;  // compressed markings: the dense words of `state`
+  std::uint32_t key_words = 0;
+  std::vector<std::uint32_t> keys;
+  std::vector<std::uint8_t> known;
+
+  // Successor i's key, or none.
+  const std::uint32_t* key(std::size_t i, std::uint32_t dense_words) const {
+    if (!keyed) return words.data() + i * dense_words;
+    return known[i] != 0 ? keys.data() + i * key_words : nullptr;
+  }
 };
 
 // The marking instance of the searches: the dense work array, the
@@ -52,6 +68,7 @@ class Explorer {
         store_(store),
         graph_(store.graph()),
         breadth_first_(breadth_first) {
+    graph_.compress();
     // Found markings skip the tree's descent whenever that gives the same answer.
     using Use = MarkingStore::IndexUse;
     if (settings.stopping_test <= 0) {
@@ -126,16 +143,19 @@ class Explorer {
   bool expand_ahead(StateIndex s, ExplorationOutcome& outcome) {
     Lookahead* a = ready(s);
     if (a == nullptr) {
-      a = &ahead_[next_ahead_];
-      next_ahead_ ^= 1;
+      a = &spare(s, s);
       look_ahead(s, *a);
     }
+    if (!a->keys_made) key_ahead(*a);
     current_ = a;
     if (!accept(a->status, outcome)) return false;
     graph_.expand_state(s, a->transitions);
     const std::uint32_t words = graph_.layout().words();
-    for (std::size_t i = 0; i < a->transitions.size(); ++i) {
-      if (a->overflow[i] == no_state) store_.prefetch(a->words.data() + i * words, true);
+    if (a->generation == graph_.generation()) {
+      for (std::size_t i = 0; i < a->transitions.size(); ++i) {
+        const std::uint32_t* key = a->key(i, words);
+        if (a->overflow[i] == no_state && key != nullptr) store_.prefetch(key, true);
+      }
     }
     if (invariant_pending_ && chain_.work() >= invariant_search_.work &&
         store_.space_size() >= invariant_search_.bytes) {
@@ -147,12 +167,22 @@ class Explorer {
     return true;
   }
 
-  // Computes the expansion and the successors of s ahead of its turn.
+  // Computes the expansion, the successors and their keys of s ahead of
+  // its turn, and the successors of the state after it: the dictionary
+  // cells their keys need are loaded one state before they are read.
   void look_ahead(StateIndex s) {
-    if (net_.data_module() != nullptr || ready(s) != nullptr) return;
-    Lookahead& a = ahead_[next_ahead_];
-    next_ahead_ ^= 1;
-    look_ahead(s, a);
+    if (net_.data_module() != nullptr) return;
+    const StateIndex firing = current_ != nullptr ? current_->state : no_state;
+    Lookahead* a = ready(s);
+    if (a == nullptr) {
+      a = &spare(s, firing);
+      look_ahead(s, *a);
+    }
+    if (!a->keys_made) key_ahead(*a);
+    const StateIndex next = s + 1;
+    if (!graph_.codec().identity() && next < graph_.slot_count() && ready(next) == nullptr) {
+      look_ahead(next, spare(s, firing));
+    }
   }
 
   // Fires edge i of s and stores the successor; target receives the state
@@ -160,6 +190,7 @@ class Explorer {
   Fired fire(StateIndex s, std::size_t i, StateIndex parent, StateIndex& target,
              ExplorationOutcome& outcome) {
     const std::uint32_t* words = nullptr;
+    const std::uint32_t* key = nullptr;
     DataWord data = 0;
     if (current_ != nullptr && current_->state == s && current_->lane_bits == graph_.layout().lane_bits()) {
       if (current_->overflow[i] != no_state) {
@@ -167,6 +198,7 @@ class Explorer {
         return Fired::stopped;
       }
       words = current_->words.data() + i * graph_.layout().words();
+      key = graph_.codec().identity() ? words : current_key(i);
     } else {
       load(s);
       std::uint32_t overflow_place = 0;
@@ -176,12 +208,13 @@ class Explorer {
         return Fired::stopped;
       }
       words = successor_.data();
+      key = key_from(words, s, dense_words(s));
       // The action runs after the marking step passed the -b bound.
       if (net_.data_module() != nullptr) data = net_.data_module()->after(t, graph_.data_word(s));
     }
     const bool witness_free = words != successor_.data() && parent == s &&
                               i < current_->witness_free.size() && current_->witness_free[i] != 0;
-    const InsertResult r = insert(parent, words, witness_free, data);
+    const InsertResult r = insert(parent, words, witness_free, data, key);
     target = r.state;
     graph_.set_edge_target(s, i, r.state);
     switch (r.kind) {
@@ -259,6 +292,14 @@ class Explorer {
     return nullptr;
   }
 
+  // A lookahead of neither state.
+  Lookahead& spare(StateIndex keep, StateIndex also_keep) {
+    for (Lookahead& a : ahead_) {
+      if (a.state != keep && a.state != also_keep) return a;
+    }
+    return ahead_[0];  // not reached: there are three
+  }
+
   void look_ahead(StateIndex s, Lookahead& a) {
     a.state = s;
     if (safe_look_ahead(s, a)) return;
@@ -282,9 +323,7 @@ class Explorer {
       }
       if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
       a.lane_bits = bits;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (a.overflow[i] == no_state) store_.prefetch(a.words.data() + i * words, false);
-      }
+      prefetch_codes(s, a);
       return;
     }
   }
@@ -298,7 +337,7 @@ class Explorer {
     const MarkingLayout& layout = graph_.layout();
     if (layout.lane_bits() != 1 || !safe_masks_ready()) return false;
     const std::uint32_t words = layout.words();
-    const std::uint32_t* m = graph_.marking_words(s);
+    const std::uint32_t* m = dense_words(s);
     safe_enabled(m, a.transitions);
     const std::size_t n = a.transitions.size();
     a.words.resize(n * words);
@@ -316,8 +355,89 @@ class Explorer {
     a.status = ExpansionOutcome{};
     a.overflow.assign(n, no_state);
     a.lane_bits = 1;
-    for (std::size_t k = 0; k < n; ++k) store_.prefetch(a.words.data() + k * words, false);
+    prefetch_codes(s, a);
     return true;
+  }
+
+  // The key of successor i of the state being fired, or none.
+  const std::uint32_t* current_key(std::size_t i) {
+    const Lookahead& a = *current_;
+    const std::uint32_t words = graph_.layout().words();
+    if (a.generation != graph_.generation() || !a.keys_made) return nullptr;
+    const std::uint32_t* key = a.key(i, words);
+    if (key != nullptr || a.parent.size() != words) return key;
+    // A word no stored marking held when the key was made.
+    return key_from(a.words.data() + i * words, a.state, a.parent.data());
+  }
+
+  // The key of the successor m of state parent, whose dense words are
+  // parent_dense. A marking with a word that no stored marking holds is
+  // new: its words are entered now.
+  const std::uint32_t* key_from(const std::uint32_t* m, StateIndex parent, const std::uint32_t* parent_dense) {
+    if (graph_.codec().identity()) return m;
+    new_key_.resize(graph_.codec().key_words());
+    if (!graph_.codec().encode_known(m, parent_dense, graph_.key(parent), new_key_.data())) {
+      graph_.new_key(m, parent, parent_dense, new_key_.data());
+    }
+    return new_key_.data();
+  }
+
+  // Starts loading the dictionary cells of the successors' keys; keeps the
+  // dense words of s, from which they are made.
+  void prefetch_codes(StateIndex s, Lookahead& a) {
+    a.keys_made = false;
+    const MarkingCodec& codec = graph_.codec();
+    a.parent.clear();
+    if (codec.identity()) return;
+    const std::uint32_t words = graph_.layout().words();
+    const std::uint32_t* ref = dense_words(s);
+    a.parent.assign(ref, ref + words);
+    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a.overflow[i] == no_state) codec.prefetch(a.words.data() + i * words, ref);
+    }
+  }
+
+  // The keys of the successors in a, and their index entries loaded.
+  void key_ahead(Lookahead& a) {
+    const MarkingCodec& codec = graph_.codec();
+    const std::uint32_t words = graph_.layout().words();
+    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
+    a.keys_made = true;
+    a.generation = graph_.generation();
+    a.keyed = !codec.identity();
+    if (a.keyed) {
+      // Successors differ from s in a few words: the other codes are s's.
+      if (a.parent.size() != words) {
+        const std::uint32_t* d = dense_words(a.state);
+        a.parent.assign(d, d + words);
+      }
+      const std::uint32_t* ref = a.parent.data();
+      const std::uint32_t* ref_key = graph_.key(a.state);
+      a.key_words = codec.key_words();
+      a.keys.resize(n * a.key_words);
+      a.known.assign(n, 0);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a.overflow[i] != no_state) continue;
+        a.known[i] = codec.encode_known(a.words.data() + i * words, ref, ref_key, a.keys.data() + i * a.key_words);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t* key = a.key(i, words);
+      if (a.overflow[i] == no_state && key != nullptr) store_.prefetch(key, false);
+    }
+  }
+
+  // The dense words of s, decoded once for all the readers of one state.
+  const std::uint32_t* dense_words(StateIndex s) {
+    if (graph_.codec().identity()) return graph_.key(s);
+    if (decoded_state_ != s || decoded_generation_ != graph_.generation()) {
+      decoded_.resize(graph_.layout().words());
+      graph_.marking_words(s, decoded_.data());
+      decoded_state_ = s;
+      decoded_generation_ = graph_.generation();
+    }
+    return decoded_.data();
   }
 
   // The transitions enabled in the one-bit marking m, ascending: only
@@ -465,8 +585,7 @@ class Explorer {
   void load(StateIndex s) {
     if (dense_state_ == s) return;
     const MarkingLayout& layout = graph_.layout();
-    const std::uint32_t* w = graph_.marking_words(s);
-    layout.decode(w, dense_.data());
+    layout.decode(dense_words(s), dense_.data());
     dense_state_ = s;
   }
 
@@ -476,7 +595,7 @@ class Explorer {
     const auto effect = net_.effect(t);
     for (;;) {
       const MarkingLayout& layout = graph_.layout();
-      const std::uint32_t* from = graph_.marking_words(s);
+      const std::uint32_t* from = dense_words(s);
       successor_.assign(from, from + layout.words());
       bool widened = false;
       for (const MarkingCell& c : effect) {
@@ -498,12 +617,12 @@ class Explorer {
   }
 
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false,
-                      DataWord data = 0) {
+                      DataWord data = 0, const std::uint32_t* key = nullptr) {
     if (settings_.stopping_test > 0) {
       const StoppingTestContext context{parent, settings_.depth_first};
-      return store_.insert_marking(words, parent, &context, witness_free, data);
+      return store_.insert_marking(words, parent, &context, witness_free, data, key);
     }
-    return store_.insert_marking(words, parent, nullptr, false, data);
+    return store_.insert_marking(words, parent, nullptr, false, data, key);
   }
 
   const ExplorationNet& net_;
@@ -526,7 +645,12 @@ class Explorer {
   // table: a small graph then pays for neither.
   const InvariantSearchCost invariant_search_ = positive_invariant_search_cost(net_);
   StoppingChain chain_;
-  Lookahead ahead_[2];
+  std::vector<std::uint32_t> new_key_;
+  // The dense words of one state, decoded once for its expansion.
+  std::vector<std::uint32_t> decoded_;
+  StateIndex decoded_state_ = no_state;
+  std::uint64_t decoded_generation_ = 0;
+  Lookahead ahead_[3];
   bool check_chains_ = false;
   bool safe_checked_ = false;
   bool safe_allowed_ = false;
@@ -562,7 +686,6 @@ class Explorer {
   };
   std::vector<WatchEntry> watch_entries_;
   std::vector<std::uint32_t> watch_begin_;  // per place, into watch_entries_
-  std::size_t next_ahead_ = 0;
   const Lookahead* current_ = nullptr;
   TimeLimitContext time_;
 };

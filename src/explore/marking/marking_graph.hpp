@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "explore/marking/marking_codec.hpp"
 #include "explore/marking/marking_layout.hpp"
 #include "graph/graph_arena.hpp"
 #include "graph/mapped_array.hpp"
@@ -29,19 +30,51 @@ class TreeAccess;
 
 // One slot per state: the tree links while the tree lives, then, for the
 // data states of a net with a data module, the 64-bit data word, then the
-// marking in the current layout (lanes start one bit wide and widen when a
-// count needs it).
+// marking's key: the marking in the current layout (lanes start one bit
+// wide and widen when a count needs it), compressed by the codec once the
+// construction asks for it (see marking_codec.hpp).
 class MarkingSlots {
  public:
   explicit MarkingSlots(std::uint32_t place_count, bool data_states = false)
-      : layout_(place_count, 1), data_words_(data_states ? 2 : 0) {}
+      : layout_(place_count, 1), codec_(layout_.words()), data_words_(data_states ? 2 : 0) {}
   MarkingSlots(const MarkingSlots&) = delete;
   MarkingSlots& operator=(const MarkingSlots&) = delete;
 
-  void add(const std::uint32_t* words, DataWord data = 0);
+  // Keeps the markings compressed once from_states states are stored
+  // (call while empty). Markings of one or two words stay as they are:
+  // their keys could be a word shorter at best, not worth the lookups.
+  void compress(std::uint32_t from_states = 65536);
+
+  // words: the dense marking in the current layout; key: its key, when the
+  // caller has it in the current generation.
+  void add(const std::uint32_t* words, DataWord data = 0, const std::uint32_t* key = nullptr);
 
   const MarkingLayout& layout() const { return layout_; }
-  const std::uint32_t* marking_words(StateIndex s) const { return slot(s) + tree_words_ + data_words_; }
+  const MarkingCodec& codec() const { return codec_; }
+  // The stored key of s, codec().key_words() words.
+  const std::uint32_t* key(StateIndex s) const { return slot(s) + tree_words_ + data_words_; }
+  // The dense words of s: the slot itself while markings are kept as they
+  // are (valid until the next state is added), else decoded into scratch
+  // (layout().words() words).
+  const std::uint32_t* marking_words(StateIndex s, std::uint32_t* scratch) const {
+    if (codec_.identity()) return key(s);
+    codec_.decode(key(s), scratch);
+    return scratch;
+  }
+  // Writes the key of dense, a marking with a word that no dictionary
+  // holds yet (so new), made from that of stored state ref whose dense
+  // words are ref_dense: the new words are entered first, and the keys
+  // rewritten if a code outgrew its width.
+  void new_key(const std::uint32_t* dense, StateIndex ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
+    if (!codec_.add_words(dense, ref_dense)) reshape();
+    codec_.encode_known(dense, ref_dense, this->key(ref), key);
+  }
+  // Word i of the dense marking of s.
+  std::uint32_t marking_word(StateIndex s, std::uint32_t i) const { return codec_.word(key(s), i); }
+  // Advances whenever the stored keys are rewritten (new code widths, wider
+  // lanes): keys taken before are stale.
+  std::uint64_t generation() const { return generation_; }
+
   bool data_states() const { return data_words_ != 0; }
   // 0 for a state without data.
   DataWord data_word(StateIndex s) const {
@@ -59,7 +92,7 @@ class MarkingSlots {
   // tree aside until it is needed starts without them).
   void set_tree_links(bool on);
 
-  std::uint64_t space_size() const { return slots_words_.bytes() + heights_.bytes(); }
+  std::uint64_t space_size() const { return slots_words_.bytes() + heights_.bytes() + codec_.bytes(); }
   // Once no state is added any more.
   void release_slack() { slots_words_.release_slack(); }
 
@@ -67,13 +100,27 @@ class MarkingSlots {
   friend class TreeAccess;
   std::uint32_t* slot(StateIndex s) { return slots_words_.data() + std::size_t{s} * stride(); }
   const std::uint32_t* slot(StateIndex s) const { return slots_words_.data() + std::size_t{s} * stride(); }
-  std::uint32_t stride() const { return tree_words_ + data_words_ + layout_.words(); }
-  void rebuild_slots(std::uint32_t tree_words, const MarkingLayout& layout);
+  std::uint32_t stride() const { return tree_words_ + data_words_ + codec_.key_words(); }
+  // Rewrites every slot in place with tree_words link words and keys of
+  // key_words words, each new key made from the old one by rekey(old, new).
+  template <class Rekey>
+  void rebuild_slots(std::uint32_t old_key_words, std::uint32_t tree_words, std::uint32_t key_words, Rekey&& rekey);
+  // The codes of a column outgrew its width: every key is rewritten.
+  void reshape();
+  // Every stored marking in layout (the current one or wider lanes), with
+  // new dictionaries when compressing.
+  void recode(const MarkingLayout& layout);
+  bool compressing(const MarkingLayout& layout) const;
 
   MarkingLayout layout_;
+  MarkingCodec codec_;
   std::uint32_t tree_words_ = 2;  // left and right links while the tree lives
   std::uint32_t data_words_ = 0;  // 2 for data states
   std::uint32_t count_ = 0;
+  std::uint64_t generation_ = 0;
+  bool compress_ = false;  // asked for, and still paying
+  std::uint32_t compress_from_ = 0;
+  std::vector<std::uint32_t> key_;  // a key made again after a new shape
   graph::MappedArray<std::uint32_t> slots_words_{true};
   // Tree heights, 0 outside the tree; only while the slots hold links.
   graph::MappedArray<std::uint8_t> heights_;
@@ -88,18 +135,31 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   // ---- markings ---------------------------------------------------------------
   std::uint32_t place_count() const { return layout().places(); }
   const MarkingLayout& layout() const { return payload().layout(); }
-  const std::uint32_t* marking_words(State s) const { return payload().marking_words(s); }
+  const MarkingCodec& codec() const { return payload().codec(); }
+  // See MarkingSlots: the dense words of s, the key of s, the generation of keys.
+  const std::uint32_t* marking_words(State s, std::uint32_t* scratch) const {
+    return payload().marking_words(s, scratch);
+  }
+  std::uint32_t marking_word(State s, std::uint32_t i) const { return payload().marking_word(s, i); }
+  const std::uint32_t* key(State s) const { return payload().key(s); }
+  std::uint64_t generation() const { return payload().generation(); }
+  void compress(std::uint32_t from_states = 65536) { payload().compress(from_states); }
+  void new_key(const std::uint32_t* dense, State ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
+    payload().new_key(dense, ref, ref_dense, key);
+  }
   std::int32_t marked_count(State s, std::uint32_t place) const {
-    return layout().get(marking_words(s), place);
+    return layout().lane(marking_word(s, layout().word_of(place)), place);
   }
   // The marking as (place, count) cells in ascending place order.
   void marking_cells(State s, SparseMarking& out) const;
   SparseMarking marking(State s) const;
 
   // Appends a state with the given marking (in the current layout) and
-  // parent link; its number is the new slot's index.
-  State add_state(const std::uint32_t* words, State parent, DataWord data = 0) {
-    return StateGraph::add_state(parent, words, data);
+  // parent link; its number is the new slot's index. key: the marking's key
+  // in the current generation, when the caller has it.
+  State add_state(const std::uint32_t* words, State parent, DataWord data = 0,
+                  const std::uint32_t* key = nullptr) {
+    return StateGraph::add_state(parent, words, data, key);
   }
   bool data_states() const { return payload().data_states(); }
   DataWord data_word(State s) const { return payload().data_word(s); }
@@ -111,6 +171,9 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   // Returns the unused end of the markings' arena, before the passes over a
   // complete graph.
   void release_slack() { payload().release_slack(); }
+
+ private:
+  mutable std::vector<std::uint32_t> scratch_;  // one decoded marking
 };
 
 }  // namespace vesk::marking

@@ -50,8 +50,10 @@ class MarkingLayout {
     }
   }
 
-  std::int32_t get(const std::uint32_t* w, std::uint32_t place) const {
-    return static_cast<std::int32_t>((w[word_of(place)] >> shift_of(place)) & lane_mask_);
+  std::int32_t get(const std::uint32_t* w, std::uint32_t place) const { return lane(w[word_of(place)], place); }
+  // The count of place in word, its word_of(place).
+  std::int32_t lane(std::uint32_t word, std::uint32_t place) const {
+    return static_cast<std::int32_t>((word >> shift_of(place)) & lane_mask_);
   }
   // count must fit.
   void set(std::uint32_t* w, std::uint32_t place, std::int32_t count) const {

@@ -44,6 +44,13 @@ bool first_difference(const MarkingLayout& layout, const std::uint32_t* a, const
   return false;
 }
 
+// Markings are a few words long: an inline loop beats a library call.
+bool same_words(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t n) {
+  std::uint32_t diff = 0;
+  for (std::uint32_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
+  return diff == 0;
+}
+
 // The order of b against a, given that of a against b.
 Order reversed(Order o) { return static_cast<Order>(-static_cast<std::int8_t>(o)); }
 
@@ -147,15 +154,15 @@ void MarkingStore::complete_tree() const {
   if (tree_complete_ == g.slot_count()) return;
   TreeNodes nodes{graph_};
   auto& self = const_cast<MarkingStore&>(*this);
+  new_dense_.resize(g.layout().words());
+  stored_dense_.resize(g.layout().words());
   for (StateIndex s = tree_complete_; s < g.slot_count(); ++s) {
-    const std::uint32_t* words = g.marking_words(s);
-    const MarkingLayout& layout = g.layout();
+    const std::uint32_t* words = g.marking_words(s, new_dense_.data());
     store::find_or_insert(
         nodes, self.root_,
         [&](StateIndex at) {
           return store::state_order(g.data_states(), covering_order_, g.data_word(s), g.data_word(at), [&] {
-            return covering_order_ ? reversed(covering_order(layout, g.marking_words(at), words))
-                                   : plain_order(layout, words, g.marking_words(at));
+            return covering_order_ ? new_against_stored(words, g.key(s), at) : plain_new_against_stored(words, at);
           });
         },
         [](StateIndex) { return false; },
@@ -167,16 +174,87 @@ void MarkingStore::complete_tree() const {
   tree_complete_ = g.slot_count();
 }
 
-std::uint64_t MarkingStore::hash_of(StateIndex s) const {
-  return hash(graph_->marking_words(s), graph_->data_word(s));
+namespace {
+
+// The covering order of a new word y against a stored one x, where they differ.
+Order new_against_stored_word(bool wide, std::uint32_t x, std::uint32_t y) {
+  if (!wide) return x < y ? Order::greater : Order::less;
+  const auto sx = static_cast<std::int32_t>(x);
+  const auto sy = static_cast<std::int32_t>(y);
+  if (sx == 0) return Order::greater;
+  if (sy == 0) return Order::less;
+  return sx < sy ? Order::greater : Order::less;
 }
 
-std::uint64_t MarkingStore::hash(const std::uint32_t* words, DataWord data) const {
+// Whether a stored word x is covered by a new one y, lane by lane.
+bool word_covered(bool wide, std::uint32_t tops, std::uint32_t x, std::uint32_t y) {
+  if (!wide) return covered_by_narrow(tops, 1, &x, &y);
+  const auto sx = static_cast<std::int32_t>(x);
+  const auto sy = static_cast<std::int32_t>(y);
+  return !(sx != 0 && (sy == 0 || sy < sx));
+}
+
+}  // namespace
+
+Order MarkingStore::new_against_stored(const std::uint32_t* words, const std::uint32_t* key,
+                                       StateIndex at) const {
+  const MarkingGraph& g = *graph_;
+  const MarkingCodec& codec = g.codec();
+  const std::uint32_t n = g.layout().words();
+  if (key != nullptr && !codec.identity()) {
+    // Only the first column whose codes differ is decoded.
+    const std::uint32_t* stored = g.key(at);
+    Order o = Order::equal;
+    codec.for_each_difference(stored, key, [&](std::uint32_t i) {
+      o = new_against_stored_word(g.layout().wide(), codec.word(stored, i), words[i]);
+      return false;
+    });
+    return o;
+  }
+  if (!g.layout().wide()) {
+    // Narrow lanes hold no negative counts: the order is that of the words.
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t stored = g.marking_word(at, i);
+      if (stored != words[i]) return stored < words[i] ? Order::greater : Order::less;
+    }
+    return Order::equal;
+  }
+  return reversed(covering_order(g.layout(), g.marking_words(at, stored_dense_.data()), words));
+}
+
+bool MarkingStore::stored_covered(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const {
+  const MarkingGraph& g = *graph_;
+  const MarkingLayout& layout = g.layout();
+  const MarkingCodec& codec = g.codec();
+  if (key == nullptr || codec.identity()) {
+    return covered_by(layout, g.marking_words(at, stored_dense_.data()), words);
+  }
+  // Columns of equal codes hold equal words: only the others are decoded.
+  const std::uint32_t* stored = g.key(at);
+  const std::uint32_t tops = layout.wide() ? 0 : lane_tops(layout.lane_bits());
+  return codec.for_each_difference(stored, key, [&](std::uint32_t i) {
+    return word_covered(layout.wide(), tops, codec.word(stored, i), words[i]);
+  });
+}
+
+bool MarkingStore::same_marking(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const {
+  const MarkingGraph& g = *graph_;
+  if (key != nullptr) return same_words(g.key(at), key, g.codec().key_words());
+  return same_words(g.marking_words(at, stored_dense_.data()), words, g.layout().words());
+}
+
+Order MarkingStore::plain_new_against_stored(const std::uint32_t* words, StateIndex at) const {
+  return plain_order(graph_->layout(), words, graph_->marking_words(at, stored_dense_.data()));
+}
+
+std::uint64_t MarkingStore::hash_of(StateIndex s) const { return hash(graph_->key(s), graph_->data_word(s)); }
+
+std::uint64_t MarkingStore::hash(const std::uint32_t* key, DataWord data) const {
   std::uint64_t h = 0x9e3779b97f4a7c15ull;
   if (data != 0) h = (h ^ data) * 0xff51afd7ed558ccdull;
-  const std::uint32_t n = graph_->layout().words();
+  const std::uint32_t n = graph_->codec().key_words();
   for (std::uint32_t i = 0; i < n; ++i) {
-    h = (h ^ words[i]) * 0xff51afd7ed558ccdull;
+    h = (h ^ key[i]) * 0xff51afd7ed558ccdull;
     h ^= h >> 29;
   }
   return h ^ (h >> 32);
@@ -185,13 +263,6 @@ std::uint64_t MarkingStore::hash(const std::uint32_t* words, DataWord data) cons
 namespace {
 
 constexpr std::uint32_t empty_entry = 0xffffffffu;
-
-// Markings are a few words long: an inline loop beats a library call.
-bool same_words(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t n) {
-  std::uint32_t diff = 0;
-  for (std::uint32_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
-  return diff == 0;
-}
 
 }  // namespace
 
@@ -238,7 +309,7 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
   // in only the pages it adds.
   index_.resize_for_overwrite(capacity);
   std::fill_n(index_.data(), capacity, empty_entry);
-  index_lane_bits_ = g.layout().lane_bits();
+  index_generation_ = g.generation();
   state_bits_ = static_cast<std::uint32_t>(std::bit_width(capacity));
   index_size_ = 0;
   // Every entry lands at random: the hashes are taken some states ahead
@@ -263,24 +334,41 @@ void MarkingStore::rebuild_index(std::size_t capacity) {
   for (StateIndex t = n > ahead ? n - ahead : 0; t < n; ++t) enter(t);
 }
 
-void MarkingStore::prefetch(const std::uint32_t* words, bool second_stage) const {
-  if (!indexed_ || index_lane_bits_ != graph_->layout().lane_bits()) return;
-  const std::uint64_t h = hash(words, 0);
+void MarkingStore::prefetch(const std::uint32_t* key, bool second_stage) const {
+  if (!indexed_ || index_generation_ != graph_->generation()) return;
+  const std::uint64_t h = hash(key, 0);
   const std::uint32_t* entry = &index_[home(h)];
   if (!second_stage) {
     __builtin_prefetch(entry);
   } else if (*entry != empty_entry && may_hold(*entry, h)) {
-    __builtin_prefetch(graph_->marking_words(state_of(*entry)));
+    __builtin_prefetch(graph_->key(state_of(*entry)));
   }
+}
+
+void MarkingStore::sync_index() {
+  if (index_generation_ != graph_->generation()) rebuild_index(index_.size());
+}
+
+void MarkingStore::index_new_state(StateIndex s) {
+  if (index_generation_ != graph_->generation()) {
+    rebuild_index(index_.size());  // enters s too
+    return;
+  }
+  const std::uint64_t h = hash_of(s);
+  std::size_t at = home(h);
+  while (index_[at] != empty_entry) at = next(at);
+  index_[at] = entry_of(h, s);
+  ++index_size_;
+  grow_index();
 }
 
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context, bool witness_free,
-                                          DataWord data) {
+                                          DataWord data, const std::uint32_t* key) {
   if (!indexed_) {
     // Without an index (or after it was dropped) the tree answers alone.
     complete_tree();
-    const InsertResult r = insert_in_tree(words, parent, context, false, data);
+    const InsertResult r = insert_in_tree(words, parent, context, false, data, key);
     if (deferred_) tree_complete_ = graph_->slot_count();
     return r;
   }
@@ -295,49 +383,53 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
       covering_order_ = true;
       complete_tree();
     }
-    if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
-    const InsertResult r = insert_in_tree(words, parent, context, false, data);
+    sync_index();
+    const InsertResult r = insert_in_tree(words, parent, context, false, data, key);
     if (deferred_) tree_complete_ = graph_->slot_count();
-    if (r.kind == InsertKind::new_state) add_to_index(words, data, r.state);
+    if (r.kind == InsertKind::new_state) index_new_state(r.state);
     return r;
   }
-  if (index_lane_bits_ != graph_->layout().lane_bits()) rebuild_index(index_.size());
+  sync_index();
   const MarkingGraph& g = *graph_;
-  const std::uint32_t n = g.layout().words();
-  const std::uint64_t h = hash(words, data);
-  std::size_t at = home(h);
-  for (; index_[at] != empty_entry; at = next(at)) {
-    const std::uint32_t e = index_[at];
-    if (!may_hold(e, h)) continue;
-    const StateIndex s = state_of(e);
-    if (same_words(g.marking_words(s), words, n) && g.data_word(s) == data) {
-      return InsertResult{InsertKind::old_state, s, no_state};
+  const std::uint32_t n = g.codec().key_words();
+  if (key == nullptr) {
+    key_.resize(n);
+    // A word that no column holds yet: the marking is new.
+    if (g.codec().encode_known(words, key_.data())) key = key_.data();
+  }
+  std::size_t at = 0;
+  std::uint64_t h = 0;
+  if (key != nullptr) {
+    h = hash(key, data);
+    at = home(h);
+    for (; index_[at] != empty_entry; at = next(at)) {
+      const std::uint32_t e = index_[at];
+      if (!may_hold(e, h)) continue;
+      const StateIndex s = state_of(e);
+      if (same_words(g.key(s), key, n) && g.data_word(s) == data) {
+        return InsertResult{InsertKind::old_state, s, no_state};
+      }
     }
   }
   // Not stored: the stopping test cannot succeed, so the descent only places it.
   InsertResult r;
   if (deferred_) {
     covering_order_ = context != nullptr;
-    r = InsertResult{InsertKind::new_state, graph_->add_state(words, parent, data), no_state};
+    r = InsertResult{InsertKind::new_state, graph_->add_state(words, parent, data, key), no_state};
     ++created_;
   } else {
-    r = insert_in_tree(words, parent, context, witness_free, data);
+    r = insert_in_tree(words, parent, context, witness_free, data, key);
   }
   if (r.kind == InsertKind::new_state) {
-    index_[at] = entry_of(h, r.state);
-    ++index_size_;
-    grow_index();
+    if (key != nullptr && index_generation_ == g.generation()) {
+      index_[at] = entry_of(h, r.state);
+      ++index_size_;
+      grow_index();
+    } else {
+      index_new_state(r.state);
+    }
   }
   return r;
-}
-
-void MarkingStore::add_to_index(const std::uint32_t* words, DataWord data, StateIndex s) {
-  const std::uint64_t h = hash(words, data);
-  std::size_t at = home(h);
-  while (index_[at] != empty_entry) at = next(at);
-  index_[at] = entry_of(h, s);
-  ++index_size_;
-  grow_index();
 }
 
 void MarkingStore::grow_index() {
@@ -348,13 +440,20 @@ void MarkingStore::grow_index() {
 
 InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context, bool witness_free,
-                                          DataWord data) {
+                                          DataWord data, const std::uint32_t* key) {
   MarkingGraph& g = *graph_;
   const MarkingLayout& layout = g.layout();
   const bool data_states = g.data_states();
   TreeNodes nodes{&g};
+  stored_dense_.resize(layout.words());
+  if (key == nullptr && !g.codec().identity()) {
+    // The descent compares keys where it can (a marking with a word no
+    // column holds yet has none).
+    key_.resize(g.codec().key_words());
+    if (g.codec().encode_known(words, key_.data())) key = key_.data();
+  }
   const auto make_leaf = [&] {
-    const StateIndex s = g.add_state(words, parent, data);
+    const StateIndex s = g.add_state(words, parent, data, key);
     nodes.set_links(s, no_state, no_state, 1);
     return s;
   };
@@ -365,15 +464,13 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
         nodes, root_,
         [&](StateIndex at) {
           return store::state_order(data_states, false, data, g.data_word(at),
-                                    [&] { return plain_order(layout, words, g.marking_words(at)); });
+                                    [&] { return plain_new_against_stored(words, at); });
         },
         [](StateIndex) { return false; }, make_leaf);
   } else {
     // A witness-free marking strictly covers no state that the stopping
     // test counts, so the descent only has to place it.
     const bool test_covering = !stopping_test_cannot_succeed_ && !witness_free;
-    const bool narrow = !layout.wide();
-    const std::uint32_t n = layout.words();
     r = store::find_or_insert(
         nodes, root_,
         [&](StateIndex at) {
@@ -381,21 +478,14 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
           // The next node is one of the children: start loading both.
           if (slot[0] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[0]));
           if (slot[1] != no_state) __builtin_prefetch(TreeAccess::slot(g, slot[1]));
-          const std::uint32_t* stored = g.marking_words(at);
-          return store::state_order(data_states, true, data, g.data_word(at), [&] {
-            if (!narrow) return reversed(covering_order(layout, stored, words));
-            // Narrow lanes hold no negative counts: the order is that of the words.
-            for (std::uint32_t i = 0; i < n; ++i) {
-              if (stored[i] != words[i]) return stored[i] < words[i] ? Order::greater : Order::less;
-            }
-            return Order::equal;
-          });
+          return store::state_order(data_states, true, data, g.data_word(at),
+                                    [&] { return new_against_stored(words, key, at); });
         },
         [&](StateIndex at) {
           // Data states of one marking are ordered by their words, so the
           // cover must be strict on the markings themselves.
-          return test_covering && covered_by(layout, g.marking_words(at), words) &&
-                 !(data_states && same_words(g.marking_words(at), words, n)) &&
+          return test_covering && stored_covered(words, key, at) &&
+                 !(data_states && same_marking(words, key, at)) &&
                  store::counts_for_stopping(g, at, context->parent, context->depth_first);
         },
         make_leaf);
@@ -406,7 +496,7 @@ InsertResult MarkingStore::insert_in_tree(const std::uint32_t* words, StateIndex
       ++created_;
       return InsertResult{InsertKind::new_state, r.node, no_state};
     case store::TreeAnswer::witness:
-      return InsertResult{InsertKind::witness, g.add_state(words, context->parent, data), r.node};
+      return InsertResult{InsertKind::witness, g.add_state(words, context->parent, data, key), r.node};
     case store::TreeAnswer::found: break;
   }
   return InsertResult{InsertKind::old_state, r.node, no_state};

@@ -91,11 +91,14 @@ class MarkingStore {
   // no new marking can strictly cover a stored one.
   void stopping_test_cannot_succeed() { stopping_test_cannot_succeed_ = true; }
 
-  // Starts loading the index entry of a marking that will be inserted soon;
-  // at the second stage, when the entry has arrived, the marking it names.
-  void prefetch(const std::uint32_t* words, bool second_stage) const;
+  // Starts loading the index entry of a marking that will be inserted soon
+  // (its key in the graph's current generation); at the second stage, when
+  // the entry has arrived, the marking it names.
+  void prefetch(const std::uint32_t* key, bool second_stage) const;
 
-  // words: the marking in the graph's current layout. With a context the
+  // words: the marking in the graph's current layout; key: its key in the
+  // graph's current generation when the caller has it (see
+  // MarkingGraph::key). With a context the
   // covering order and the stopping test are used, else the plain order.
   // The order must not change during a construction.
   // A graph of data states keys its states by the data word too: without a
@@ -104,7 +107,7 @@ class MarkingStore {
   // words. The stopping test looks at the markings alone.
   InsertResult insert_marking(const std::uint32_t* words, StateIndex parent,
                               const StoppingTestContext* context, bool witness_free = false,
-                              DataWord data = 0);
+                              DataWord data = 0, const std::uint32_t* key = nullptr);
 
   // The balanced-tree invariant of every node reachable from the root.
   bool isavl() const;
@@ -130,7 +133,13 @@ class MarkingStore {
   std::uint64_t space_size() const { return sizeof(*this) + index_.bytes() + graph_->space_size(); }
 
  private:
-  std::uint64_t hash(const std::uint32_t* words, DataWord data) const;
+  std::uint64_t hash(const std::uint32_t* key, DataWord data) const;
+  // The order of a new marking (dense words, and its key when it has one)
+  // against stored state at's; whether at's is covered by it; the same.
+  Order new_against_stored(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const;
+  bool stored_covered(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const;
+  bool same_marking(const std::uint32_t* words, const std::uint32_t* key, StateIndex at) const;
+  Order plain_new_against_stored(const std::uint32_t* words, StateIndex at) const;
   std::uint64_t hash_of(StateIndex s) const;
   void rebuild_index(std::size_t capacity);
   static bool over_full(std::size_t entries, std::size_t capacity);
@@ -141,11 +150,14 @@ class MarkingStore {
   std::uint32_t fingerprint(std::uint64_t h) const;
   StateIndex state_of(std::uint32_t entry) const;
   bool may_hold(std::uint32_t entry, std::uint64_t h) const;
-  // Enters a state known to be absent.
-  void add_to_index(const std::uint32_t* words, DataWord data, StateIndex s);
+  // The index is hashed over keys: rebuilt when they were rewritten.
+  void sync_index();
+  // Enters a state just added.
+  void index_new_state(StateIndex s);
   void grow_index();
   InsertResult insert_in_tree(const std::uint32_t* words, StateIndex parent,
-                              const StoppingTestContext* context, bool witness_free, DataWord data);
+                              const StoppingTestContext* context, bool witness_free, DataWord data,
+                              const std::uint32_t* key);
   // Builds the part of the tree that was kept aside.
   void complete_tree() const;
 
@@ -160,13 +172,17 @@ class MarkingStore {
   bool covering_order_ = false;  // the order of the deferred insertions
   mutable StateIndex tree_complete_ = 0;
   bool stopping_test_cannot_succeed_ = false;
-  std::uint32_t index_lane_bits_ = 0;  // the layout the index was hashed in
+  std::uint64_t index_generation_ = 0;  // of the keys the index was hashed over
   std::size_t index_size_ = 0;
   // Open addressing with linear probing; beside the state, an entry keeps
   // some bits of the marking's hash, so that most mismatches are told apart
   // without reading the marking.
   graph::MappedArray<std::uint32_t> index_{true};
   std::uint32_t state_bits_ = 32;
+  // Dense words of markings being compared, and a key.
+  mutable std::vector<std::uint32_t> new_dense_;
+  mutable std::vector<std::uint32_t> stored_dense_;
+  std::vector<std::uint32_t> key_;
 };
 
 }  // namespace vesk::marking

@@ -190,7 +190,7 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   };
   work_ += fresh_.size() * words;
   if (layout.wide()) {
-    for (std::size_t k = chain_.size(); k-- > 0;) covers(graph.marking_words(chain_[k].state));
+    for (std::size_t k = chain_.size(); k-- > 0;) covers(chain_words(graph, k));
     work_ += chain_.size() * words;
     return;
   }
@@ -215,14 +215,14 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
       k = c.fewer;
       continue;
     }
+    const std::uint32_t* y = chain_words(graph, k);
     --k;
     if (!bounded) {
-      successors_bound(graph, net, graph.marking_words(s), successors);
+      successors_bound(graph, net, chain_words(graph, chain_.size() - 1), successors);  // s
       bound_marked = summarise(layout, bound_.data()).marked;
       bounded = true;
     }
     if (!within(c.summary.marked, bound_marked)) continue;
-    const std::uint32_t* y = graph.marking_words(c.state);
     work_ += words;
     if (layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
                                 : covered_by_narrow(tops, words, y, bound_.data())) {
@@ -237,9 +237,12 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
 // fall along a chain and the shared part is found by merging.
 bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
   const MarkingLayout& layout = graph.layout();
-  if (lane_bits_ != layout.lane_bits()) {
+  const bool decode = !graph.codec().identity();
+  if (lane_bits_ != layout.lane_bits() || decoded_ != decode) {
     chain_.clear();
+    dense_.clear();
     lane_bits_ = layout.lane_bits();
+    decoded_ = decode;
   }
   fresh_.clear();
   std::size_t kept = chain_.size();
@@ -248,6 +251,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
     if (kept > 0 && chain_[kept - 1].state == c) break;
     if (fresh_.size() >= chain_limit) {
       chain_.clear();
+      dense_.clear();
       return false;
     }
     fresh_.push_back(c);
@@ -257,6 +261,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
     }
   }
   chain_.resize(kept);
+  dense_.resize(decode ? kept * layout.words() : 0);
   for (std::size_t j = fresh_.size(); j-- > 0;) {
     // Breadth-first, the states of one depth on successive chains are
     // states that follow one another: the next few are loaded now, links
@@ -265,11 +270,17 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
     const StateIndex end = std::min<StateIndex>(fresh_[j] + 1 + prefetched, graph.slot_count());
     for (StateIndex next = fresh_[j] + 1; next < end; ++next) {
       graph.prefetch_link(next);
-      const char* at = reinterpret_cast<const char*>(graph.marking_words(next));
-      for (std::uint32_t byte = 0; byte < layout.words() * 4; byte += 64) __builtin_prefetch(at + byte);
+      const char* at = reinterpret_cast<const char*>(graph.key(next));
+      for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
     }
     Link c{fresh_[j], none, {}};
-    if (!layout.wide()) c.summary = summarise(layout, graph.marking_words(c.state));
+    const std::uint32_t* w = graph.key(c.state);
+    if (decode) {
+      const std::size_t at = dense_.size();
+      dense_.resize(at + layout.words());
+      w = graph.marking_words(c.state, dense_.data() + at);
+    }
+    if (!layout.wide()) c.summary = summarise(layout, w);
     c.fewer = static_cast<std::uint32_t>(chain_.size()) - 1;
     while (c.fewer != none && chain_[c.fewer].summary.tokens >= c.summary.tokens) c.fewer = chain_[c.fewer].fewer;
     chain_.push_back(c);

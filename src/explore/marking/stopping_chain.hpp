@@ -63,6 +63,12 @@ class StoppingChain {
   // Puts the chain from s (root end first) into chain_; false when it is
   // longer than chain_limit.
   bool load(const MarkingGraph& graph, StateIndex s);
+  // The dense words of chain_[k]: compressed markings are decoded once,
+  // when their state joins the chain.
+  const std::uint32_t* chain_words(const MarkingGraph& graph, std::size_t k) const {
+    if (graph.codec().identity()) return graph.key(chain_[k].state);
+    return dense_.data() + k * graph.layout().words();
+  }
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
@@ -75,6 +81,8 @@ class StoppingChain {
   std::vector<Link> chain_;
   std::vector<StateIndex> fresh_;
   std::uint32_t lane_bits_ = 0;  // the layout the summaries were taken in
+  bool decoded_ = false;         // whether dense_ holds the chain's markings
+  std::vector<std::uint32_t> dense_;
   std::vector<std::uint32_t> bound_;
   std::vector<std::int64_t> token_changes_;  // per transition, the change of the token total
   struct Bits {

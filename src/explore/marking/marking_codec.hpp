@@ -1,0 +1,173 @@
+#pragma once
+// The compressed form in which a construction keeps its markings. Each word
+// of the dense layout is a column; a column keeps a dictionary of the words
+// seen in it, and a stored marking holds, per column, its word's code: the
+// index in that dictionary, in as many bits as the dictionary needs. The
+// codes lie side by side (a code may cross a word boundary) in as few 32-bit
+// words as they take, with unused bits zero, so that two keys are equal
+// exactly when their markings are, and a key can be hashed and compared as
+// words.
+//
+// Most nets place a few processes over many places: a column of 32 one-bit
+// places then holds only a handful of distinct words, and a marking of
+// hundreds of places takes a word or two. A column whose dictionary would
+// cost more than its codes save keeps its words as they are ("plain", 32
+// bits); a codec whose keys would not be at least two words shorter than
+// the dense words keeps every marking as it is (identity).
+//
+// Codes never change once given: a dictionary that outgrows its column's
+// width only moves the codes of the other columns (a new placement); the
+// keys stored with the old placement are rewritten by their owner.
+#include <cstdint>
+#include <vector>
+
+namespace vesk::marking {
+
+class MarkingCodec {
+ public:
+  // Where each column's code lies in a key: the key word of its first bit,
+  // its shift there, the mask of its width, whether it runs on into the next
+  // word; a plain column's code is the word itself.
+  struct Placement {
+    bool plain = false;
+    bool crosses = false;
+    std::uint32_t at = 0;
+    std::uint32_t shift = 0;
+    std::uint32_t mask = 0;
+  };
+  struct Shape {
+    bool identity = true;
+    std::uint32_t key_words = 0;
+    std::vector<Placement> columns;  // empty for the identity
+    std::vector<std::uint32_t> column_at;  // per key bit, the column whose code holds it
+  };
+
+  // The identity codec of markings of `words` words.
+  explicit MarkingCodec(std::uint32_t words = 0) : words_(words) { shape_.key_words = words; }
+  // A codec with an empty dictionary per column and every code 0 bits wide.
+  static MarkingCodec with_dictionaries(std::uint32_t words);
+
+  bool identity() const { return shape_.identity; }
+  std::uint32_t words() const { return words_; }
+  std::uint32_t key_words() const { return shape_.key_words; }
+  const Shape& shape() const { return shape_; }
+
+  // Word `column` of the marking whose key is key.
+  std::uint32_t word(const std::uint32_t* key, std::uint32_t column) const {
+    if (shape_.identity) return key[column];
+    const Placement& c = shape_.columns[column];
+    const std::uint32_t code = extract(key, c);
+    return c.plain ? code : dictionaries_[column].values[code];
+  }
+  void decode(const std::uint32_t* key, std::uint32_t* dense) const { decode(shape_, key, dense); }
+
+  // Calls visit(column) for each column whose codes differ in keys a and b,
+  // in column order, while it returns true; false when a visit did. Keys
+  // of one marking differ nowhere, and the first column where two keys
+  // differ is the first word where their markings do.
+  template <class Visit>
+  bool for_each_difference(const std::uint32_t* a, const std::uint32_t* b, Visit&& visit) const {
+    std::uint32_t carried = 0;  // bits of a column met in the word before
+    for (std::uint32_t w = 0; w < shape_.key_words; ++w) {
+      std::uint32_t x = (a[w] ^ b[w]) & ~carried;
+      carried = 0;
+      while (x != 0) {
+        const std::uint32_t i = shape_.column_at[w * 32 + static_cast<std::uint32_t>(__builtin_ctz(x))];
+        if (!visit(i)) return false;
+        const Placement& c = shape_.columns[i];
+        if (c.at == w) {
+          x &= ~static_cast<std::uint32_t>(std::uint64_t{c.mask} << c.shift);
+          if (c.crosses) carried = c.mask >> (32 - c.shift);
+        } else {
+          x &= ~(c.mask >> (32 - c.shift));
+        }
+      }
+    }
+    return true;
+  }
+  // A key written under an earlier shape of this codec (until settle()).
+  void decode(const Shape& shape, const std::uint32_t* key, std::uint32_t* dense) const;
+
+  // Writes the key of the dense words; false when a word is in no
+  // dictionary (the marking was then never stored), the key left partly written.
+  bool encode_known(const std::uint32_t* dense, std::uint32_t* key) const;
+  // The same from a marking that shares most words: the reference's dense
+  // words and key.
+  bool encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
+                    std::uint32_t* key) const;
+
+  // Starts loading where encode_known(dense, ref_dense, ...) will look.
+  void prefetch(const std::uint32_t* dense, const std::uint32_t* ref_dense) const {
+    if (shape_.identity) return;
+    for (std::uint32_t i = 0; i < words_; ++i) {
+      const Dictionary& d = dictionaries_[i];
+      if (dense[i] != ref_dense[i] && !d.table.empty()) __builtin_prefetch(&d.table[slot_of(d, dense[i])]);
+    }
+  }
+
+  // The key under this shape of a key written under an earlier one (until
+  // settle()): codes never change, so no dictionary is searched.
+  void rekey(const Shape& shape, const std::uint32_t* old_key, std::uint32_t* key) const;
+
+  // Enters the words of dense that are in no dictionary; false when a code
+  // no longer fits its column's width: place() must then come before the
+  // next encoding.
+  bool add_words(const std::uint32_t* dense);
+  // The same for the words where dense differs from ref_dense.
+  bool add_words(const std::uint32_t* dense, const std::uint32_t* ref_dense);
+  // A new shape for the markings, `states` of them stored: each column as
+  // wide as its dictionary needs; a column whose dictionary costs more than
+  // its codes save turns plain, and the codec turns into the identity when
+  // the keys would save less than two words. Keys of the previous
+  // shape can still be decoded until settle() drops what the new one no
+  // longer reads.
+  void place(std::uint64_t states);
+  void settle();
+
+  // Bytes held by the dictionaries.
+  std::uint64_t bytes() const;
+
+ private:
+  // The table holds word and code side by side, so that a lookup takes
+  // one miss where a large dictionary is out of the caches.
+  struct Dictionary {
+    std::vector<std::uint32_t> values;  // code -> word
+    std::vector<std::uint64_t> table;   // open addressing: code << 32 | word, or empty
+    std::uint32_t table_bits = 0;       // log2 of the table's size
+  };
+  static constexpr std::uint64_t empty_cell = ~std::uint64_t{0};
+
+  static std::uint32_t extract(const std::uint32_t* key, const Placement& c) {
+    std::uint64_t v = key[c.at];
+    if (c.crosses) v |= std::uint64_t{key[c.at + 1]} << 32;
+    return static_cast<std::uint32_t>(v >> c.shift) & c.mask;
+  }
+  static void put(std::uint32_t* key, const Placement& c, std::uint32_t code);
+  // A run of key bits that a new shape moves.
+  struct Move {
+    std::uint32_t from;
+    std::uint32_t to;
+    std::uint32_t bits;
+  };
+  static std::uint32_t words_for(std::uint64_t bits);
+  void plan_moves(const Shape& before, const std::vector<std::uint32_t>& widths_before);
+  static void copy_bits(const std::uint32_t* from, std::uint32_t from_words, const Move& m, std::uint32_t* to);
+  static constexpr std::uint32_t no_code = 0xffffffffu;
+  // The code of w in column i, or no_code.
+  std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const;
+  static void enter(Dictionary& d, std::uint32_t w);
+  static std::size_t slot_of(const Dictionary& d, std::uint32_t w) {
+    return static_cast<std::size_t>((std::uint64_t{w} * 0x9e3779b97f4a7c15ull) >> (64 - d.table_bits));
+  }
+
+  std::uint32_t words_ = 0;
+  Shape shape_;
+  std::vector<Dictionary> dictionaries_;  // per column; empty for a plain one once settled
+  std::vector<std::uint32_t> widths_;     // per column, plain ones 32
+  mutable std::vector<std::uint32_t> scratch_;  // one dense marking
+  // How rekey() moves the keys of the shape before the last place().
+  std::vector<Move> moves_;
+  bool moves_valid_ = false;
+};
+
+}  // namespace vesk::marking
