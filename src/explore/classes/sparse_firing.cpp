@@ -272,4 +272,9 @@ std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView ma
   return add_marking_delta_bounded(net.delta[static_cast<std::size_t>(t)], marking, bound, out);
 }
 
+std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking, TransitionIndex t,
+                                            TokenCount bound, MarkingBuffer& out) {
+  return add_marking_delta_bounded(net.delta[static_cast<std::size_t>(t)], marking, bound, out);
+}
+
 }  // namespace vesk::classes

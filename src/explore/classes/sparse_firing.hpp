@@ -154,5 +154,8 @@ void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbo
 [[nodiscard]] std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
                                                           TransitionIndex t, TokenCount bound,
                                                           SparseMarking& out);
+[[nodiscard]] std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
+                                                          TransitionIndex t, TokenCount bound,
+                                                          MarkingBuffer& out);
 
 }  // namespace vesk::classes
