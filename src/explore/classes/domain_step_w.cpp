@@ -269,6 +269,10 @@ PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepS
 
 }  // namespace
 
+void raise_missing_disabled_row() {
+  throw InternalError("list element missing from its enclosing list, please report it");
+}
+
 std::size_t position_of(std::span<const TransitionIndex> transitions, TransitionIndex t) {
   for (std::size_t p = 0; p < transitions.size(); ++p) {
     if (transitions[p] == t) return p;
@@ -298,72 +302,7 @@ void successor_entries(std::span<const std::int32_t> persistent_positions,
   }
 }
 
-void split_persistent_rows(const FiringDomain& d, std::size_t p, std::span<const TransitionIndex> disabled,
-                           std::span<const TransitionIndex> newly_enabled, StepScratch& scratch) {
-  positions_of_sorted_sublist(0, disabled, d.transitions, scratch.disabled_positions);
-  scratch.persistent_positions.clear();
-  scratch.persistent_transitions.clear();
-  std::size_t next_disabled = 0;
-  const auto& gone = scratch.disabled_positions;
-  for (std::size_t i = 0; i < d.n; ++i) {
-    while (next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) < i) {
-      ++next_disabled;
-    }
-    const bool is_disabled =
-        next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) == i;
-    if (i == p || is_disabled) continue;
-    scratch.persistent_positions.push_back(static_cast<std::int32_t>(i));
-    scratch.persistent_transitions.push_back(d.transitions[i]);
-  }
-  merge_sorted_int_lists(newly_enabled, scratch.persistent_transitions, scratch.transitions);
-}
-
 namespace {
-
-// The lists of split_persistent_rows and successor_entries in one merge:
-// the class's instances less the fired one (position p) and the disabled
-// ones, with the newly enabled instances after the persistent ones of the
-// same transition, into scratch.transitions and their origins into
-// scratch.origins. The multi-enabled step makes them on every successor,
-// where four passes over short lists cost a tenth of the step.
-template <class Form>
-void merge_origins(std::span<const TransitionIndex> transitions, std::size_t p,
-                   std::span<const TransitionIndex> disabled, std::span<const TransitionIndex> newly_enabled,
-                   const Net& net, const DynamicTiming& timing, DataWord data, StepScratch& scratch) {
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  const std::size_t n = transitions.size();
-  std::size_t g = 0;
-  std::size_t j = 0;
-  // The position of the next disabled instance: the first position not yet
-  // taken that holds its transition (positions_of_sorted_sublist's rule).
-  const auto next_gone = [&]() -> std::size_t {
-    if (g == disabled.size()) return none;
-    const TransitionIndex x = disabled[g++];
-    while (j < n && transitions[j] < x) ++j;
-    if (j == n) throw InternalError("list element missing from its enclosing list, please report it");
-    return j++;
-  };
-  scratch.transitions.clear();
-  scratch.origins.clear();
-  std::size_t f = 0;
-  const auto fresh = [&](TransitionIndex x) {
-    scratch.transitions.push_back(x);
-    scratch.origins.push_back(OriginEntry{-1, entry_interval<Form>(net, timing, data, x)});
-  };
-  std::size_t gone = next_gone();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i == gone) {
-      gone = next_gone();
-      continue;
-    }
-    if (i == p) continue;
-    const TransitionIndex u = transitions[i];
-    for (; f < newly_enabled.size() && newly_enabled[f] < u; ++f) fresh(newly_enabled[f]);
-    scratch.transitions.push_back(u);
-    scratch.origins.push_back(OriginEntry{static_cast<std::int32_t>(i), {}});
-  }
-  for (; f < newly_enabled.size(); ++f) fresh(newly_enabled[f]);
-}
 
 // The step, with the successor's transitions and origins made by
 // origins_of(parent transitions, p) once t is known to fire first.
@@ -444,8 +383,11 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
                                              StepScratch& scratch) {
   return step_domain<Form>(parent, t, timing, data, scratch,
                            [&](std::span<const TransitionIndex> transitions, std::size_t p) {
-                             merge_origins<Form>(transitions, p, disabled, newly_enabled, net, timing, data,
-                                                 scratch);
+                             merge_persistent_rows<false>(transitions, p, disabled, newly_enabled, scratch,
+                                                   [&](TransitionIndex x) {
+                                                     return OriginEntry{
+                                                         -1, entry_interval<Form>(net, timing, data, x)};
+                                                   });
                            });
 }
 
