@@ -6,6 +6,7 @@
 // written in order gain nothing and would only pay for the larger pages).
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
-// The class-tree order and inclusion of the two domain forms, as the class
-// store takes them (its `Domains` parameter).
+// The class-tree order, inclusion and inclusion signature of the two domain
+// forms, as the class store takes them (its `Domains` parameter).
 #include "explore/classes/firing_domain.hpp"
 
 namespace vesk::classes {
@@ -19,6 +19,7 @@ struct IntegerDomains {
   static bool includes(const PackedDomain& outer, const PackedDomain& inner) {
     return compare_class_domains_int(outer, inner);
   }
+  static std::uint64_t signature(const PackedDomain& d) { return domain_signature<IntegerBounds>(d); }
 };
 
 // -Ws (with or without multi-enabledness) and the strong construction: stored
@@ -31,6 +32,7 @@ struct TimeBoundDomains {
   static bool includes(const PackedDomain& outer, const PackedDomain& inner) {
     return compare_class_domains(outer, inner);
   }
+  static std::uint64_t signature(const PackedDomain& d) { return domain_signature<TimeBounds>(d); }
 };
 
 }  // namespace vesk::classes

@@ -65,6 +65,11 @@ std::uint64_t ClassGraph::expand_class(State s) {
   return begin;
 }
 
+void ClassGraph::release_edges() {
+  targets_.clear();
+  for (State s = 0; s < count_; ++s) edge_begin_[s] = no_edges;
+}
+
 std::uint64_t ClassGraph::space_size() const {
   return sizeof(*this) + ids_.bytes() + links_.bytes() + cursors_.bytes() + status_.bytes() +
          status_values_.bytes() + nodes_.bytes() + hashes_.bytes() + domain_starts_.bytes() +

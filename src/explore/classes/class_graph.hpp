@@ -163,6 +163,9 @@ class ClassGraph {
   // The position of s's first entry (s expanded).
   std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
   void set_edge_target(State s, std::size_t i, State target) { targets_[edge_begin_[s] + i] = target; }
+  // Drops every successor entry (a graph whose edges were copied elsewhere):
+  // every class then has none.
+  void release_edges();
 
   std::uint64_t space_size() const;
 

@@ -17,14 +17,22 @@
 //   static int order(const PackedDomain& stored, const PackedDomain& candidate)
 //     -1, 0 or 1: the stored domain before, equal to, or after the candidate;
 //   static bool includes(const PackedDomain& outer, const PackedDomain& inner);
-// and, when a stored class's domain is not its packed firing domain,
-//   static PackedDomain stored(const ClassGraph& g, ClassIndex s).
+// when a stored class's domain is not its packed firing domain,
+//   static PackedDomain stored(const ClassGraph& g, ClassIndex s);
+// and, optionally, a summary that inclusion can only keep or grow:
+//   static std::uint64_t signature(const PackedDomain& d)
+//     includes(outer, inner) implies no bit of outer's outside inner's.
+// With a signature the inclusion sweep reads the store's inclusion lists in
+// place of the class tree, with the same answer; without one (the
+// polyhedra, whose library sees every comparison) it walks the tree.
 #include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "explore/classes/inclusion_lists.hpp"
+#include "explore/store/hash_slots.hpp"
 #include "explore/store/marking_tree.hpp"
 #include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
@@ -84,74 +92,7 @@ PackedDomain stored_domain(const ClassGraph& g, ClassIndex s) {
 // marking, then the smaller count; a proper prefix is the smaller.
 MarkingOrder compare_pair_order(SparseMarkingView stored, SparseMarkingView candidate);
 
-// Open addressing with linear probing over 32-bit values, for the store's
-// hash indexes. An entry keeps the top half of its 64-bit key: the slot is
-// the key's top bits, so the table grows without reading what it indexes,
-// and a mismatch is mostly told apart without reading it.
-class HashSlots {
- public:
-  static constexpr std::uint32_t none = 0xffffffffu;
-
-  // The value of the first entry with the key's top half that `matches`
-  // accepts, or none.
-  template <class Matches>
-  std::uint32_t find(std::uint64_t key, Matches&& matches) const {
-    if (slots_.empty()) return none;
-    const auto top = static_cast<std::uint32_t>(key >> 32);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = top >> (32 - bits_);; i = (i + 1) & mask) {
-      const Entry e = slots_[i];
-      if (e.value == none) return none;
-      if (e.tag == top && matches(e.value)) return e.value;
-    }
-  }
-  void prefetch(std::uint64_t key) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(key >> 32) >> (32 - bits_)]);
-  }
-  // Enters a value known to be absent.
-  void add(std::uint64_t key, std::uint32_t value) {
-    if ((used_ + 1) * 3 > slots_.size() * 2) grow();
-    place(Entry{value, static_cast<std::uint32_t>(key >> 32)});
-    ++used_;
-  }
-  // Empties the table, keeping its size.
-  void reset() {
-    for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = Entry{};
-    used_ = 0;
-  }
-  void clear() {
-    slots_.clear();
-    bits_ = 0;
-    used_ = 0;
-  }
-  std::size_t bytes() const { return slots_.bytes(); }
-
- private:
-  struct Entry {
-    std::uint32_t value = none;
-    std::uint32_t tag = 0;
-  };
-  void place(Entry e) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = e.tag >> (32 - bits_);
-    while (slots_[i].value != none) i = (i + 1) & mask;
-    slots_[i] = e;
-  }
-  void grow() {
-    const std::uint32_t bits = slots_.empty() ? 10 : bits_ + 1;
-    if (bits > 31) throw InternalError("class index full, please report it");
-    graph::MappedArray<Entry> old(true);
-    old.resize(std::size_t{1} << bits, Entry{});
-    std::swap(old, slots_);
-    bits_ = bits;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (old[i].value != none) place(old[i]);
-    }
-  }
-  graph::MappedArray<Entry> slots_{true};
-  std::uint32_t bits_ = 0;
-  std::size_t used_ = 0;
-};
+using store::HashSlots;
 
 // The class trees' nodes, node i standing for class i. The hash sits beside
 // the links so that a descent step reads one node (the store's hot loop is
@@ -208,7 +149,7 @@ class ClassStore {
   bool isavl() const;
   std::uint64_t space_size() const {
     return sizeof(*this) + marking_nodes_.bytes() + class_nodes_.bytes() + class_roots_.bytes() +
-           index_.bytes() + marking_index_.bytes() + graph_->space_size();
+           index_.bytes() + marking_index_.bytes() + lists_.bytes() + graph_->space_size();
   }
   // Drops the trees; the classes stay in the graph.
   void release() {
@@ -218,6 +159,7 @@ class ClassStore {
     class_roots_.clear();
     index_.clear();
     marking_index_.clear();
+    lists_.clear();
     root_ = AvlNodes::nil;
   }
 
@@ -244,6 +186,27 @@ class ClassStore {
   // Under inclusion: a stored class including the candidate (no_class when
   // none); otherwise fills included_ with the classes the candidate includes.
   ClassIndex sweep_included_classes(ClassIndex root, const PackedDomain& candidate);
+  // The same answer from m's inclusion list; included_at_ receives the
+  // list positions of included_, ascending.
+  ClassIndex sweep_listed_classes(MarkingNode m, const PackedDomain& candidate, std::uint64_t signature);
+
+  // The inclusion lists hold the live classes of every class tree while the
+  // store compares by inclusion and its trees are those its insertions made.
+  static constexpr bool signed_domains = requires(const PackedDomain& d) { Domains::signature(d); };
+  bool listing() const { return signed_domains && settings_.inclusion && !lists_stale_; }
+  static std::uint64_t signature_of(const PackedDomain& d) {
+    if constexpr (signed_domains) {
+      return Domains::signature(d);
+    } else {
+      return 0;
+    }
+  }
+  // Lists the live classes of every class tree again (after a re-entry).
+  void relist_classes();
+  // Lists the class that starts the tree of a new marking node.
+  void list_first_class(MarkingNode m, ClassIndex s, const ClassCandidate& c) {
+    if (listing()) lists_.add(m, s, signature_of(PackedDomain{c.hash, c.bounds, c.keys, c.transitions}));
+  }
 
   ClassGraph* graph_;
   ClassStoreSettings settings_;
@@ -258,6 +221,9 @@ class ClassStore {
   bool released_ = false;
   std::vector<ClassIndex> sweep_stack_;
   std::vector<ClassIndex> included_;
+  InclusionLists lists_;
+  bool lists_stale_ = false;
+  std::vector<std::uint32_t> included_at_;
 
   // Without inclusion the class trees are only searched for an equal class,
   // which this index finds in a probe or two; the trees are still built
@@ -311,6 +277,7 @@ ClassIndex ClassStore<Domains>::new_marking_node(const ClassCandidate& c, ClassI
   const ClassIndex s = new_class(m, c, parent);
   class_roots_[m] = s;
   if (indexed_) add_indexed(s, index_key(m, c.hash, c.bounds, c.keys));
+  list_first_class(m, s, c);
   return s;
 }
 
@@ -343,9 +310,66 @@ ClassIndex ClassStore<Domains>::sweep_included_classes(ClassIndex root, const Pa
 }
 
 template <class Domains>
+ClassIndex ClassStore<Domains>::sweep_listed_classes(MarkingNode m, const PackedDomain& candidate,
+                                                     std::uint64_t signature) {
+  included_.clear();
+  included_at_.clear();
+  const std::span<const std::uint64_t> signatures = lists_.signatures(m);
+  const std::span<const ClassIndex> members = lists_.classes(m);
+  ClassIndex including = no_class;
+  for (std::size_t p = 0; p < signatures.size(); ++p) {
+    const std::uint64_t stored = signatures[p];
+    const bool may_include = (stored & ~signature) == 0;
+    const bool may_be_included = (signature & ~stored) == 0;
+    if (!may_include && !may_be_included) continue;
+    const ClassIndex s = members[p];
+    const PackedDomain d = stored_domain<Domains>(*graph_, s);
+    if (may_include && Domains::includes(d, candidate) &&
+        (including == no_class || Domains::order(d, stored_domain<Domains>(*graph_, including)) < 0)) {
+      including = s;
+    }
+    if (may_be_included && Domains::includes(candidate, d)) {
+      included_.push_back(s);
+      included_at_.push_back(static_cast<std::uint32_t>(p));
+    }
+  }
+  if (including == no_class) return no_class;
+  // The tree's sweep meets the classes in its order and stops at the first
+  // including one, unless a class that the candidate includes came before.
+  const PackedDomain first = stored_domain<Domains>(*graph_, including);
+  for (const ClassIndex s : included_) {
+    if (Domains::order(stored_domain<Domains>(*graph_, s), first) < 0) return no_class;
+  }
+  included_.clear();
+  included_at_.clear();
+  changed_ = true;
+  return including;
+}
+
+template <class Domains>
+void ClassStore<Domains>::relist_classes() {
+  lists_.clear();
+  lists_stale_ = false;
+  for (MarkingNode m = 0; m < class_roots_.size(); ++m) {
+    sweep_stack_.clear();
+    if (class_roots_[m] != ClassTreeNodes::nil) sweep_stack_.push_back(class_roots_[m]);
+    while (!sweep_stack_.empty()) {
+      const ClassIndex s = sweep_stack_.back();
+      sweep_stack_.pop_back();
+      if (class_nodes_.left(s) != ClassTreeNodes::nil) sweep_stack_.push_back(class_nodes_.left(s));
+      if (class_nodes_.right(s) != ClassTreeNodes::nil) sweep_stack_.push_back(class_nodes_.right(s));
+      if (graph_->status(s) != ClassStatus::subsumed) {
+        lists_.add(m, s, signature_of(stored_domain<Domains>(*graph_, s)));
+      }
+    }
+  }
+}
+
+template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const ClassCandidate& c,
                                                             ClassIndex parent, bool by_inclusion) {
   PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  const std::uint64_t signature = by_inclusion || listing() ? signature_of(candidate) : 0;
   std::uint64_t key = 0;
   if (indexed_) {
     key = index_key(m, c.hash, c.bounds, c.keys);
@@ -373,7 +397,10 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
       if (s == AvlStep::stop) return {ClassInsertKind::existing, graph_->live_class(found)};
       at = s == AvlStep::right ? class_nodes_.right(at) : class_nodes_.left(at);
     }
-    const ClassIndex including = sweep_included_classes(root, candidate);
+    const bool lists = signed_domains && settings_.inclusion;
+    if (lists && lists_stale_) relist_classes();
+    const ClassIndex including =
+        lists ? sweep_listed_classes(m, candidate, signature) : sweep_included_classes(root, candidate);
     if (including != no_class) {
       // The candidate consumed its id although it is not stored.
       creation_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(creation_counter_) + 1u);
@@ -393,7 +420,13 @@ ClassInsertResult ClassStore<Domains>::insert_in_class_tree(MarkingNode m, const
     changed_ = true;
     subsumed_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(subsumed_counter_) + 1u);
   }
+  if (listing()) {
+    // From the last position, so that the entries still to remove stay put.
+    for (std::size_t i = included_at_.size(); i-- > 0;) lists_.remove(m, included_at_[i]);
+    lists_.add(m, created, signature);
+  }
   included_.clear();
+  included_at_.clear();
   return {ClassInsertKind::added, created};
 }
 
@@ -458,6 +491,10 @@ template <class Domains>
 void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
   if (markings_hashed_) throw InternalError("a class store without trees entered again, please report it");
   included_.clear();
+  included_at_.clear();
+  // Listed again only if an insertion by inclusion comes.
+  lists_.clear();
+  lists_stale_ = true;
   for (std::size_t i = 0; i < marking_nodes_.size(); ++i) {
     marking_nodes_.set_links(static_cast<AvlNodes::Ref>(i), AvlNodes::nil, AvlNodes::nil, 1);
   }
@@ -578,6 +615,7 @@ ClassInsertResult ClassStore<Domains>::insert_hashed(const ClassCandidate& c, Cl
       index_.add(class_key, s);
     } else {
       class_roots_.push_back(s);
+      list_first_class(m, s, c);
     }
     return {ClassInsertKind::added, s};
   }

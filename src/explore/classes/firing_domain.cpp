@@ -160,6 +160,36 @@ bool domain_includes(const PackedDomain& outer, const PackedDomain& inner) {
   return true;
 }
 
+template <class Form>
+std::uint64_t domain_signature(const PackedDomain& domain) {
+  const std::size_t n = domain.dimension();
+  const auto lower = domain.lower();
+  const auto upper = domain.upper();
+  const auto listed = domain.listed();
+  const auto zero = Form::wide(Form::zero);
+  std::uint64_t signature = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool finite = !Form::is_plus_infinity(upper[i]);
+    if (finite || Form::lower_below(zero, Form::wide(lower[i])))
+      signature |= std::uint64_t{1} << ((i * n + i) & 63);
+    // A row with an infinite upper bound is infinite off the diagonal.
+    if (!finite) continue;
+    // An implied entry upper[i] - lower[j] is at most 0 (open or closed)
+    // when upper[i] is at most lower[j]; on the diagonal that bit is set.
+    const std::int32_t u = Form::value(upper[i]);
+    for (std::size_t j = 0; j < n; ++j) {
+      signature |= std::uint64_t{u <= Form::value(lower[j])} << ((i * n + j) & 63);
+    }
+  }
+  // A listed entry is tighter than its implied one, so it can only add its
+  // bit.
+  for (std::size_t k = 0; k < domain.keys.size(); ++k) {
+    if (Form::value(listed[k]) <= 0)
+      signature |= std::uint64_t{1} << (static_cast<std::uint32_t>(domain.keys[k]) & 63);
+  }
+  return signature;
+}
+
 // ---------------------------------------------------------------------------
 // Tightening
 
@@ -211,6 +241,8 @@ template DomainOrder compare_domains<IntegerBounds>(const PackedDomain&, const P
 template DomainOrder compare_domains<TimeBounds>(const PackedDomain&, const PackedDomain&);
 template bool domain_includes<IntegerBounds>(const PackedDomain&, const PackedDomain&);
 template bool domain_includes<TimeBounds>(const PackedDomain&, const PackedDomain&);
+template std::uint64_t domain_signature<IntegerBounds>(const PackedDomain&);
+template std::uint64_t domain_signature<TimeBounds>(const PackedDomain&);
 template void scan_transition_bounds<IntegerBounds>(FiringDomain&);
 template void scan_transition_bounds<TimeBounds>(FiringDomain&);
 

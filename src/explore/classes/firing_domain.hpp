@@ -160,6 +160,16 @@ inline DomainOrder compare_packed_domains_signed(const PackedDomain& a, const Pa
 template <class Form>
 bool domain_includes(const PackedDomain& outer, const PackedDomain& inner);
 
+// A 64-bit summary of a packed domain for the inclusion sweeps of the class
+// store: a bit stands for one or more constraints that the domain implies
+// (an entry x_i - x_j at most 0, an upper bound finite, a lower bound above
+// 0; entry (i, j) on bit (i*n + j) mod 64, the bounds of i on i's diagonal
+// bit). A smaller domain implies at least the constraints of a larger one,
+// so domain_includes(outer, inner) implies that every bit of outer's
+// signature is set in inner's. Pre: as domain_includes. O(n^2).
+template <class Form>
+std::uint64_t domain_signature(const PackedDomain& domain);
+
 inline bool compare_class_domains(const PackedDomain& outer, const PackedDomain& inner) {
   return domain_includes<TimeBounds>(outer, inner);
 }

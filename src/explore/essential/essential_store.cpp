@@ -12,9 +12,7 @@ namespace vesk::essential {
 void EssentialStore::release() {
   released_ = true;
   marking_index_.clear();
-  markings_indexed_ = 0;
   state_index_.clear();
-  states_indexed_ = 0;
   marking_nodes_.clear();
   state_nodes_.clear();
   state_roots_.clear();
@@ -116,61 +114,30 @@ std::uint32_t EssentialStore::state_hash(MarkingNode node, std::span<const std::
   return static_cast<std::uint32_t>(m.h);
 }
 
-void EssentialStore::add_to_index(Index& index, std::size_t& entries, std::size_t slot, IndexSlot entry) {
-  index[slot] = entry;
-  if (++entries * 4 <= index.size() * 3) return;
-  // Twice the size, every entry placed again by its hash.
-  Index old(std::move(index));
-  index = Index(true);
-  index.resize(old.size() * 2, IndexSlot{});
-  const std::size_t mask = index.size() - 1;
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    if (old[i].entry == no_state) continue;
-    std::size_t j = old[i].hash & mask;
-    while (index[j].entry != no_state) j = (j + 1) & mask;
-    index[j] = old[i];
-  }
-}
-
 MarkingNode EssentialStore::find_or_add_marking(const EssentialCandidate& c) {
-  if (marking_index_.size() == 0) marking_index_.resize(1024, IndexSlot{});
   const EssentialStates& states = graph_->payload();
-  const std::uint32_t hash = marking_hash(c);
-  const std::size_t mask = marking_index_.size() - 1;
-  std::size_t i = hash & mask;
-  for (;; i = (i + 1) & mask) {
-    const IndexSlot slot = marking_index_[i];
-    if (slot.entry == no_state) break;
-    if (slot.hash != hash) continue;
-    const SparseMarkingView m = states.marking_of(slot.entry);
-    if (states.data_word_of(slot.entry) == c.data &&
-        std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end())) {
-      return slot.entry;
-    }
-  }
+  const std::uint64_t key = index_key(marking_hash(c));
+  const std::uint32_t found = marking_index_.find(key, [&](MarkingNode node) {
+    const SparseMarkingView m = states.marking_of(node);
+    return states.data_word_of(node) == c.data && std::equal(m.begin(), m.end(), c.marking.begin(), c.marking.end());
+  });
+  if (found != store::HashSlots::none) return found;
   const MarkingNode node = new_marking_node(c);
   ++marking_counter_;
-  add_to_index(marking_index_, markings_indexed_, i, IndexSlot{node, hash});
+  marking_index_.add(key, node);
   return node;
 }
 
 InsertOutcome EssentialStore::insert_hashed(const EssentialCandidate& c, StateIndex parent) {
   const MarkingNode node = c.node != no_marking ? c.node : find_or_add_marking(c);
-  if (state_index_.size() == 0) state_index_.resize(1024, IndexSlot{});
   const EssentialStates& states = graph_->payload();
-  const std::uint32_t hash = c.hashed && c.node == node ? c.hash : state_hash(node, c.clocks);
-  const std::size_t mask = state_index_.size() - 1;
-  std::size_t i = hash & mask;
-  for (;; i = (i + 1) & mask) {
-    const IndexSlot slot = state_index_[i];
-    if (slot.entry == no_state) break;
-    if (slot.hash != hash || states.marking_node(slot.entry) != node) continue;
-    if (states.same_clocks(slot.entry, c.clocks)) {
-      return {InsertKind::known_state, slot.entry};
-    }
-  }
+  const std::uint64_t key = index_key(c.hashed && c.node == node ? c.hash : state_hash(node, c.clocks));
+  const std::uint32_t found = state_index_.find(key, [&](StateIndex stored) {
+    return states.marking_node(stored) == node && states.same_clocks(stored, c.clocks);
+  });
+  if (found != store::HashSlots::none) return {InsertKind::known_state, found};
   const StateIndex s = new_state(node, c, parent);
-  add_to_index(state_index_, states_indexed_, i, IndexSlot{s, hash});
+  state_index_.add(key, s);
   return {InsertKind::new_state, s};
 }
 

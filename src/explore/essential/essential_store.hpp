@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "explore/essential/essential_graph.hpp"
+#include "explore/store/hash_slots.hpp"
 #include "graph/mapped_array.hpp"
 #include "net/avl_rebalance.hpp"
 #include "net/marking.hpp"
@@ -82,14 +83,13 @@ class EssentialStore {
   // node is known; its hash, for the candidate.
   std::uint32_t prefetch_state(MarkingNode node, std::span<const std::int32_t> clocks) const {
     const std::uint32_t hash = state_hash(node, clocks);
-    if (state_index_.size() != 0) __builtin_prefetch(&state_index_[hash & (state_index_.size() - 1)]);
+    state_index_.prefetch(index_key(hash));
     return hash;
   }
   // Once that slot has arrived: starts loading the state it names.
   void prefetch_stored(std::uint32_t hash) const {
-    if (state_index_.size() == 0) return;
-    const IndexSlot slot = state_index_[hash & (state_index_.size() - 1)];
-    if (slot.entry != no_state && slot.hash == hash) graph_->payload().prefetch_state(slot.entry);
+    const std::uint32_t s = state_index_.first_candidate(index_key(hash));
+    if (s != store::HashSlots::none) graph_->payload().prefetch_state(s);
   }
 
   // The balanced-tree invariant of the marking tree.
@@ -115,19 +115,13 @@ class EssentialStore {
   InsertOutcome insert_in_state_tree(MarkingNode m, const EssentialCandidate& c, StateIndex parent);
   InsertOutcome insert_in_trees(const EssentialCandidate& c, StateIndex parent);
 
-  // The indexes: open addressing over power-of-two tables, at most three
-  // quarters full; beside each entry its hash, so that most mismatches are
-  // told apart without reading the stored words.
-  struct IndexSlot {
-    std::uint32_t entry = no_state;
-    std::uint32_t hash = 0;
-  };
-  using Index = graph::MappedArray<IndexSlot>;
+  // The indexes, at most three quarters full; the 32-bit hashes are their
+  // keys' top halves.
+  static std::uint64_t index_key(std::uint32_t hash) { return std::uint64_t{hash} << 32; }
   static std::uint32_t marking_hash(const EssentialCandidate& c);
   static std::uint32_t state_hash(MarkingNode m, std::span<const std::int32_t> clocks);
   MarkingNode find_or_add_marking(const EssentialCandidate& c);
   InsertOutcome insert_hashed(const EssentialCandidate& c, StateIndex parent);
-  static void add_to_index(Index& index, std::size_t& entries, std::size_t slot, IndexSlot entry);
 
   EssentialStateGraph* graph_;
   EssentialStoreSettings settings_;
@@ -138,10 +132,8 @@ class EssentialStore {
   std::uint64_t marking_counter_ = 0;
   bool released_ = false;
   std::vector<StateIndex> pending_;  // the walk of a state tree
-  Index marking_index_{true};
-  std::size_t markings_indexed_ = 0;
-  Index state_index_{true};
-  std::size_t states_indexed_ = 0;
+  store::HashSlots marking_index_{store::HashLoad{3, 4}};
+  store::HashSlots state_index_{store::HashLoad{3, 4}};
 };
 
 }  // namespace vesk::essential

@@ -266,8 +266,19 @@ void ClassRefinement<S>::refine_classes_u(ClassIndex n) {
       if (target != no_class) g_.remove_predecessor(target, n);
     }
   }
+  // The index slots are asked for a few edges ahead, so that their misses
+  // overlap.
+  constexpr std::size_t ahead = 6;
   for (const ClassIndex c : created_) {
-    for (std::size_t i = 0; i < g_.edge_count(n); ++i) {
+    const std::size_t count = g_.edge_count(n);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + ahead < count) {
+        const ClassIndex later = g_.edge(n, i + ahead).target;
+        if (later != no_class) {
+          g_.prefetch_predecessor(later, n);
+          g_.prefetch_predecessor(later, c);
+        }
+      }
       const ClassIndex target = g_.edge(n, i).target;
       if (target == no_class || !g_.live(target)) continue;
       g_.remove_predecessor(target, n);
@@ -334,7 +345,7 @@ void ClassRefinement<S>::first_sweep(ClassIndex root) {
   walk_.clear();
   walk_.push_back(root);
   visited_[root] = 1;
-  g_.set_live(root, empty_list);
+  g_.set_live(root);
   for (std::size_t w = 0; w < walk_.size(); ++w) {
     const ClassIndex n = walk_[w];
     std::int32_t unused = 0;
@@ -348,7 +359,7 @@ void ClassRefinement<S>::first_sweep(ClassIndex root) {
       const RefinedEdge e = g_.edge(n, i);
       if (!visited_[e.target]) {
         visited_[e.target] = 1;
-        g_.set_live(e.target, g_.single(n));
+        g_.set_live(e.target, n);
         walk_.push_back(e.target);
       } else {
         g_.add_predecessor(e.target, n);
@@ -370,7 +381,7 @@ template <classes::ClassState S>
 void ClassRefinement<S>::rebuild(ClassIndex root) {
   for (const ClassIndex n : front_) g_.set_queued(n, false);
   for (const ClassIndex n : back_) g_.set_queued(n, false);
-  g_.set_live(root, empty_list);
+  g_.set_live(root);
   g_.set_queued(root, false);
   state_.queued = 0;
   state_.live_count = 0;
@@ -387,7 +398,7 @@ void ClassRefinement<S>::rebuild(ClassIndex root) {
       if (t == no_class) continue;
       if (!visited_[t]) {
         visited_[t] = 1;
-        g_.set_live(t, g_.single(n));
+        g_.set_live(t, n);
         g_.set_queued(t, false);
         walk_.push_back(t);
       } else {

@@ -1,5 +1,7 @@
 #include "explore/refinement/refinement_graph.hpp"
 
+#include <bit>
+
 #include "graph/stored_graph_walk.hpp"
 #include "net/failures.hpp"
 
@@ -14,6 +16,7 @@ void RefinementGraph::grow(ClassIndex c, std::int32_t cursor) {
   lists_.push_back(empty_list);
   edge_begin_.push_back(0);
   edge_sizes_.push_back(0);
+  edge_capacities_.push_back(0);
   links_.push_back(no_class);
   walk_cursors_.push_back(0);
   numbers_.push_back(-1);
@@ -22,57 +25,122 @@ void RefinementGraph::grow(ClassIndex c, std::int32_t cursor) {
 
 void RefinementGraph::add_node(ClassIndex c, std::span<const RefinedEdge> edges, std::int32_t cursor) {
   grow(c, cursor);
-  edge_begin_[c] = edges_.size();
-  edges_.insert(edges_.end(), edges.begin(), edges.end());
-  edge_sizes_[c] = static_cast<std::uint32_t>(edges.size());
+  set_edges(c, edges);
 }
 
-void RefinementGraph::set_live(State s, NodeList predecessors) {
-  if (status_[s] != NodeStatus::absorbed) free_list(lists_[s]);
+void RefinementGraph::append_edges(State s, std::span<const RefinedEdge> edges) {
+  const std::uint64_t begin = edges_.size();
+  edges_.resize_for_overwrite(static_cast<std::size_t>(begin + edges.size()));
+  std::copy(edges.begin(), edges.end(), edges_.data() + begin);
+  edge_begin_[s] = begin;
+  edge_sizes_[s] = static_cast<std::uint32_t>(edges.size());
+  edge_capacities_[s] = static_cast<std::uint32_t>(edges.size());
+}
+
+std::uint64_t RefinementGraph::take_edge_block(std::uint32_t order) {
+  if (const std::optional<std::uint64_t> free = free_edge_blocks_.take(order)) return *free;
+  const std::uint64_t begin = edges_.size();
+  edges_.resize_for_overwrite(static_cast<std::size_t>(begin + (std::uint64_t{1} << order)));
+  return begin;
+}
+
+void RefinementGraph::free_edge_block(State s) {
+  const std::uint32_t capacity = edge_capacities_[s];
+  if (capacity == 0) return;
+  free_edge_blocks_.give(edge_begin_[s], static_cast<std::uint32_t>(std::bit_width(capacity) - 1));
+  edge_capacities_[s] = 0;
+}
+
+void RefinementGraph::set_live(State s) {
+  if (status_[s] != NodeStatus::absorbed) free_cells(s, lists_[s], status_[s] == NodeStatus::live);
   status_[s] = NodeStatus::live;
-  lists_[s] = predecessors;
+  lists_[s] = empty_list;
 }
 
 void RefinementGraph::set_replaced(State s, NodeList pieces) {
-  if (status_[s] != NodeStatus::absorbed) free_list(lists_[s]);
+  if (status_[s] != NodeStatus::absorbed) free_cells(s, lists_[s], status_[s] == NodeStatus::live);
   status_[s] = NodeStatus::replaced;
   lists_[s] = pieces;
 }
 
 void RefinementGraph::set_absorbed(State s, State by) {
-  if (status_[s] != NodeStatus::absorbed) free_list(lists_[s]);
+  if (status_[s] != NodeStatus::absorbed) free_cells(s, lists_[s], status_[s] == NodeStatus::live);
   status_[s] = NodeStatus::absorbed;
   lists_[s] = by;
 }
 
-NodeList RefinementGraph::push_front(NodeList list, State s) {
+NodeList RefinementGraph::new_cell(State s, NodeList next) {
   NodeList cell = free_;
   if (cell != empty_list) {
     free_ = cells_[cell].next;
-    cells_[cell] = Cell{s, list};
+    cells_[cell] = Cell{s, next};
   } else {
     if (cells_.size() >= empty_list) throw InternalError("node list arena full, please report it");
     cell = static_cast<NodeList>(cells_.size());
-    cells_.push_back(Cell{s, list});
+    cells_.push_back(Cell{s, next});
+    if (indexed_) cell_links_.push_back(CellLinks{});
   }
+  if (indexed_) cell_links_[cell] = CellLinks{};
   return cell;
 }
 
-NodeList RefinementGraph::remove_first(NodeList list, State s) {
-  NodeList previous = empty_list;
-  for (NodeList at = list; at != empty_list; at = cells_[at].next) {
-    if (cells_[at].node != s) {
-      previous = at;
-      continue;
-    }
-    const NodeList next = cells_[at].next;
-    cells_[at].next = free_;
-    free_ = at;
-    if (previous == empty_list) return next;
-    cells_[previous].next = next;
-    return list;
+void RefinementGraph::add_predecessor(State t, State s) {
+  if (!live(t)) return;
+  const NodeList head = lists_[t];
+  const NodeList cell = new_cell(s, head);
+  lists_[t] = cell;
+  if (indexed_) index_cell(t, cell);
+}
+
+void RefinementGraph::index_cell(State t, NodeList cell) {
+  const NodeList next = cells_[cell].next;
+  if (next != empty_list) cell_links_[next].prev = cell;
+  if ((index_used_ + 1) * 2 > index_.size()) grow_index();
+  IndexEntry* e = find_entry(t, cells_[cell].node);
+  if (e->owner == no_class) {
+    *e = IndexEntry{t, cells_[cell].node, cell};
+    ++index_used_;
+  } else {
+    cell_links_[cell].same = e->cell;
+    e->cell = cell;
   }
-  return list;
+}
+
+void RefinementGraph::build_index() {
+  indexed_ = true;
+  cell_links_.assign(cells_.size(), CellLinks{});
+  std::vector<NodeList> cells;
+  for (State t = 0; t < count_; ++t) {
+    if (!live(t)) continue;
+    cells.clear();
+    for (NodeList at = lists_[t]; at != empty_list; at = cells_[at].next) cells.push_back(at);
+    // From the tail, in the order the cells were added.
+    for (std::size_t i = cells.size(); i-- > 0;) index_cell(t, cells[i]);
+  }
+}
+
+void RefinementGraph::remove_predecessor(State t, State s) {
+  if (!live(t)) return;
+  if (!indexed_) build_index();
+  if (index_used_ == 0) return;
+  IndexEntry* e = find_entry(t, s);
+  if (e->owner == no_class) return;
+  const NodeList cell = e->cell;
+  const Cell c = cells_[cell];
+  const CellLinks links = cell_links_[cell];
+  if (links.same == empty_list) {
+    erase_entry(e);
+  } else {
+    e->cell = links.same;
+  }
+  if (links.prev == empty_list) {
+    lists_[t] = c.next;
+  } else {
+    cells_[links.prev].next = c.next;
+  }
+  if (c.next != empty_list) cell_links_[c.next].prev = links.prev;
+  cells_[cell].next = free_;
+  free_ = cell;
 }
 
 void RefinementGraph::append_list(NodeList list, std::vector<State>& out) const {
@@ -81,16 +149,61 @@ void RefinementGraph::append_list(NodeList list, std::vector<State>& out) const 
 
 NodeList RefinementGraph::make_list(std::span<const State> nodes) {
   NodeList list = empty_list;
-  for (std::size_t i = nodes.size(); i-- > 0;) list = push_front(list, nodes[i]);
+  for (std::size_t i = nodes.size(); i-- > 0;) list = new_cell(nodes[i], list);
   return list;
 }
 
-void RefinementGraph::free_list(NodeList list) {
+void RefinementGraph::free_cells(State owner, NodeList list, bool predecessors) {
   while (list != empty_list) {
     const NodeList next = cells_[list].next;
+    if (predecessors && index_used_ > 0) {
+      // The list's cells all go: the index forgets every node of it.
+      IndexEntry* e = find_entry(owner, cells_[list].node);
+      if (e->owner != no_class) erase_entry(e);
+    }
     cells_[list].next = free_;
     free_ = list;
     list = next;
+  }
+}
+
+std::size_t RefinementGraph::slot_of(State owner, State node) const {
+  // The top bits of the product, which every bit of the key reaches.
+  const std::uint64_t h = ((std::uint64_t{owner} << 32 | node) ^ 0x5bd1e995u) * 0x9e3779b97f4a7c15ull;
+  return static_cast<std::size_t>(h >> (64 - index_bits_));
+}
+
+RefinementGraph::IndexEntry* RefinementGraph::find_entry(State owner, State node) {
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = slot_of(owner, node);; i = (i + 1) & mask) {
+    IndexEntry& e = index_[i];
+    if (e.owner == no_class || (e.owner == owner && e.node == node)) return &e;
+  }
+}
+
+void RefinementGraph::erase_entry(IndexEntry* e) {
+  // Backward shift: later entries of the probe run move up into the hole.
+  const std::size_t mask = index_.size() - 1;
+  std::size_t hole = static_cast<std::size_t>(e - index_.data());
+  for (std::size_t i = (hole + 1) & mask; index_[i].owner != no_class; i = (i + 1) & mask) {
+    const std::size_t home = slot_of(index_[i].owner, index_[i].node);
+    // Movable when its home does not lie cyclically in (hole, i].
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      index_[hole] = index_[i];
+      hole = i;
+    }
+  }
+  index_[hole] = IndexEntry{};
+  --index_used_;
+}
+
+void RefinementGraph::grow_index() {
+  index_bits_ = index_.empty() ? 10 : index_bits_ + 1;
+  std::vector<IndexEntry> old(std::size_t{1} << index_bits_);
+  old.swap(index_);
+  for (const IndexEntry& e : old) {
+    if (e.owner == no_class) continue;
+    *find_entry(e.owner, e.node) = e;
   }
 }
 
@@ -121,20 +234,25 @@ void RefinementGraph::expand_replaced_nodes(std::span<const State> nodes, std::v
 }
 
 void RefinementGraph::set_edges(State s, std::span<const RefinedEdge> edges) {
-  if (edges.size() > edge_sizes_[s]) {
-    edge_begin_[s] = edges_.size();
-    edges_.insert(edges_.end(), edges.begin(), edges.end());
-  } else {
-    std::copy(edges.begin(), edges.end(), edges_.begin() + static_cast<std::ptrdiff_t>(edge_begin_[s]));
+  if (edges.empty()) {
+    free_edge_block(s);
+    edge_begin_[s] = 0;
+  } else if (edges.size() > edge_capacities_[s]) {
+    free_edge_block(s);
+    const auto order = static_cast<std::uint32_t>(std::bit_width(edges.size() - 1));
+    edge_begin_[s] = take_edge_block(order);
+    edge_capacities_[s] = std::uint32_t{1} << order;
   }
+  std::copy(edges.begin(), edges.end(), edges_.data() + edge_begin_[s]);
   edge_sizes_[s] = static_cast<std::uint32_t>(edges.size());
 }
 
 std::uint64_t RefinementGraph::space_size() const {
   return sizeof(*this) + queued_.bytes() + check_cursors_.bytes() + status_.bytes() + lists_.bytes() +
-         edge_begin_.bytes() + edge_sizes_.bytes() + links_.bytes() + walk_cursors_.bytes() +
-         numbers_.bytes() + components_.bytes() + edges_.capacity() * sizeof(RefinedEdge) +
-         cells_.capacity() * sizeof(Cell);
+         edge_begin_.bytes() + edge_sizes_.bytes() + edge_capacities_.bytes() + links_.bytes() +
+         walk_cursors_.bytes() + numbers_.bytes() + components_.bytes() + edges_.bytes() +
+         free_edge_blocks_.bytes() + cells_.capacity() * sizeof(Cell) +
+         cell_links_.capacity() * sizeof(CellLinks) + index_.capacity() * sizeof(IndexEntry);
 }
 
 bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,
@@ -166,6 +284,8 @@ void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g) {
     if (classes.status(c) == classes::ClassStatus::subsumed) g.set_absorbed(c, classes.live_class(c));
     classes.set_link(c, no_class);
   }
+  // The refinement reads its own copies of the edges only.
+  classes.release_edges();
 }
 
 void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int32_t& states, std::int32_t& edges) {

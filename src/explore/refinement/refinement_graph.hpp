@@ -12,8 +12,22 @@
 // Edge labels carry the edge's state: t stable, t + 0x10000000 to check,
 // -(t + 1) new (never examined); an edge without target has been dropped.
 //
+// Edge arrays live in one arena, each in a block of its own that a longer
+// array leaves for a block twice as long; a block left behind, or emptied
+// by a split, waits in a free list for the next array of its length (a
+// refinement rewrites the arrays of the split nodes' predecessors at every
+// split, and without reuse the arena would grow with every rewrite).
+//
 // Node lists live in one arena of cells with a free list, so adding at the
-// head and removing one entry never copy a list.
+// head and removing one entry never copy a list. From the first removal
+// of a predecessor on (a graph that no split touches never needs them),
+// predecessor lists are doubly linked, and an index finds, for a node t and
+// a node s, the first cell of s in t's list: removing s from a list of
+// thousands of predecessors (a split node leaving each of its successors'
+// lists) then costs no walk. Predecessor lists only grow at their head, so
+// that first cell is the one of s added last: each cell links to the cell
+// of the same node added before it to the same list, and the index holds
+// the latest.
 //
 // The class satisfies graph::StoredGraphView: the listings, the liveness
 // flags and the LTS writers read the refined graph through it. Its link,
@@ -24,6 +38,7 @@
 #include <vector>
 
 #include "explore/classes/class_graph.hpp"
+#include "graph/free_blocks.hpp"
 #include "graph/mapped_array.hpp"
 
 namespace vesk::refinement {
@@ -85,8 +100,13 @@ class RefinementGraph {
   NodeList list(State s) const { return lists_[s]; }
   State absorbed_by(State s) const { return lists_[s]; }
 
-  // Live with the given predecessors (the old list is freed).
-  void set_live(State s, NodeList predecessors);
+  // Live without predecessors (the old list is freed).
+  void set_live(State s);
+  // Live with s alone as predecessor of t.
+  void set_live(State t, State s) {
+    set_live(t);
+    add_predecessor(t, s);
+  }
   void set_replaced(State s, NodeList pieces);
   void set_absorbed(State s, State by);
   // Follows absorbing links to the node standing for s.
@@ -96,21 +116,18 @@ class RefinementGraph {
   }
 
   // ---- node lists ---------------------------------------------------------
-  NodeList push_front(NodeList list, State s);
-  // The list without its first entry equal to s (unchanged when none).
-  NodeList remove_first(NodeList list, State s);
-  NodeList single(State s) { return push_front(empty_list, s); }
   // Appends the list's entries to `out`, in list order.
   void append_list(NodeList list, std::vector<State>& out) const;
   // Builds a list holding `nodes` in their order.
   NodeList make_list(std::span<const State> nodes);
-  void free_list(NodeList list);
   // Adds s at the head of t's predecessors when t is live.
-  void add_predecessor(State t, State s) {
-    if (live(t)) lists_[t] = push_front(lists_[t], s);
-  }
-  void remove_predecessor(State t, State s) {
-    if (live(t)) lists_[t] = remove_first(lists_[t], s);
+  void add_predecessor(State t, State s);
+  // Removes the first entry s from t's predecessors when t is live
+  // (nothing when there is none).
+  void remove_predecessor(State t, State s);
+  // Asks for the index slot of s in t's predecessors ahead of its use.
+  void prefetch_predecessor(State t, State s) const {
+    if (indexed_) __builtin_prefetch(&index_[slot_of(t, s)]);
   }
   // Appends the nodes of `nodes` to `out` with every replaced node replaced,
   // recursively, by its pieces; order kept.
@@ -122,7 +139,8 @@ class RefinementGraph {
   }
   RefinedEdge edge(State s, std::size_t i) const { return edges_[edge_begin_[s] + i]; }
   void set_edge(State s, std::size_t i, RefinedEdge e) { edges_[edge_begin_[s] + i] = e; }
-  // Replaces s's edge array (in place when the new one is not longer).
+  // Replaces s's edge array (in place when it fits in s's block; an empty
+  // array frees the block).
   void set_edges(State s, std::span<const RefinedEdge> edges);
 
   // ---- the stored-graph view -----------------------------------------------
@@ -161,6 +179,11 @@ class RefinementGraph {
 
  private:
   void grow(ClassIndex c, std::int32_t cursor);
+  // Gives s a block for `edges` at the end of the arena, as long as they are.
+  void append_edges(State s, std::span<const RefinedEdge> edges);
+  // A block of 2^order entries, reused when one is free.
+  std::uint64_t take_edge_block(std::uint32_t order);
+  void free_edge_block(State s);
 
   classes::ClassGraph* classes_;
   std::uint32_t count_ = 0;
@@ -170,18 +193,48 @@ class RefinementGraph {
   graph::MappedArray<std::uint32_t> lists_;
   graph::MappedArray<std::uint64_t> edge_begin_;
   graph::MappedArray<std::uint32_t> edge_sizes_;
+  graph::MappedArray<std::uint32_t> edge_capacities_;
   graph::MappedArray<State> links_;
   graph::MappedArray<std::int32_t> walk_cursors_;
   graph::MappedArray<std::int32_t> numbers_;
   graph::MappedArray<std::int32_t> components_;
-  std::vector<RefinedEdge> edges_;
+  graph::MappedArray<RefinedEdge> edges_;
+  graph::FreeBlocks free_edge_blocks_;
+  std::vector<RefinedEdge> import_row_;
 
   struct Cell {
     State node;
     NodeList next;
   };
+  // Beside each cell once the predecessor lists are indexed.
+  struct CellLinks {
+    NodeList prev = empty_list;
+    NodeList same = empty_list;  // the cell of the same node before this one
+  };
+  NodeList new_cell(State s, NodeList next);
+  // Links and indexes the cell just put at the head of t's list.
+  void index_cell(State t, NodeList cell);
+  void build_index();
+  void free_cells(State owner, NodeList list, bool predecessors);
+
+  // Open addressing with linear probing, keyed by (list owner, node).
+  struct IndexEntry {
+    State owner = no_class;  // no_class: empty
+    State node = no_class;
+    NodeList cell = empty_list;
+  };
+  std::size_t slot_of(State owner, State node) const;
+  IndexEntry* find_entry(State owner, State node);
+  void erase_entry(IndexEntry* e);
+  void grow_index();
+
   std::vector<Cell> cells_;
+  std::vector<CellLinks> cell_links_;
+  bool indexed_ = false;
   NodeList free_ = empty_list;
+  std::vector<IndexEntry> index_;
+  std::uint32_t index_bits_ = 0;
+  std::size_t index_used_ = 0;
   mutable std::vector<NodeList> expand_stack_;
 };
 
@@ -190,10 +243,12 @@ void RefinementGraph::add_nodes(Edges&& edges) {
   while (count_ < classes_->slot_count()) {
     const ClassIndex c = count_;
     grow(c, -1);
-    edge_begin_[c] = edges_.size();
-    edges(c, edges_);
-    edge_sizes_[c] = static_cast<std::uint32_t>(edges_.size() - edge_begin_[c]);
+    import_row_.clear();
+    edges(c, import_row_);
+    append_edges(c, import_row_);
   }
+  import_row_.clear();
+  import_row_.shrink_to_fit();
 }
 
 // The edge array without its dropped entries, and the cursor moved with
@@ -206,8 +261,8 @@ bool compact_edge_array(std::span<const RefinedEdge> edges, std::int32_t cursor,
 // Nodes for the classes of a finished class construction: edges with their
 // targets standing for the classes that include them, classes taken over
 // under inclusion absorbed. Clears the class graph's links, through which
-// its store's stopping test reads ancestors: the refinement inserts classes
-// of stored markings only.
+// its store's stopping test reads ancestors (the refinement inserts classes
+// of stored markings only), and drops its successor entries.
 void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g);
 
 // Numbers the refined graph from its root in breadth-first order, restores

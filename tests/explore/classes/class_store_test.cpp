@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
+
+#include "domain_fixtures.hpp"
+#include "explore/classes/class_domains.hpp"
+#include "naive_domain.hpp"
 
 namespace vesk::classes {
 namespace {
@@ -120,6 +125,96 @@ TEST(ClassStore, DepthFirstAncestorsAreTheLinkedClassesAndTheInitialOne) {
   // A class taken off the depth-first stack no longer counts.
   f.graph.set_link(a, no_class);
   EXPECT_EQ(f.insert(marking({{1, 2}}), 0, 1, root).kind, ClassInsertKind::added);
+}
+
+// The time-bound domains without their signature: the store then sweeps its
+// class trees, in their order, as it does for the polyhedra.
+struct TreeSweptDomains {
+  static int order(const PackedDomain& a, const PackedDomain& b) { return TimeBoundDomains::order(a, b); }
+  static bool includes(const PackedDomain& outer, const PackedDomain& inner) {
+    return TimeBoundDomains::includes(outer, inner);
+  }
+};
+
+// The inclusion lists give every answer the tree sweep gives: random strict
+// domains of a few markings (some tightened copies of others, some not
+// closed), inserted into both stores, a fifth of them by equality so that
+// stored classes include one another, also after the stores were entered
+// again, and into stores that find their markings by hash.
+TEST(ClassStore, InclusionListsAnswerAsTheTreeSweep) {
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> pick(0, 2);
+  const std::vector<TransitionIndex> names = {0, 1, 2};
+  std::vector<testing::Packed> pool[3];
+  FiringDomain d;
+  PackedBuffer buffer;
+  for (std::size_t m = 0; m < 3; ++m) {
+    const std::size_t n = m + 1;
+    for (int k = 0; k < 60; ++k) {
+      naive::StrictDbm base = naive::random_strict(rng, n);
+      for (int t = 0; t < 3; ++t) {
+        naive::to_domain(base, std::span(names).first(n), d);
+        // Now and then a bound loosened after the closure.
+        if (t == 2 && n > 1) d.upper[0] = testing::tb_infinity;
+        pool[m].push_back(testing::copy_of(hash_firing_domain(d, buffer)));
+        std::uniform_int_distribution<std::size_t> node(0, n);
+        const std::size_t a = node(rng);
+        const std::size_t b = node(rng);
+        if (a != b && base.at(a, b) < naive::strict_inf) base.constrain(a, b, base.at(a, b) - 1);
+        if (!base.close()) break;
+      }
+    }
+  }
+  // With and without the stopping test, and with markings found by hash.
+  for (const int variant : {0, 1, 2}) {
+    ClassStoreSettings settings{true, variant == 1, false};
+    settings.trees_unobserved = variant == 2;
+    ClassGraph listed_graph, swept_graph;
+    ClassStore<TimeBoundDomains> listed(listed_graph, settings);
+    ClassStore<TreeSweptDomains> swept(swept_graph, settings);
+    std::vector<ClassIndex> live;
+    for (int round = 0; round < 4000; ++round) {
+      const std::size_t m = static_cast<std::size_t>(pick(rng));
+      std::uniform_int_distribution<std::size_t> any(0, pool[m].size() - 1);
+      const testing::Packed& p = pool[m][any(rng)];
+      const SparseMarking marking({{static_cast<PlaceIndex>(m), 1}});
+      ClassCandidate c;
+      c.marking = marking;
+      c.hash = p.hash;
+      c.bounds = p.bounds;
+      c.keys = p.keys;
+      c.transitions = std::span(names).first(m + 1);
+      c.labels = c.transitions;
+      // Now and then by equality, as the class refinement inserts its
+      // pieces: classes then include one another.
+      const bool by_inclusion = round % 5 != 0;
+      const ClassInsertResult a = listed.insert_class(c, no_class, by_inclusion);
+      const ClassInsertResult b = swept.insert_class(c, no_class, by_inclusion);
+      ASSERT_EQ(a.kind, b.kind) << "round " << round;
+      ASSERT_EQ(a.state, b.state) << "round " << round;
+      if (round % 1000 == 999 && !settings.trees_unobserved) {
+        // Entered again as the class refinement does, with the live classes.
+        live.clear();
+        for (ClassIndex s = 0; s < listed_graph.slot_count(); ++s) {
+          if (listed_graph.status(s) != ClassStatus::subsumed) live.push_back(s);
+        }
+        listed.reenter_classes(live);
+        swept.reenter_classes(live);
+      }
+    }
+    ASSERT_EQ(listed_graph.slot_count(), swept_graph.slot_count());
+    for (ClassIndex s = 0; s < listed_graph.slot_count(); ++s) {
+      ASSERT_EQ(listed_graph.status(s), swept_graph.status(s));
+      if (listed_graph.status(s) == ClassStatus::subsumed) {
+        ASSERT_EQ(listed_graph.subsumed_by(s), swept_graph.subsumed_by(s));
+      }
+    }
+    EXPECT_EQ(listed.creation_counter(), swept.creation_counter());
+    EXPECT_EQ(listed.subsumed_counter(), swept.subsumed_counter());
+    EXPECT_GT(listed.subsumed_counter(), 100);
+    EXPECT_GT(listed.creation_counter() - static_cast<std::int32_t>(listed_graph.slot_count()), 100);
+    EXPECT_TRUE(listed.isavl());
+  }
 }
 
 TEST(ClassStore, PairOrder) {

@@ -291,6 +291,59 @@ TEST(CompareClassDomainsInt, AgreesWithPointwiseComparisonOfClosedMatrices) {
   EXPECT_GT(included, 500);  // the cases are not all one-sided
 }
 
+// Inclusion can only add bits: over random pairs, many of them included one
+// in the other, in both forms (strict bounds for the time-bound form).
+TEST(DomainSignature, AnIncludingDomainsBitsAreSetInTheIncludedOne) {
+  std::mt19937 rng(17);
+  FiringDomain d;
+  PackedBuffer buffer;
+  const std::vector<TransitionIndex> names = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  int included = 0;
+  int ruled_out = 0;
+  for (int round = 0; round < 3000; ++round) {
+    // Up to 9 variables, so that entries share bits.
+    const std::size_t n = static_cast<std::size_t>(round % 10);
+    Packed po, pi;
+    if (round % 2 == 0) {
+      const naive::Dbm outer = naive::random_closed(rng, n);
+      const naive::Dbm inner = round % 3 == 0 ? naive::random_closed(rng, n) : naive::tightened(rng, outer);
+      naive::to_domain(outer, std::span(names).first(n), d);
+      po = copy_of(list_tight_domain_entries(d, buffer));
+      naive::to_domain(inner, std::span(names).first(n), d);
+      pi = copy_of(list_tight_domain_entries(d, buffer));
+    } else {
+      const naive::StrictDbm outer = naive::random_strict(rng, n);
+      naive::StrictDbm inner = outer;
+      std::uniform_int_distribution<std::size_t> node(0, n);
+      for (int k = 0; k < 2; ++k) {
+        const std::size_t a = node(rng);
+        const std::size_t b = node(rng);
+        if (a != b && inner.at(a, b) < naive::strict_inf) inner.constrain(a, b, inner.at(a, b) - k - 1);
+      }
+      if (round % 3 == 0 || !inner.close()) inner = naive::random_strict(rng, n);
+      naive::to_domain(outer, std::span(names).first(n), d);
+      po = copy_of(hash_firing_domain(d, buffer));
+      naive::to_domain(inner, std::span(names).first(n), d);
+      pi = copy_of(hash_firing_domain(d, buffer));
+    }
+    const bool integer = round % 2 == 0;
+    const std::uint64_t so =
+        integer ? domain_signature<IntegerBounds>(po.view()) : domain_signature<TimeBounds>(po.view());
+    const std::uint64_t si =
+        integer ? domain_signature<IntegerBounds>(pi.view()) : domain_signature<TimeBounds>(pi.view());
+    const bool includes = integer ? compare_class_domains_int(po.view(), pi.view())
+                                  : compare_class_domains(po.view(), pi.view());
+    if (includes) {
+      ++included;
+      ASSERT_EQ(so & ~si, 0u) << "round " << round;
+    } else if ((so & ~si) != 0) {
+      ++ruled_out;
+    }
+  }
+  EXPECT_GT(included, 600);
+  EXPECT_GT(ruled_out, 600);  // the summary tells many pairs apart
+}
+
 // ---------------------------------------------------------------------------
 // Tightening
 
