@@ -149,26 +149,49 @@ SparseMarking sparse_difference(SparseMarkingView a, SparseMarkingView b) {
   return out;
 }
 
+namespace {
+
+// The merge of add_marking_delta_bounded through pointers: out holds at
+// least delta.size() + marking.size() cells; `size` is set on success.
+// Writing each cell and advancing only past a nonzero count keeps the loop
+// free of push_back's capacity test and size update.
+std::optional<PlaceIndex> merge_delta_bounded(SparseMarkingView delta, SparseMarkingView marking,
+                                              TokenCount bound, MarkingCell* const out, std::size_t& size) {
+  MarkingCell* o = out;
+  const MarkingCell* m = marking.data();
+  const MarkingCell* const m_end = m + marking.size();
+  for (const MarkingCell& change : delta) {
+    const PlaceIndex place = change.place;
+    while (m != m_end && m->place < place) *o++ = *m++;
+    TokenCount before = 0;
+    if (m != m_end && m->place == place) before = (m++)->count;
+    TokenCount count = 0;
+    if (!add_count_bounded(before, change.count, bound, count)) return place;
+    *o = MarkingCell{place, count};
+    o += count != 0;
+  }
+  while (m != m_end) *o++ = *m++;
+  size = static_cast<std::size_t>(o - out);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta, SparseMarkingView marking,
                                                     TokenCount marking_bound, SparseMarking& out) {
-  const TokenCount bound = successor_count_bound(marking_bound);
-  out.clear();
-  out.reserve(delta.size() + marking.size());
-  std::size_t i = 0;  // delta
-  std::size_t j = 0;  // marking
-  while (i < delta.size() || j < marking.size()) {
-    if (i == delta.size() || (j < marking.size() && marking[j].place < delta[i].place)) {
-      out.push_back(marking[j++]);
-      continue;
-    }
-    const PlaceIndex place = delta[i].place;
-    const bool in_marking = j < marking.size() && marking[j].place == place;
-    const TokenCount before = in_marking ? marking[j++].count : 0;
-    TokenCount count = 0;
-    if (!add_count_bounded(before, delta[i++].count, bound, count)) return place;
-    if (count != 0) out.push_back({place, count});
-  }
-  return std::nullopt;
+  const std::size_t most = delta.size() + marking.size();
+  if (out.size() < most) out.resize(most);
+  std::size_t size = 0;
+  const auto failed = merge_delta_bounded(delta, marking, successor_count_bound(marking_bound), out.data(), size);
+  if (!failed) out.resize(size);
+  return failed;
+}
+
+std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta, SparseMarkingView marking,
+                                                    TokenCount marking_bound, MarkingBuffer& out) {
+  const std::size_t most = delta.size() + marking.size();
+  if (out.cells.size() < most) out.cells.resize(most);
+  return merge_delta_bounded(delta, marking, successor_count_bound(marking_bound), out.cells.data(), out.size);
 }
 
 // ---------------------------------------------------------------------------

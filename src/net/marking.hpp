@@ -126,6 +126,21 @@ constexpr bool add_count_bounded(TokenCount count, TokenCount change, TokenCount
                                                                   TokenCount marking_bound,
                                                                   SparseMarking& out);
 
+// A marking written in place, firing after firing: the cells only grow, so
+// that once warm no firing resizes or initialises them; the first `size`
+// are the marking.
+struct MarkingBuffer {
+  SparseMarking cells;
+  std::size_t size = 0;
+  SparseMarkingView view() const { return {cells.data(), size}; }
+};
+
+// add_marking_delta_bounded into a buffer (out.size set only on success).
+[[nodiscard]] std::optional<PlaceIndex> add_marking_delta_bounded(SparseMarkingView delta,
+                                                                  SparseMarkingView marking,
+                                                                  TokenCount marking_bound,
+                                                                  MarkingBuffer& out);
+
 // ---------------------------------------------------------------------------
 // Enabling (needs the conditions of the analysed net)
 

@@ -10,11 +10,6 @@ TimeBound make_bound(std::int64_t value, bool open) {
   return encode_bound(static_cast<std::int32_t>(value), open);
 }
 
-std::int32_t closed_bound_value(TimeBound b) {
-  if (is_infinite_bound(b)) throw Undef{};
-  return bound_value(b);
-}
-
 TimeBound add_time_bounds(TimeBound x, TimeBound y) {
   const std::int64_t sum = std::int64_t{bound_value(x)} + bound_value(y);
   return make_bound(sum, bound_is_open(x) || bound_is_open(y));

@@ -87,8 +87,12 @@ constexpr bool lower_bound_below(TimeBound x, TimeBound y) {
   return vx < vy || (vx == vy && !bound_is_open(x) && bound_is_open(y));
 }
 
-// v(b) ignoring the open bit; raises Undef for either infinity.
-std::int32_t closed_bound_value(TimeBound b);
+// v(b) ignoring the open bit; raises Undef for either infinity. Inline: the
+// class steps read every endpoint of a newly enabled transition through it.
+inline std::int32_t closed_bound_value(TimeBound b) {
+  if (is_infinite_bound(b)) throw Undef{};
+  return bound_value(b);
+}
 
 // v(x) + v(y), open when either is open. Both operands finite; raises
 // BoundOverflow when the magnitude of the result would reach infinity.

@@ -148,29 +148,6 @@ bool read_row_timing(const FiringDomain& d, const FiringView<Form>& v, std::vect
 
 }  // namespace
 
-void match_persistent_positions(std::span<const std::int32_t> persistent_positions,
-                                std::span<const TransitionIndex> successor_transitions,
-                                std::span<const TransitionIndex> persistent_transitions,
-                                std::span<const TransitionIndex> newly_enabled,
-                                std::vector<OriginEntry>& out) {
-  out.clear();
-  std::size_t kept = 0;
-  std::size_t fresh = 0;
-  for (const TransitionIndex x : successor_transitions) {
-    if (kept < persistent_transitions.size() && persistent_transitions[kept] == x) {
-      if (kept >= persistent_positions.size()) break;
-      out.push_back(OriginEntry{persistent_positions[kept++], {}});
-    } else {
-      if (fresh >= newly_enabled.size()) break;
-      ++fresh;
-      out.push_back(OriginEntry{});
-    }
-  }
-  if (out.size() != successor_transitions.size()) {
-    throw InternalError("successor clocks that do not pair with their origins, please report it");
-  }
-}
-
 template <class Form>
 std::optional<PackedDomain> successor_clock_domain(std::span<const TransitionIndex> newly_enabled,
                                                    const PackedDomain& parent, TransitionIndex t,
@@ -185,9 +162,8 @@ std::optional<PackedDomain> successor_clock_domain(std::span<const TransitionInd
   if (!can_fire<Form>(d, p, v, found)) return std::nullopt;
   const BoundWord at = v.a(t);
 
-  split_persistent_rows(d, p, disabled, newly_enabled, scratch);
-  match_persistent_positions(scratch.persistent_positions, scratch.transitions,
-                             scratch.persistent_transitions, newly_enabled, scratch.origins);
+  merge_persistent_rows<true>(d.transitions, p, disabled, newly_enabled, scratch,
+                              [](TransitionIndex) { return OriginEntry{}; });
 
   FiringDomain& s = scratch.successor;
   const std::size_t ns = scratch.transitions.size();

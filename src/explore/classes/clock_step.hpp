@@ -41,16 +41,6 @@ struct ClockStepSettings {
   RelaxationSettings relaxation;
 };
 
-// The origin list of a clock-space successor: for each element x of
-// successor_transitions (the merge of Ptr and N), the head of the positions P
-// when x heads what remains of Ptr, else a newly enabled clock (no interval:
-// it starts at zero). Lists that do not pair are an internal error.
-void match_persistent_positions(std::span<const std::int32_t> persistent_positions,
-                                std::span<const TransitionIndex> successor_transitions,
-                                std::span<const TransitionIndex> persistent_transitions,
-                                std::span<const TransitionIndex> newly_enabled,
-                                std::vector<OriginEntry>& out);
-
 // Pre: parent is the packed clock space of a class; t is one of its
 // transitions (InternalError otherwise); disabled (R) and newly_enabled (N)
 // as fire_transition_sparse makes them. Post: none when t cannot fire from

@@ -134,7 +134,7 @@ ClassStep ClassConstruction<K, S>::successor(ClassIndex c, std::int32_t t, Class
   }
   if (!d) return ClassStep::not_firable;
   ClassCandidate candidate;
-  candidate.marking = next_;
+  candidate.marking = next_.view();
   candidate.data = data.after;
   candidate.hash = d->hash;
   candidate.bounds = d->bounds;

@@ -103,7 +103,7 @@ class ClassConstruction {
   ClassIndex loaded_ = no_class;  // the class whose marking the workspace holds
   SparseFiring firing_;
   MultiFiring multi_;
-  SparseMarking next_;
+  MarkingBuffer next_;
   StepScratch step_;
 };
 

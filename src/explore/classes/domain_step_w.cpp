@@ -269,6 +269,10 @@ PackedStep packed_successor(const PackedDomain& parent, TransitionIndex t, StepS
 
 }  // namespace
 
+void raise_missing_disabled_row() {
+  throw InternalError("list element missing from its enclosing list, please report it");
+}
+
 std::size_t position_of(std::span<const TransitionIndex> transitions, TransitionIndex t) {
   for (std::size_t p = 0; p < transitions.size(); ++p) {
     if (transitions[p] == t) return p;
@@ -296,26 +300,6 @@ void successor_entries(std::span<const std::int32_t> persistent_positions,
       ++fresh;
     }
   }
-}
-
-void split_persistent_rows(const FiringDomain& d, std::size_t p, std::span<const TransitionIndex> disabled,
-                           std::span<const TransitionIndex> newly_enabled, StepScratch& scratch) {
-  positions_of_sorted_sublist(0, disabled, d.transitions, scratch.disabled_positions);
-  scratch.persistent_positions.clear();
-  scratch.persistent_transitions.clear();
-  std::size_t next_disabled = 0;
-  const auto& gone = scratch.disabled_positions;
-  for (std::size_t i = 0; i < d.n; ++i) {
-    while (next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) < i) {
-      ++next_disabled;
-    }
-    const bool is_disabled =
-        next_disabled < gone.size() && static_cast<std::size_t>(gone[next_disabled]) == i;
-    if (i == p || is_disabled) continue;
-    scratch.persistent_positions.push_back(static_cast<std::int32_t>(i));
-    scratch.persistent_transitions.push_back(d.transitions[i]);
-  }
-  merge_sorted_int_lists(newly_enabled, scratch.persistent_transitions, scratch.transitions);
 }
 
 namespace {
@@ -399,13 +383,11 @@ std::optional<PackedDomain> successor_domain(std::span<const TransitionIndex> ne
                                              StepScratch& scratch) {
   return step_domain<Form>(parent, t, timing, data, scratch,
                            [&](std::span<const TransitionIndex> transitions, std::size_t p) {
-                             FiringDomain& rows = scratch.parent;
-                             rows.n = transitions.size();
-                             rows.transitions = transitions;
-                             split_persistent_rows(rows, p, disabled, newly_enabled, scratch);
-                             successor_entries<Form>(scratch.persistent_positions, scratch.transitions,
-                                                     scratch.persistent_transitions, newly_enabled, net,
-                                                     timing, data, scratch.origins);
+                             merge_persistent_rows<false>(transitions, p, disabled, newly_enabled, scratch,
+                                                   [&](TransitionIndex x) {
+                                                     return OriginEntry{
+                                                         -1, entry_interval<Form>(net, timing, data, x)};
+                                                   });
                            });
 }
 

@@ -68,8 +68,6 @@ struct StepScratch {
   FiringDomain parent;
   FiringDomain successor;
   std::vector<std::int32_t> disabled_positions;
-  std::vector<std::int32_t> persistent_positions;
-  std::vector<TransitionIndex> persistent_transitions;
   std::vector<TransitionIndex> transitions;  // the successor's, T'
   std::vector<OriginEntry> origins;
   FiringDomain relaxed;  // the clock-space rules' relaxed successor
@@ -81,11 +79,58 @@ struct StepScratch {
 // The first row of t in transitions; InternalError when t has none.
 std::size_t position_of(std::span<const TransitionIndex> transitions, TransitionIndex t);
 
-// Pdis, P and Ptr of a firing from row p of d (the rows of `disabled`, each
-// matched to the first free row of its transition; the other rows but p; their
-// transitions), then T' = merge(N, Ptr), into scratch.
-void split_persistent_rows(const FiringDomain& d, std::size_t p, std::span<const TransitionIndex> disabled,
-                           std::span<const TransitionIndex> newly_enabled, StepScratch& scratch);
+[[noreturn]] void raise_missing_disabled_row();
+
+// Pdis (the rows of `disabled`, each matched to the first free row of its
+// transition), P (the other rows but p) and T' = merge(N, Ptr), with the
+// origins of T', in one merge, for the
+// steps that make them on every successor (four passes over short lists
+// cost a tenth of the multi-enabled step): scratch.transitions (T') and
+// scratch.origins, with scratch.disabled_positions when record_disabled, where a persistent row keeps
+// its position and a newly enabled x gets fresh_entry(x), in T''s order.
+// The rows of `transitions` but p; the newly enabled instances of a
+// transition come after its persistent ones.
+template <bool record_disabled, class FreshEntry>
+void merge_persistent_rows(std::span<const TransitionIndex> transitions, std::size_t p,
+                           std::span<const TransitionIndex> disabled,
+                           std::span<const TransitionIndex> newly_enabled, StepScratch& scratch,
+                           FreshEntry&& fresh_entry) {
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  const std::size_t n = transitions.size();
+  std::size_t g = 0;
+  std::size_t j = 0;
+  if constexpr (record_disabled) scratch.disabled_positions.clear();
+  // The row of the next disabled instance: the first row not yet taken that
+  // holds its transition.
+  const auto next_gone = [&]() -> std::size_t {
+    if (g == disabled.size()) return none;
+    const TransitionIndex x = disabled[g++];
+    while (j < n && transitions[j] < x) ++j;
+    if (j == n) raise_missing_disabled_row();
+    if constexpr (record_disabled) scratch.disabled_positions.push_back(static_cast<std::int32_t>(j));
+    return j++;
+  };
+  scratch.transitions.clear();
+  scratch.origins.clear();
+  std::size_t f = 0;
+  const auto fresh = [&](TransitionIndex x) {
+    scratch.transitions.push_back(x);
+    scratch.origins.push_back(fresh_entry(x));
+  };
+  std::size_t gone = next_gone();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == gone) {
+      gone = next_gone();
+      continue;
+    }
+    if (i == p) continue;
+    const TransitionIndex u = transitions[i];
+    for (; f < newly_enabled.size() && newly_enabled[f] < u; ++f) fresh(newly_enabled[f]);
+    scratch.transitions.push_back(u);
+    scratch.origins.push_back(OriginEntry{static_cast<std::int32_t>(i), {}});
+  }
+  for (; f < newly_enabled.size(); ++f) fresh(newly_enabled[f]);
+}
 
 // Pre: parent is the packed form of a closed domain; t is one of its
 // transitions (InternalError otherwise); disabled (R) and newly_enabled (N)

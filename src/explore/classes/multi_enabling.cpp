@@ -37,15 +37,17 @@ void append_copies(TransitionIndex u, std::int32_t k, std::vector<TransitionInde
 
 namespace {
 
-// The degree given a count per place.
+// The degree given a count per place. Inlined into the firing loops, which
+// call it for every touched transition; a unit weight skips the division.
 template <class CountAt>
-std::int32_t degree_of(std::span<const InputCondition> conditions, CountAt&& count_at) {
+[[gnu::always_inline]] inline std::int32_t degree_of(std::span<const InputCondition> conditions,
+                                                     CountAt&& count_at) {
   std::int32_t degree = -1;
   for (const InputCondition& c : conditions) {
     const TokenCount m = count_at(c.place);
     if (m < c.need || (c.inhibitor > 0 && m >= c.inhibitor)) return 0;
     if (c.consume == 0) continue;
-    const std::int32_t e = m / c.consume;
+    const std::int32_t e = c.consume == 1 ? m : m / c.consume;
     degree = degree == -1 ? e : std::min(degree, e);
   }
   return degree;
@@ -142,60 +144,67 @@ std::optional<TransitionIndex> fire_transition_multi_from_loaded(
   TokenCount* const dense = workspace.dense.data();
   const auto count_at = [dense](PlaceIndex p) { return dense[static_cast<std::size_t>(p)]; };
   const auto fired = static_cast<std::size_t>(t);
+  // Both degrees land at the member's position in the merged list, so that
+  // one walk over it finds them; the limit is still tested on the changed
+  // members first, then on the consumed ones, each in ascending order.
+  const std::span<const TransitionIndex> touched = neighbours.touched(t);
+  const std::span<const std::uint8_t> sources = neighbours.touched_sources(t);
+  const std::size_t n = touched.size();
+  if (out.after.size() < n) out.after.resize(n);
+  if (out.staying.size() < n) out.staying.resize(n);
+  std::int32_t* const after = out.after.data();
+  std::int32_t* const staying = out.staying.data();
   for (const MarkingCell& cell : net.delta[fired]) {
     TokenCount& c = dense[static_cast<std::size_t>(cell.place)];
     if (__builtin_add_overflow(c, cell.count, &c)) throw CountOverflow{cell.place};
   }
-  const std::span<const TransitionIndex> changed = neighbours.changed(t);
-  out.after.clear();
-  for (const TransitionIndex u : changed) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((sources[i] & FiringNeighbours::touched_changed) == 0) continue;
+    const TransitionIndex u = touched[i];
     const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
     if (context.limit > 0 && k > context.limit) {
       for (const MarkingCell& cell : net.delta[fired])
         dense[static_cast<std::size_t>(cell.place)] -= cell.count;
       return u;
     }
-    out.after.push_back(k);
+    after[i] = k;
   }
   for (const MarkingCell& cell : net.delta[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
   for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] -= cell.count;
-  const std::span<const TransitionIndex> consumed = neighbours.consumed(t);
-  out.staying.clear();
   std::optional<TransitionIndex> over;
-  for (const TransitionIndex u : consumed) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((sources[i] & FiringNeighbours::touched_consumed) == 0) continue;
+    const TransitionIndex u = touched[i];
     const std::int32_t k = degree_of(net.input_conditions[static_cast<std::size_t>(u)], count_at);
     if (context.limit > 0 && k > context.limit) {
       over = u;
       break;
     }
-    out.staying.push_back(k);
+    staying[i] = k;
   }
   for (const MarkingCell& cell : net.pre[fired]) dense[static_cast<std::size_t>(cell.place)] += cell.count;
   if (over) return over;
   out.disabled.clear();
   out.newly_enabled.clear();
-  // The touched transitions in ascending order; the others contribute
-  // nothing, their three counts being equal.
-  std::size_t a = 0;
-  std::size_t b = 0;
-  std::size_t h = 0;
-  while (a < changed.size() || b < consumed.size()) {
-    const TransitionIndex u =
-        b == consumed.size() || (a < changed.size() && changed[a] < consumed[b]) ? changed[a] : consumed[b];
-    while (h < transitions.size() && transitions[h] < u) ++h;
+  // Only the touched transitions; the others contribute nothing, their
+  // three counts being equal.
+  const TransitionIndex* h = transitions.data();
+  const TransitionIndex* const h_end = h + transitions.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const TransitionIndex u = touched[i];
+    while (h != h_end && *h < u) ++h;
     std::int32_t held = 0;
-    while (h < transitions.size() && transitions[h] == u) {
-      ++held;
-      ++h;
-    }
-    const std::int32_t after = a < changed.size() && changed[a] == u ? out.after[a++] : held;
-    std::int32_t staying = b < consumed.size() && consumed[b] == u ? out.staying[b++] : held;
-    if (context.inhibitor_arcs && held == 0) staying = 0;
-    if (after < 0 || staying < 0) {
+    for (; h != h_end && *h == u; ++h) ++held;
+    const std::uint8_t from = sources[i];
+    const std::int32_t a = (from & FiringNeighbours::touched_changed) != 0 ? after[i] : held;
+    std::int32_t s = (from & FiringNeighbours::touched_consumed) != 0 ? staying[i] : held;
+    if (context.inhibitor_arcs && held == 0) s = 0;
+    if (a < 0 || s < 0) {
       throw InternalError("unbounded enabling degree under multi-enabledness, please report it");
     }
-    append_copies(u, std::max(0, held - staying) + std::max(0, staying - after), out.disabled);
-    append_copies(u, std::max(0, after - staying), out.newly_enabled);
+    const std::int32_t lost = std::max(0, held - s) + std::max(0, s - a);
+    if (lost > 0) append_copies(u, lost, out.disabled);
+    if (a > s) append_copies(u, a - s, out.newly_enabled);
   }
   return std::nullopt;
 }

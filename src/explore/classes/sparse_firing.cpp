@@ -208,6 +208,28 @@ FiringNeighbours::FiringNeighbours(const Net& net) {
         return cell.count > 0 ? needing[place_of(cell)] : inhibited[place_of(cell)];
       },
       gaining_.starts, gaining_.members, scratch);
+  touched_.starts.assign(1, 0);
+  for (std::size_t t = 0; t < net.transition_count(); ++t) {
+    const std::span<const TransitionIndex> a = changed(static_cast<TransitionIndex>(t));
+    const std::span<const TransitionIndex> b = consumed(static_cast<TransitionIndex>(t));
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+      const TransitionIndex u = j == b.size() || (i < a.size() && a[i] < b[j]) ? a[i] : b[j];
+      std::uint8_t sources = 0;
+      if (i < a.size() && a[i] == u) {
+        sources |= touched_changed;
+        ++i;
+      }
+      if (j < b.size() && b[j] == u) {
+        sources |= touched_consumed;
+        ++j;
+      }
+      touched_.members.push_back(u);
+      touched_sources_.push_back(sources);
+    }
+    touched_.starts.push_back(static_cast<std::uint32_t>(touched_.members.size()));
+  }
 }
 
 void fire_transition_from_enabled(const Net& net, const FiringNeighbours& neighbours,
@@ -269,6 +291,11 @@ void list_firing_from_loaded(const Net& net, const FiringNeighbours& neighbours,
 
 std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking, TransitionIndex t,
                                             TokenCount bound, SparseMarking& out) {
+  return add_marking_delta_bounded(net.delta[static_cast<std::size_t>(t)], marking, bound, out);
+}
+
+std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking, TransitionIndex t,
+                                            TokenCount bound, MarkingBuffer& out) {
   return add_marking_delta_bounded(net.delta[static_cast<std::size_t>(t)], marking, bound, out);
 }
 

@@ -11,6 +11,7 @@
 //
 // Markings are tested on the construction's dense work array; the results go
 // into reused buffers, so a firing allocates nothing once they have grown.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -71,6 +72,16 @@ class FiringNeighbours {
 
   std::span<const TransitionIndex> consumed(TransitionIndex t) const { return list(consumed_, t); }
   std::span<const TransitionIndex> changed(TransitionIndex t) const { return list(changed_, t); }
+  // changed(t) and consumed(t) merged, ascending, each member with the
+  // lists it comes from (touched_changed, touched_consumed bits): the
+  // multi-enabled firing walks them once.
+  std::span<const TransitionIndex> touched(TransitionIndex t) const { return list(touched_, t); }
+  std::span<const std::uint8_t> touched_sources(TransitionIndex t) const {
+    const auto at = static_cast<std::size_t>(t);
+    return {touched_sources_.data() + touched_.starts[at], touched_sources_.data() + touched_.starts[at + 1]};
+  }
+  static constexpr std::uint8_t touched_changed = 1;
+  static constexpr std::uint8_t touched_consumed = 2;
   // The narrower lists of the enabled sets: the transitions that t's
   // consumption can disable (a lower bound on a place it takes from), and
   // those that the change of t can disable or enable (a lower bound on a
@@ -91,6 +102,8 @@ class FiringNeighbours {
   }
   Lists consumed_;
   Lists changed_;
+  Lists touched_;
+  std::vector<std::uint8_t> touched_sources_;
   Lists losing_;
   Lists losing_after_;
   Lists gaining_;
@@ -154,5 +167,8 @@ void fire_transition_from_loaded(const Net& net, const FiringNeighbours& neighbo
 [[nodiscard]] std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
                                                           TransitionIndex t, TokenCount bound,
                                                           SparseMarking& out);
+[[nodiscard]] std::optional<PlaceIndex> successor_marking(const Net& net, SparseMarkingView marking,
+                                                          TransitionIndex t, TokenCount bound,
+                                                          MarkingBuffer& out);
 
 }  // namespace vesk::classes

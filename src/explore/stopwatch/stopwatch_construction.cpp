@@ -208,7 +208,7 @@ classes::ClassStep StopwatchConstruction<V, S>::successor(classes::ClassIndex c,
     successor_transitions_.push_back(x);
   }
   while (ni < fresh.size()) successor_transitions_.push_back(fresh[ni++]);
-  r = insert(p, next_, data.after, successor_transitions_, parent);
+  r = insert(p, next_.view(), data.after, successor_transitions_, parent);
   return classes::ClassStep::inserted;
 }
 

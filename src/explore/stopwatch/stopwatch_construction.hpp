@@ -85,7 +85,7 @@ class StopwatchConstruction {
   MarkingWorkspace workspace_;
   classes::InitialClassScratch initial_;
   classes::SparseFiring firing_;
-  SparseMarking next_;
+  MarkingBuffer next_;
   // The lists handed to the library, [n, t1, ..., tn].
   std::vector<std::int32_t> e_, f_, r_, n_, h_;
   std::vector<TransitionIndex> leaving_;
