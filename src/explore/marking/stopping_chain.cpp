@@ -292,8 +292,9 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     // and whole markings (or the summaries kept of them), for the chains to
     // come (a state has about one child on many nets, so that most of them
     // are states of a chain).
+    // The states before the last were loaded for the chains before.
     const StateIndex end = std::min<StateIndex>(fresh_[j] + 1 + prefetched, graph.slot_count());
-    for (StateIndex next = fresh_[j] + 1; next < end; ++next) {
+    for (StateIndex next = std::max(fresh_[j] + 1, end - 1); next < end; ++next) {
       graph.prefetch_link(next);
       if (decode) {
         prefetch_known(next);
