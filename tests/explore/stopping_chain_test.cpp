@@ -58,14 +58,18 @@ ExplorationNet random_net(std::mt19937& rng, std::uint32_t places, std::uint32_t
 // The nets are not explored to the end: the first few thousand states,
 // about one child each, give chains of every shape (long, shared, with
 // equal and repeated token totals) and successors that cover states far up
-// their chain.
+// their chain. Half the graphs keep their markings compressed, from the
+// start or from some state on, so that the summaries kept by state live
+// through the codec's new shapes and through the switch from plain
+// markings; the dense words of s are then handed over in some rounds.
 TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
   std::mt19937 rng(26);
   std::size_t covered = 0;
   std::size_t free = 0;
   std::size_t far = 0;  // covered states above s
   for (const std::uint32_t bits : {1u, 2u, 4u, 8u, 16u, 32u}) {
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 32; ++round) {
+      const bool compressed = round % 2 == 1;
       const std::uint32_t places = 2 + rng() % (round % 3 == 0 ? 6 : round % 3 == 1 ? 70 : 400);
       const auto top = static_cast<std::int32_t>(bits == 32 ? 1000 : (1u << bits) - 1);
       SparseMarking initial;
@@ -75,8 +79,10 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
       const ExplorationNet net = random_net(rng, places, 2 + rng() % 12, bits == 1 ? 1 : 3, initial);
       MarkingGraph g(places, net.transition_count());
       g.widen(bits);
+      if (compressed) g.compress(round % 4 == 1 ? 0 : 700);
       const MarkingLayout& layout = g.layout();
       std::vector<std::uint32_t> words(layout.words(), 0);
+      std::vector<std::uint32_t> here(layout.words());
       for (const MarkingCell& c : initial) layout.set(words.data(), static_cast<std::uint32_t>(c.place), c.count);
       g.add_state(words.data(), no_state);
 
@@ -103,7 +109,8 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
           successors.insert(successors.end(), m.begin(), m.end());
           overflow.push_back(rng() % 8 == 0 ? 0u : no_state);
         }
-        chain.mark_witness_free(g, net, s, {transitions, successors.data(), overflow}, witness_free);
+        const std::uint32_t* dense = compressed && round % 8 < 4 ? g.marking_words(s, here.data()) : nullptr;
+        chain.mark_witness_free(g, net, s, {transitions, successors.data(), overflow, dense}, witness_free);
         ASSERT_EQ(witness_free.size(), transitions.size());
         int children = 0;
         for (std::size_t i = 0; i < transitions.size(); ++i) {

@@ -162,7 +162,11 @@ class Explorer {
       look_for_invariant();
     }
     if (check_chains_) {
-      chain_.mark_witness_free(graph_, net_, s, {a->transitions, a->words.data(), a->overflow}, a->witness_free);
+      // The keys were made from the dense words of s, kept since.
+      const bool held = a->keyed && a->generation == graph_.generation() && a->parent.size() == words;
+      chain_.mark_witness_free(graph_, net_, s,
+                               {a->transitions, a->words.data(), a->overflow, held ? a->parent.data() : nullptr},
+                               a->witness_free);
     }
     return true;
   }

@@ -174,7 +174,7 @@ void StoppingChain::successors_bound(const MarkingGraph& graph, const Exploratio
 void StoppingChain::mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
                                       const Successors& successors, std::vector<std::uint8_t>& witness_free) {
   const std::size_t n = successors.transitions.size();
-  if (!load(graph, s)) {
+  if (!load(graph, s, successors.here)) {
     witness_free.assign(n, 0);
     return;
   }
@@ -215,7 +215,7 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
       k = c.fewer;
       continue;
     }
-    const std::uint32_t* y = chain_words(graph, k);
+    const std::uint32_t at = k;
     --k;
     if (!bounded) {
       successors_bound(graph, net, chain_words(graph, chain_.size() - 1), successors);  // s
@@ -223,6 +223,7 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
       bounded = true;
     }
     if (!within(c.summary.marked, bound_marked)) continue;
+    const std::uint32_t* y = chain_words(graph, at);
     work_ += words;
     if (layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
                                 : covered_by_narrow(tops, words, y, bound_.data())) {
@@ -231,16 +232,37 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   }
 }
 
+bool StoppingChain::recall(StateIndex s, Summary& summary) const {
+  const std::size_t page = s >> known_page_bits;
+  if (page >= known_.size() || !known_[page]) return false;
+  const Known& k = known_[page][s & ((1u << known_page_bits) - 1)];
+  if (k.tokens == 0) return false;
+  summary.tokens = k.tokens - 1;
+  summary.marked = std::uint64_t{k.marked[1]} << 32 | k.marked[0];
+  return true;
+}
+
+void StoppingChain::remember(StateIndex s, const Summary& summary) {
+  if (summary.tokens >= 0xffffffffu) return;  // decoded each time instead
+  const std::size_t page = s >> known_page_bits;
+  if (page >= known_.size()) known_.resize(page + 1);
+  if (!known_[page]) known_[page] = std::make_unique<Known[]>(std::size_t{1} << known_page_bits);
+  known_[page][s & ((1u << known_page_bits) - 1)] =
+      Known{static_cast<std::uint32_t>(summary.tokens + 1), {static_cast<std::uint32_t>(summary.marked),
+                                                              static_cast<std::uint32_t>(summary.marked >> 32)}};
+}
+
 // States taken one after the other mostly share all but the last few states
 // of their chains, so the part already held is kept: only the new states are
 // read from the graph. A parent is always older than its child, so numbers
 // fall along a chain and the shared part is found by merging.
-bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
+bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here) {
   const MarkingLayout& layout = graph.layout();
   const bool decode = !graph.codec().identity();
   if (lane_bits_ != layout.lane_bits() || decoded_ != decode) {
     chain_.clear();
     dense_.clear();
+    known_.clear();
     lane_bits_ = layout.lane_bits();
     decoded_ = decode;
   }
@@ -261,26 +283,42 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s) {
     }
   }
   chain_.resize(kept);
-  dense_.resize(decode ? kept * layout.words() : 0);
+  // dense_ only grows: the slots past the chain are written before read.
+  const std::size_t dense_size = decode ? (kept + fresh_.size()) * layout.words() : 0;
+  if (dense_.size() < dense_size) dense_.resize(dense_size);
   for (std::size_t j = fresh_.size(); j-- > 0;) {
     // Breadth-first, the states of one depth on successive chains are
     // states that follow one another: the next few are loaded now, links
-    // and whole markings, for the chains to come (a state has about one
-    // child on many nets, so that most of them are states of a chain).
+    // and whole markings (or the summaries kept of them), for the chains to
+    // come (a state has about one child on many nets, so that most of them
+    // are states of a chain).
+    // The states before the last were loaded for the chains before.
     const StateIndex end = std::min<StateIndex>(fresh_[j] + 1 + prefetched, graph.slot_count());
-    for (StateIndex next = fresh_[j] + 1; next < end; ++next) {
+    for (StateIndex next = std::max(fresh_[j] + 1, end - 1); next < end; ++next) {
       graph.prefetch_link(next);
+      if (decode) {
+        prefetch_known(next);
+        continue;
+      }
       const char* at = reinterpret_cast<const char*>(graph.key(next));
       for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
     }
     Link c{fresh_[j], none, {}};
-    const std::uint32_t* w = graph.key(c.state);
-    if (decode) {
-      const std::size_t at = dense_.size();
-      dense_.resize(at + layout.words());
-      w = graph.marking_words(c.state, dense_.data() + at);
+    if (decode && c.state == s && here != nullptr) {
+      std::copy_n(here, layout.words(), dense_.data() + chain_.size() * layout.words());
+      c.decoded = true;
     }
-    if (!layout.wide()) c.summary = summarise(layout, w);
+    if (!layout.wide() && !(decode && recall(c.state, c.summary))) {
+      const std::uint32_t* w = graph.key(c.state);
+      if (decode) {
+        std::uint32_t* dense = dense_.data() + chain_.size() * layout.words();
+        if (!c.decoded) graph.marking_words(c.state, dense);
+        w = dense;
+        c.decoded = true;
+      }
+      c.summary = summarise(layout, w);
+      if (decode) remember(c.state, c.summary);
+    }
     c.fewer = static_cast<std::uint32_t>(chain_.size()) - 1;
     while (c.fewer != none && chain_[c.fewer].summary.tokens >= c.summary.tokens) c.fewer = chain_[c.fewer].fewer;
     chain_.push_back(c);

@@ -8,6 +8,7 @@
 // ruled out for all successors at once by a summary compared with a bound
 // on the successors, before any marking is read.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,9 @@ class StoppingChain {
     std::span<const std::int32_t> transitions;
     const std::uint32_t* words;
     std::span<const std::uint32_t> overflow;
+    // The dense words of the state expanded, when the caller holds them
+    // decoded already (else null).
+    const std::uint32_t* here = nullptr;
   };
 
   // Sets witness_free[i] to 1 when successor i of s strictly covers no state
@@ -57,17 +61,38 @@ class StoppingChain {
     StateIndex state;
     std::uint32_t fewer;  // the index in chain_ of that state, or none
     Summary summary;
+    bool decoded = false;  // whether its slot of dense_ holds its marking
   };
   static constexpr std::uint32_t none = 0xffffffffu;
 
-  // Puts the chain from s (root end first) into chain_; false when it is
-  // longer than chain_limit.
-  bool load(const MarkingGraph& graph, StateIndex s);
-  // The dense words of chain_[k]: compressed markings are decoded once,
-  // when their state joins the chain.
-  const std::uint32_t* chain_words(const MarkingGraph& graph, std::size_t k) const {
+  // Puts the chain from s (root end first) into chain_, with here the
+  // dense words of s or null; false when it is longer than chain_limit.
+  bool load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here);
+  // The dense words of chain_[k]: a compressed marking is decoded once
+  // its state is on the chain, and only when a walk reads it.
+  const std::uint32_t* chain_words(const MarkingGraph& graph, std::size_t k) {
     if (graph.codec().identity()) return graph.key(chain_[k].state);
-    return dense_.data() + k * graph.layout().words();
+    std::uint32_t* dense = dense_.data() + k * graph.layout().words();
+    if (!chain_[k].decoded) {
+      graph.codec().decode(graph.key(chain_[k].state), dense);
+      chain_[k].decoded = true;
+    }
+    return dense;
+  }
+  // A state joins the chains of the states below it over and over, so the
+  // summaries of compressed markings are kept by state: most chain states
+  // are then ruled out without decoding them. Kept in pages, so that
+  // growing never copies them all.
+  struct Known {
+    std::uint32_t tokens;  // the token total + 1, 0 when not known yet
+    std::uint32_t marked[2];
+  };
+  static constexpr std::uint32_t known_page_bits = 12;
+  bool recall(StateIndex s, Summary& summary) const;
+  void remember(StateIndex s, const Summary& summary);
+  void prefetch_known(StateIndex s) const {
+    const std::size_t page = s >> known_page_bits;
+    if (page < known_.size() && known_[page]) __builtin_prefetch(&known_[page][s & ((1u << known_page_bits) - 1)]);
   }
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
@@ -83,6 +108,7 @@ class StoppingChain {
   std::uint32_t lane_bits_ = 0;  // the layout the summaries were taken in
   bool decoded_ = false;         // whether dense_ holds the chain's markings
   std::vector<std::uint32_t> dense_;
+  std::vector<std::unique_ptr<Known[]>> known_;
   std::vector<std::uint32_t> bound_;
   std::vector<std::int64_t> token_changes_;  // per transition, the change of the token total
   struct Bits {
