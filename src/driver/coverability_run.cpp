@@ -7,14 +7,11 @@
 #include "driver/run_frame.hpp"
 #include "explore/coverability/coverability_graph.hpp"
 #include "explore/marking/exploration_net.hpp"
-#include "net/net.hpp"
 #include "report/report_header.hpp"
 
 namespace vesk::driver {
 
-namespace {
-
-RunEnd run_on_plain_net(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
+RunEnd run_coverability_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
   report::HeaderSettings header = report::header_settings(options);
   // The data module is dropped as -dt would drop it, and the header says so.
   if (options.data_module_net) {
@@ -45,17 +42,6 @@ RunEnd run_on_plain_net(const Net& net, const options::OptionCells& options, con
   summary.bounded = built.bounded;
 
   return write_marking_results(net, output_settings(options), streams, graph, result.root, summary);
-}
-
-}  // namespace
-
-RunEnd run_coverability_mode(const Net& net, const options::OptionCells& options, const RunStreams& streams) {
-  if (net.data_module == nullptr) return run_on_plain_net(net, options, streams);
-  // Without its module, so that no output asks it for observations or
-  // declares them: the graph is the plain net's.
-  Net plain = net;
-  plain.data_module = nullptr;
-  return run_on_plain_net(plain, options, streams);
 }
 
 }  // namespace vesk::driver

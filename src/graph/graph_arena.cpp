@@ -6,16 +6,11 @@
 
 namespace vesk::graph {
 
-GraphArena::GraphArena(std::uint32_t transition_count, EdgeLabels labels)
-    : transition_count_(transition_count) {
-  label_bytes_ = labels == EdgeLabels::signed_steps ? 4
-                 : transition_count <= 0x100u       ? 1
-                 : transition_count <= 0x10000u     ? 2
-                                                    : 4;
+GraphArena::GraphArena(std::uint32_t transition_count) : transition_count_(transition_count) {
+  label_bytes_ = transition_count <= 0x100u ? 1 : transition_count <= 0x10000u ? 2 : 4;
   label_bits_ = transition_count <= 1 ? 0 : static_cast<std::uint32_t>(std::bit_width(transition_count - 1));
-  // Packing is worth it while a million states or so still fit; signed step
-  // labels are never packed.
-  packed_ = labels != EdgeLabels::signed_steps && label_bits_ <= 12;
+  // Packing is worth it while a million states or so still fit.
+  packed_ = label_bits_ <= 12;
   label_mask_ = label_bits_ == 0 ? 0 : (State{1} << label_bits_) - 1;
   edge_begin_.push_back(0);
 }

@@ -31,15 +31,11 @@ inline constexpr StateIndex no_state = 0xffffffffu;
 inline constexpr StateIndex unexplored_target = 0xffffffffu;
 inline constexpr StateIndex not_fireable_target = 0xfffffffeu;
 
-// What edge labels hold: transitions, stored in the narrowest width that
-// numbers them, or signed steps (a -F graph's delays are negative).
-enum class EdgeLabels : std::uint8_t { transitions, signed_steps };
-
 class GraphArena {
  public:
   using State = StateIndex;
 
-  explicit GraphArena(std::uint32_t transition_count, EdgeLabels labels = EdgeLabels::transitions);
+  explicit GraphArena(std::uint32_t transition_count);
   GraphArena(const GraphArena&) = delete;
   GraphArena& operator=(const GraphArena&) = delete;
 
@@ -225,9 +221,6 @@ class StateGraph : public GraphArena {
   template <class... Args>
   StateGraph(std::uint32_t transition_count, Args&&... payload_args)
       : GraphArena(transition_count), payload_(std::forward<Args>(payload_args)...) {}
-  template <class... Args>
-  StateGraph(EdgeLabels labels, std::uint32_t transition_count, Args&&... payload_args)
-      : GraphArena(transition_count, labels), payload_(std::forward<Args>(payload_args)...) {}
 
   Payload& payload() { return payload_; }
   const Payload& payload() const { return payload_; }

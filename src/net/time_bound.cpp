@@ -4,22 +4,6 @@
 
 namespace vesk {
 
-TimeBound make_bound(std::int64_t value, bool open) {
-  const std::int64_t magnitude = value < 0 ? -value : value;
-  if (magnitude > max_finite_magnitude) throw BoundOverflow{};
-  return encode_bound(static_cast<std::int32_t>(value), open);
-}
-
-TimeBound add_time_bounds(TimeBound x, TimeBound y) {
-  const std::int64_t sum = std::int64_t{bound_value(x)} + bound_value(y);
-  return make_bound(sum, bound_is_open(x) || bound_is_open(y));
-}
-
-TimeBound sub_time_bounds(TimeBound x, TimeBound y) {
-  const std::int64_t difference = std::int64_t{bound_value(y)} - bound_value(x);
-  return make_bound(difference, bound_is_open(x) || bound_is_open(y));
-}
-
 namespace {
 
 // A reader's endpoint argument: n >= 0 closed at n, n < 0 open at -(n+1).

@@ -64,7 +64,12 @@ constexpr TimeBound encode_bound(std::int32_t value, bool open) {
 
 // Encodes a value computed in 64 bits (sums, scaled bounds, discrete-time
 // shifts); raises BoundOverflow when it would not fit the 30-bit magnitude.
-TimeBound make_bound(std::int64_t value, bool open);
+// Inline: the closures make a few of these per domain entry.
+inline TimeBound make_bound(std::int64_t value, bool open) {
+  const std::int64_t magnitude = value < 0 ? -value : value;
+  if (magnitude > max_finite_magnitude) throw BoundOverflow{};
+  return encode_bound(static_cast<std::int32_t>(value), open);
+}
 
 // The signed value negated, openness kept; +infinity becomes -infinity and the
 // closed or open zero stays a positive zero.
@@ -96,10 +101,14 @@ inline std::int32_t closed_bound_value(TimeBound b) {
 
 // v(x) + v(y), open when either is open. Both operands finite; raises
 // BoundOverflow when the magnitude of the result would reach infinity.
-TimeBound add_time_bounds(TimeBound x, TimeBound y);
+inline TimeBound add_time_bounds(TimeBound x, TimeBound y) {
+  return make_bound(std::int64_t{bound_value(x)} + bound_value(y), bound_is_open(x) || bound_is_open(y));
+}
 
 // v(y) - v(x) (second minus first), open when either is open; same range rule.
-TimeBound sub_time_bounds(TimeBound x, TimeBound y);
+inline TimeBound sub_time_bounds(TimeBound x, TimeBound y) {
+  return make_bound(std::int64_t{bound_value(y)} - bound_value(x), bound_is_open(x) || bound_is_open(y));
+}
 inline TimeBound subtract_time_bounds(TimeBound x, TimeBound y) { return sub_time_bounds(x, y); }
 
 // The static firing interval of a transition. An interval unbounded above has

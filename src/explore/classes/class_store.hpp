@@ -538,32 +538,6 @@ void ClassStore<Domains>::reenter_classes(std::span<const ClassIndex> classes) {
   }
 }
 
-template <class Domains>
-std::uint64_t ClassStore<Domains>::index_key(MarkingNode m, std::uint32_t hash,
-                                             std::span<const std::int32_t> bounds,
-                                             std::span<const std::int32_t> keys) const {
-  constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
-  std::uint64_t h = (std::uint64_t{m} << 32 | hash) * k;
-  for (const std::int32_t w : bounds) h = (h ^ static_cast<std::uint32_t>(w)) * k;
-  for (const std::int32_t w : keys) h = (h ^ static_cast<std::uint32_t>(w)) * k;
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdull;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ull;
-  return h ^ (h >> 33);
-}
-
-template <class Domains>
-ClassIndex ClassStore<Domains>::find_indexed(MarkingNode m, const ClassCandidate& c,
-                                             std::uint64_t key) const {
-  const PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
-  const std::uint32_t s = index_.find(key, [&](ClassIndex stored) {
-    return graph_->marking_node(stored) == m &&
-           Domains::order(stored_domain<Domains>(*graph_, stored), candidate) == 0;
-  });
-  return s == HashSlots::none ? no_class : s;
-}
-
 namespace detail {
 
 inline std::uint64_t mix_key(std::uint64_t h) {
@@ -590,6 +564,29 @@ inline bool same_marking(SparseMarkingView a, SparseMarkingView b) {
 }
 
 }  // namespace detail
+
+template <class Domains>
+std::uint64_t ClassStore<Domains>::index_key(MarkingNode m, std::uint32_t hash,
+                                             std::span<const std::int32_t> bounds,
+                                             std::span<const std::int32_t> keys) const {
+  constexpr std::uint64_t k = 0x9e3779b97f4a7c15ull;
+  std::uint64_t h = (std::uint64_t{m} << 32 | hash) * k;
+  for (const std::int32_t w : bounds) h = (h ^ static_cast<std::uint32_t>(w)) * k;
+  for (const std::int32_t w : keys) h = (h ^ static_cast<std::uint32_t>(w)) * k;
+  return detail::mix_key(h);
+}
+
+template <class Domains>
+ClassIndex ClassStore<Domains>::find_indexed(MarkingNode m, const ClassCandidate& c,
+                                             std::uint64_t key) const {
+  const PackedDomain candidate{c.hash, c.bounds, c.keys, graph_->transitions_of(m)};
+  const std::uint32_t s = index_.find(key, [&](ClassIndex stored) {
+    return graph_->marking_node(stored) == m &&
+           Domains::order(stored_domain<Domains>(*graph_, stored), candidate) == 0;
+  });
+  return s == HashSlots::none ? no_class : s;
+}
+
 
 template <class Domains>
 ClassInsertResult ClassStore<Domains>::insert_hashed(const ClassCandidate& c, ClassIndex parent,

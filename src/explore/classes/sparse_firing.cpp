@@ -185,12 +185,15 @@ FiringNeighbours::FiringNeighbours(const Net& net) {
   }
   const auto place_of = [](const MarkingCell& cell) { return static_cast<std::size_t>(cell.place); };
   std::vector<TransitionIndex> scratch;
+  // Needed only to make the touched lists.
+  Lists consumed;
+  Lists changed;
   build_neighbour_lists(
       net, net.pre, [&](const MarkingCell& cell) -> const auto& { return on_place[place_of(cell)]; },
-      consumed_.starts, consumed_.members, scratch);
+      consumed.starts, consumed.members, scratch);
   build_neighbour_lists(
       net, net.delta, [&](const MarkingCell& cell) -> const auto& { return on_place[place_of(cell)]; },
-      changed_.starts, changed_.members, scratch);
+      changed.starts, changed.members, scratch);
   // Taking tokens fails only lower bounds; adding them fails only
   // inhibitors, and the other way round for what they make hold.
   build_neighbour_lists(
@@ -210,8 +213,8 @@ FiringNeighbours::FiringNeighbours(const Net& net) {
       gaining_.starts, gaining_.members, scratch);
   touched_.starts.assign(1, 0);
   for (std::size_t t = 0; t < net.transition_count(); ++t) {
-    const std::span<const TransitionIndex> a = changed(static_cast<TransitionIndex>(t));
-    const std::span<const TransitionIndex> b = consumed(static_cast<TransitionIndex>(t));
+    const std::span<const TransitionIndex> a = list(changed, static_cast<TransitionIndex>(t));
+    const std::span<const TransitionIndex> b = list(consumed, static_cast<TransitionIndex>(t));
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() || j < b.size()) {

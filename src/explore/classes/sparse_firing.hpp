@@ -70,11 +70,9 @@ class FiringNeighbours {
   FiringNeighbours() = default;
   explicit FiringNeighbours(const Net& net);
 
-  std::span<const TransitionIndex> consumed(TransitionIndex t) const { return list(consumed_, t); }
-  std::span<const TransitionIndex> changed(TransitionIndex t) const { return list(changed_, t); }
-  // changed(t) and consumed(t) merged, ascending, each member with the
-  // lists it comes from (touched_changed, touched_consumed bits): the
-  // multi-enabled firing walks them once.
+  // Both kinds merged, ascending, each member with the kinds it comes from
+  // (touched_changed, touched_consumed bits): the multi-enabled firing
+  // walks them once.
   std::span<const TransitionIndex> touched(TransitionIndex t) const { return list(touched_, t); }
   std::span<const std::uint8_t> touched_sources(TransitionIndex t) const {
     const auto at = static_cast<std::size_t>(t);
@@ -100,8 +98,6 @@ class FiringNeighbours {
     const auto at = static_cast<std::size_t>(t);
     return {l.members.data() + l.starts[at], l.members.data() + l.starts[at + 1]};
   }
-  Lists consumed_;
-  Lists changed_;
   Lists touched_;
   std::vector<std::uint8_t> touched_sources_;
   Lists losing_;

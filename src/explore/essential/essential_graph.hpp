@@ -129,7 +129,9 @@ class EssentialStates {
   // 0 in a graph without data states.
   DataWord data_word_of(MarkingNode m) const { return data_states_ ? node_data_[m] : 0; }
   DataWord data_word(StateIndex s) const { return data_word_of(nodes_[s]); }
-  std::uint32_t marking_count() const { return static_cast<std::uint32_t>(marking_starts_.size()) - 1; }
+  std::uint32_t marking_count() const {
+    return marking_starts_.empty() ? 0 : static_cast<std::uint32_t>(marking_starts_.size()) - 1;
+  }
   SparseMarkingView marking_of(MarkingNode m) const {
     return {marking_cells_.data() + marking_starts_[m], marking_starts_[m + 1] - marking_starts_[m]};
   }
@@ -193,7 +195,7 @@ class EssentialGraph : public EssentialStateGraph {
 
  public:
   explicit EssentialGraph(std::uint32_t transition_count)
-      : EssentialStateGraph(graph::EdgeLabels::transitions, transition_count) {}
+      : EssentialStateGraph(transition_count) {}
 
   SparseMarkingView marking(State s) const { return payload().marking(s); }
   std::span<const TransitionIndex> enabled(State s) const { return payload().enabled(s); }

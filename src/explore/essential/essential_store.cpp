@@ -131,7 +131,7 @@ MarkingNode EssentialStore::find_or_add_marking(const EssentialCandidate& c) {
 InsertOutcome EssentialStore::insert_hashed(const EssentialCandidate& c, StateIndex parent) {
   const MarkingNode node = c.node != no_marking ? c.node : find_or_add_marking(c);
   const EssentialStates& states = graph_->payload();
-  const std::uint64_t key = index_key(c.hashed && c.node == node ? c.hash : state_hash(node, c.clocks));
+  const std::uint64_t key = index_key(c.hashed ? c.hash : state_hash(node, c.clocks));
   const std::uint32_t found = state_index_.find(key, [&](StateIndex stored) {
     return states.marking_node(stored) == node && states.same_clocks(stored, c.clocks);
   });

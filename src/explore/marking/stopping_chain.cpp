@@ -293,15 +293,15 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     // come (a state has about one child on many nets, so that most of them
     // are states of a chain).
     // The states before the last were loaded for the chains before.
-    const StateIndex end = std::min<StateIndex>(fresh_[j] + 1 + prefetched, graph.slot_count());
-    for (StateIndex next = std::max(fresh_[j] + 1, end - 1); next < end; ++next) {
+    if (fresh_[j] + 1 < graph.slot_count()) {
+      const StateIndex next = std::min<StateIndex>(fresh_[j] + prefetched, graph.slot_count() - 1);
       graph.prefetch_link(next);
       if (decode) {
         prefetch_known(next);
-        continue;
+      } else {
+        const char* at = reinterpret_cast<const char*>(graph.key(next));
+        for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
       }
-      const char* at = reinterpret_cast<const char*>(graph.key(next));
-      for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
     }
     Link c{fresh_[j], none, {}};
     if (decode && c.state == s && here != nullptr) {

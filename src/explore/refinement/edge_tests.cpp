@@ -19,21 +19,9 @@ constexpr bool upper_below(BoundWord a, BoundWord b) { return upper_bound_below(
 // a lies strictly below b as a lower endpoint.
 constexpr bool lower_below(BoundWord a, BoundWord b) { return lower_bound_below(word_bits(a), word_bits(b)); }
 
-// The sums and differences of add_time_bounds and sub_time_bounds, with
-// their range rule, inlined: the closure makes a few of them per entry.
-inline BoundWord checked_bound(std::int64_t value, bool open) {
-  if (value > max_finite_magnitude || value < -std::int64_t{max_finite_magnitude}) throw BoundOverflow{};
-  return as_word(encode_bound(static_cast<std::int32_t>(value), open));
-}
-inline BoundWord plus(BoundWord a, BoundWord b) {
-  return checked_bound(std::int64_t{bound_value(word_bits(a))} + bound_value(word_bits(b)),
-                       bound_is_open(word_bits(a)) || bound_is_open(word_bits(b)));
-}
+inline BoundWord plus(BoundWord a, BoundWord b) { return as_word(add_time_bounds(word_bits(a), word_bits(b))); }
 // b - a.
-inline BoundWord minus(BoundWord a, BoundWord b) {
-  return checked_bound(std::int64_t{bound_value(word_bits(b))} - bound_value(word_bits(a)),
-                       bound_is_open(word_bits(a)) || bound_is_open(word_bits(b)));
-}
+inline BoundWord minus(BoundWord a, BoundWord b) { return as_word(sub_time_bounds(word_bits(a), word_bits(b))); }
 constexpr BoundWord negated(BoundWord w) { return as_word(negate_bound(word_bits(w))); }
 // The violated side of an upper bound on x_i - x_j, as a bound on x_j - x_i.
 constexpr BoundWord complement(BoundWord w) { return as_word(negate_bound(word_bits(w)) ^ open_bit); }
