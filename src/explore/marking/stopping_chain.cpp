@@ -174,15 +174,6 @@ void StoppingChain::successors_bound(const MarkingGraph& graph, const Exploratio
   }
 }
 
-// The places marked in the bound are those of s and those that the
-// successors' transitions add tokens to.
-std::uint64_t StoppingChain::successors_marked(std::uint64_t here, const Successors& successors) const {
-  for (std::size_t i = 0; i < successors.transitions.size(); ++i) {
-    if (successors.overflow[i] == no_state) here |= raised_marked_[static_cast<std::size_t>(successors.transitions[i])];
-  }
-  return here;
-}
-
 void StoppingChain::mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
                                       const Successors& successors, std::vector<std::uint8_t>& witness_free) {
   const std::size_t n = successors.transitions.size();
@@ -210,18 +201,21 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   // chain ends at s.
   if (raised_marked_.size() != net.transition_count()) transition_tables(net, layout);
   const std::vector<std::int64_t>& changes = token_changes_;
+  // The places marked in the successors' bound are those of s and those
+  // that their transitions add tokens to.
   const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
   std::uint64_t most_tokens = 0;
+  std::uint64_t bound_marked = chain_.back().summary.marked;
   for (std::size_t i = 0; i < n; ++i) {
     if (successors.overflow[i] != no_state) continue;
-    const std::int64_t tokens = tokens_here + changes[static_cast<std::size_t>(successors.transitions[i])];
-    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 0)));
+    const auto t = static_cast<std::size_t>(successors.transitions[i]);
+    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + changes[t], 0)));
+    bound_marked |= raised_marked_[t];
   }
   // Only states with fewer tokens than some successor, and no marked place
   // outside the successors' bound, are read, against that bound first.
   std::uint32_t tops = 0;
   bool bounded = false;
-  const std::uint64_t bound_marked = successors_marked(chain_.back().summary.marked, successors);
   const auto ruled_out = [&](std::uint64_t tokens, std::uint64_t marked) {
     return tokens >= most_tokens || !within(marked, bound_marked);
   };
@@ -313,19 +307,28 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
         for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
       }
     }
-    std::uint32_t* dense = decode ? dense_.data() + k * words : nullptr;
-    if (decode && c.state == s && here != nullptr) {
-      std::copy_n(here, words, dense);
-      c.decoded = true;
+    if (layout.wide()) {
+      // Every walk reads every chain state.
+      if (decode && c.state == s && here != nullptr) {
+        std::copy_n(here, words, dense_.data() + k * words);
+        c.decoded = true;
+      }
+      continue;
     }
-    if (layout.wide()) continue;
     if (!decode) {
       c.summary = summarise(layout, graph.key(c.state));
     } else if (c.state == s || !recall(c.state, c.summary)) {
-      // s is new to the chains; a state may be older than the summaries.
-      if (!c.decoded) graph.marking_words(c.state, dense);
-      c.decoded = true;
-      c.summary = summarise(layout, dense);
+      // s is new to the chains, and a state may be older than the kept
+      // summaries. The walks seldom read a chain state's marking, so s's
+      // dense words are not copied: s is decoded if ever read.
+      const std::uint32_t* w = c.state == s ? here : nullptr;
+      if (w == nullptr) {
+        std::uint32_t* dense = dense_.data() + k * words;
+        graph.marking_words(c.state, dense);
+        c.decoded = true;
+        w = dense;
+      }
+      c.summary = summarise(layout, w);
       remember(c.state, c.summary);
     }
     c.fewest = c.summary.tokens;

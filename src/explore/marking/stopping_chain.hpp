@@ -110,9 +110,6 @@ class StoppingChain {
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
-  // The places that the successors' transitions add tokens to, folded,
-  // and those of here.
-  std::uint64_t successors_marked(std::uint64_t here, const Successors& successors) const;
   // Per transition, the change of the token total and the places it adds
   // tokens to, folded in the layout's lanes.
   void transition_tables(const ExplorationNet& net, const MarkingLayout& layout);
