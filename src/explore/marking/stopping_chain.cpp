@@ -116,13 +116,12 @@ StoppingChain::Summary StoppingChain::summarise(const MarkingLayout& layout, con
 }
 
 void StoppingChain::transition_tables(const ExplorationNet& net, const MarkingLayout& layout) {
-  token_changes_.assign(net.transition_count(), 0);
-  raised_marked_.assign(net.transition_count(), 0);
+  changes_.assign(net.transition_count(), Change{});
   for (std::uint32_t t = 0; t < net.transition_count(); ++t) {
     for (const MarkingCell& c : net.effect(t)) {
-      token_changes_[t] += c.count;
+      changes_[t].tokens += c.count;
       const auto p = static_cast<std::uint32_t>(c.place);
-      if (c.count > 0) raised_marked_[t] |= std::uint64_t{1} << (layout.shift_of(p) + layout.word_of(p) % 2 * 32);
+      if (c.count > 0) changes_[t].raised |= std::uint64_t{1} << (layout.shift_of(p) + layout.word_of(p) % 2 * 32);
     }
   }
 }
@@ -199,8 +198,7 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   }
   // A successor's token total is that of s changed by its transition; the
   // chain ends at s.
-  if (raised_marked_.size() != net.transition_count()) transition_tables(net, layout);
-  const std::vector<std::int64_t>& changes = token_changes_;
+  if (changes_.size() != net.transition_count()) transition_tables(net, layout);
   // The places marked in the successors' bound are those of s and those
   // that their transitions add tokens to.
   const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
@@ -208,9 +206,9 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   std::uint64_t bound_marked = chain_.back().summary.marked;
   for (std::size_t i = 0; i < n; ++i) {
     if (successors.overflow[i] != no_state) continue;
-    const auto t = static_cast<std::size_t>(successors.transitions[i]);
-    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + changes[t], 0)));
-    bound_marked |= raised_marked_[t];
+    const Change& change = changes_[static_cast<std::size_t>(successors.transitions[i])];
+    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + change.tokens, 0)));
+    bound_marked |= change.raised;
   }
   // Only states with fewer tokens than some successor, and no marked place
   // outside the successors' bound, are read, against that bound first.
@@ -263,7 +261,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     chain_.clear();
     dense_.clear();
     known_.clear();
-    raised_marked_.clear();
+    changes_.clear();
     lane_bits_ = layout.lane_bits();
     decoded_ = decode;
   }

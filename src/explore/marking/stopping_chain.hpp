@@ -125,8 +125,11 @@ class StoppingChain {
   std::vector<std::uint32_t> dense_;
   std::vector<std::unique_ptr<Known[]>> known_;
   std::vector<std::uint32_t> bound_;
-  std::vector<std::int64_t> token_changes_;
-  std::vector<std::uint64_t> raised_marked_;
+  struct Change {
+    std::int64_t tokens = 0;
+    std::uint64_t raised = 0;  // folded
+  };
+  std::vector<Change> changes_;
   struct Bits {
     std::uint32_t word;
     std::uint32_t bits;
