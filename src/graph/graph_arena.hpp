@@ -46,9 +46,9 @@ class GraphArena {
   std::uint32_t slot_count() const { return slots_; }
 
   State link(State s) const { return links_[s]; }
-  void prefetch_link(State s) const {
-    if (s < slots_) __builtin_prefetch(&links_[s]);
-  }
+  // s < slot_count(). Without a branch: the compiler drops a prefetch
+  // that sits under a condition.
+  void prefetch_link(State s) const { __builtin_prefetch(links_.data() + s); }
   void set_link(State s, State t) { links_[s] = t; }
   // The link cells as one array, for a pass that uses them as scratch
   // cells of its own (none is 0xffffffff).

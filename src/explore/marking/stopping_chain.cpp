@@ -388,7 +388,12 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
       const StateIndex next = c.state + prefetched;
       graph.prefetch_link(next);
       if (decode) {
-        prefetch_known(next);
+        // Here, not in a function of its own: the compiler drops a call
+        // whose only effect is a prefetch under a condition.
+        const std::size_t page = next >> known_page_bits;
+        if (page < known_.size() && known_[page]) {
+          __builtin_prefetch(known_[page].get() + (next & ((1u << known_page_bits) - 1)));
+        }
       } else {
         const char* at = reinterpret_cast<const char*>(graph.key(next));
         for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);

@@ -120,10 +120,6 @@ class StoppingChain {
     }
   }
   void remember_on_new_page(StateIndex s, const Summary& summary);
-  void prefetch_known(StateIndex s) const {
-    const std::size_t page = s >> known_page_bits;
-    if (page < known_.size() && known_[page]) __builtin_prefetch(&known_[page][s & ((1u << known_page_bits) - 1)]);
-  }
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
