@@ -283,8 +283,8 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
 void StoppingChain::stored(const MarkingGraph& graph, StateIndex s, std::size_t i, StateIndex state,
                            const std::uint32_t* words) {
   const MarkingLayout& layout = graph.layout();
-  if (s != walked_ || i >= successor_tokens_.size() || !decoded_ || graph.codec().identity() ||
-      lane_bits_ != layout.lane_bits()) {
+  if (s != walked_ || i >= successor_tokens_.size() || lane_bits_ != layout.lane_bits() || layout.wide() ||
+      !keeps_summaries(graph)) {
     return;
   }
   remember(state, Summary{successor_tokens_[i], marked_fold(layout, words)});
@@ -316,8 +316,10 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     decoded_ = decode;
   } else if (decoded_ != decode) {
     // The summaries hold whatever the markings' form: only the decoded
-    // words are dropped, and the chain's summaries kept by state.
-    known_.clear();
+    // words are dropped, and the chain's summaries kept by state (the
+    // summaries of plain markings are kept by state only when compression
+    // is ahead).
+    if (!decode) known_.clear();
     for (Link& c : chain_) {
       c.decoded = false;
       if (decode && !layout.wide()) remember(c.state, c.summary);
@@ -375,6 +377,9 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
   // dense_ only grows: the slots past the chain are written before read.
   if (decode && dense_.size() < size * words) dense_.resize(size * words);
   const StateIndex slots = graph.slot_count();
+  // Plain markings are summarised from their slots, cheaply, but once
+  // compressed they would have to be decoded.
+  const bool ahead = !decode && graph.compression_ahead();
   for (std::size_t k = kept; k < size; ++k) {
     Link& c = chain_[k];
     c.decoded = false;
@@ -409,6 +414,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     }
     if (!decode) {
       c.summary = summarise(layout, graph.key(c.state));
+      if (ahead) remember(c.state, c.summary);
     } else if (!recall(c.state, c.summary)) {
       // A state may be older than the kept summaries, or not stored from a
       // walked state's successors. The walks seldom read a chain state's

@@ -120,6 +120,10 @@ class StoppingChain {
     }
   }
   void remember_on_new_page(StateIndex s, const Summary& summary);
+  // Compressed markings, or plain ones that will be.
+  static bool keeps_summaries(const MarkingGraph& graph) {
+    return !graph.codec().identity() || graph.compression_ahead();
+  }
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
