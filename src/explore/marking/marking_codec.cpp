@@ -96,7 +96,7 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) 
   std::fill_n(key, shape_.key_words, 0u);
   for (std::uint32_t i = 0; i < words_; ++i) {
     const std::uint32_t code = code_of(i, dense[i]);
-    if (code == no_code) return false;
+    if (code == no_code && !shape_.columns[i].plain) return false;
     put(key, shape_.columns[i], code);
   }
   return true;
@@ -112,7 +112,7 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t*
   for (std::uint32_t i = 0; i < words_; ++i) {
     if (dense[i] == ref_dense[i]) continue;
     const std::uint32_t code = code_of(i, dense[i]);
-    if (code == no_code) return false;
+    if (code == no_code && !shape_.columns[i].plain) return false;
     put(key, shape_.columns[i], code);
   }
   return true;

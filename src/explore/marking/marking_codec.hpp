@@ -153,7 +153,8 @@ class MarkingCodec {
   void plan_moves(const Shape& before, const std::vector<std::uint32_t>& widths_before);
   static void copy_bits(const std::uint32_t* from, std::uint32_t from_words, const Move& m, std::uint32_t* to);
   static constexpr std::uint32_t no_code = 0xffffffffu;
-  // The code of w in column i, or no_code.
+  // The code of w in column i, or no_code; for a plain column, w itself
+  // (which may be no_code's bits: a plain column holds every word).
   std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const;
   static void enter(Dictionary& d, std::uint32_t w);
   static std::size_t slot_of(const Dictionary& d, std::uint32_t w) {
