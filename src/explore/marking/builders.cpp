@@ -327,7 +327,7 @@ class Explorer {
       }
       if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
       a.lane_bits = bits;
-      prefetch_codes(s, a);
+      keep_parent(s, a);
       return;
     }
   }
@@ -359,7 +359,7 @@ class Explorer {
     a.status = ExpansionOutcome{};
     a.overflow.assign(n, no_state);
     a.lane_bits = 1;
-    prefetch_codes(s, a);
+    keep_parent(s, a);
     return true;
   }
 
@@ -386,20 +386,13 @@ class Explorer {
     return new_key_.data();
   }
 
-  // Starts loading the dictionary cells of the successors' keys; keeps the
-  // dense words of s, from which they are made.
-  void prefetch_codes(StateIndex s, Lookahead& a) {
+  // Keeps the dense words of s, from which the keys of its successors are made.
+  void keep_parent(StateIndex s, Lookahead& a) {
     a.keys_made = false;
-    const MarkingCodec& codec = graph_.codec();
     a.parent.clear();
-    if (codec.identity()) return;
-    const std::uint32_t words = graph_.layout().words();
+    if (graph_.codec().identity()) return;
     const std::uint32_t* ref = dense_words(s);
-    a.parent.assign(ref, ref + words);
-    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a.overflow[i] == no_state) codec.prefetch(a.words.data() + i * words, ref);
-    }
+    a.parent.assign(ref, ref + graph_.layout().words());
   }
 
   // The keys of the successors in a, and their index entries loaded.

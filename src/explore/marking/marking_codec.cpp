@@ -15,6 +15,10 @@ MarkingCodec MarkingCodec::with_dictionaries(std::uint32_t words) {
   c.shape_.key_words = 1;
   c.shape_.columns.assign(words, Placement{});
   c.dictionaries_.resize(words);
+  for (Dictionary& d : c.dictionaries_) {
+    d.table_bits = 4;
+    d.table.assign(std::size_t{1} << d.table_bits, empty_cell);
+  }
   c.widths_.assign(words, 0);
   return c;
 }
@@ -68,26 +72,6 @@ void MarkingCodec::copy_bits(const std::uint32_t* from, std::uint32_t from_words
   }
 }
 
-void MarkingCodec::put(std::uint32_t* key, const Placement& c, std::uint32_t code) {
-  const std::uint64_t mask = std::uint64_t{c.mask} << c.shift;
-  const std::uint64_t bits = std::uint64_t{code} << c.shift;
-  key[c.at] = static_cast<std::uint32_t>((key[c.at] & ~mask) | bits);
-  if (c.crosses) {
-    key[c.at + 1] = static_cast<std::uint32_t>(((key[c.at + 1] & ~(mask >> 32)) | (bits >> 32)));
-  }
-}
-
-std::uint32_t MarkingCodec::code_of(std::uint32_t i, std::uint32_t w) const {
-  if (shape_.columns[i].plain) return w;
-  const Dictionary& d = dictionaries_[i];
-  if (d.table.empty()) return no_code;
-  for (std::size_t at = slot_of(d, w);; at = (at + 1) & (d.table.size() - 1)) {
-    const std::uint64_t cell = d.table[at];
-    if (cell == empty_cell) return no_code;
-    if (static_cast<std::uint32_t>(cell) == w) return static_cast<std::uint32_t>(cell >> 32);
-  }
-}
-
 bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) const {
   if (shape_.identity) {
     std::copy_n(dense, words_, key);
@@ -108,12 +92,19 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t*
     std::copy_n(dense, words_, key);
     return true;
   }
-  std::copy_n(ref_key, shape_.key_words, key);
+  copy_key(ref_key, key);
+  const Placement* columns = shape_.columns.data();
+  const Dictionary* dictionaries = dictionaries_.data();
   for (std::uint32_t i = 0; i < words_; ++i) {
-    if (dense[i] == ref_dense[i]) continue;
-    const std::uint32_t code = code_of(i, dense[i]);
-    if (code == no_code && !shape_.columns[i].plain) return false;
-    put(key, shape_.columns[i], code);
+    const std::uint32_t w = dense[i];
+    if (w == ref_dense[i]) continue;
+    const Placement& c = columns[i];
+    std::uint32_t code = w;
+    if (!c.plain) {
+      code = lookup(dictionaries[i], w);
+      if (code == no_code) return false;
+    }
+    put(key, c, code);
   }
   return true;
 }
@@ -121,7 +112,7 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t*
 void MarkingCodec::enter(Dictionary& d, std::uint32_t w) {
   // At most half full: probe runs stay short.
   if ((d.values.size() + 1) * 2 > d.table.size()) {
-    d.table_bits = std::max<std::uint32_t>(d.table_bits + 1, 4);
+    ++d.table_bits;
     d.table.assign(std::size_t{1} << d.table_bits, empty_cell);
     for (std::uint32_t code = 0; code < d.values.size(); ++code) {
       std::size_t at = slot_of(d, d.values[code]);

@@ -96,15 +96,6 @@ class MarkingCodec {
   bool encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
                     std::uint32_t* key) const;
 
-  // Starts loading where encode_known(dense, ref_dense, ...) will look.
-  void prefetch(const std::uint32_t* dense, const std::uint32_t* ref_dense) const {
-    if (shape_.identity) return;
-    for (std::uint32_t i = 0; i < words_; ++i) {
-      const Dictionary& d = dictionaries_[i];
-      if (dense[i] != ref_dense[i] && !d.table.empty()) __builtin_prefetch(&d.table[slot_of(d, dense[i])]);
-    }
-  }
-
   // The key under this shape of a key written under an earlier one (until
   // settle()): codes never change, so no dictionary is searched.
   void rekey(const Shape& shape, const std::uint32_t* old_key, std::uint32_t* key) const;
@@ -129,7 +120,8 @@ class MarkingCodec {
 
  private:
   // The table holds word and code side by side, so that a lookup takes
-  // one miss where a large dictionary is out of the caches.
+  // one miss where a large dictionary is out of the caches. A column with
+  // codes always has a table (of empty cells at first).
   struct Dictionary {
     std::vector<std::uint32_t> values;  // code -> word
     std::vector<std::uint64_t> table;   // open addressing: code << 32 | word, or empty
@@ -142,7 +134,12 @@ class MarkingCodec {
     if (c.crosses) v |= std::uint64_t{key[c.at + 1]} << 32;
     return static_cast<std::uint32_t>(v >> c.shift) & c.mask;
   }
-  static void put(std::uint32_t* key, const Placement& c, std::uint32_t code);
+  static void put(std::uint32_t* key, const Placement& c, std::uint32_t code) {
+    const std::uint64_t mask = std::uint64_t{c.mask} << c.shift;
+    const std::uint64_t bits = std::uint64_t{code} << c.shift;
+    key[c.at] = static_cast<std::uint32_t>((key[c.at] & ~mask) | bits);
+    if (c.crosses) key[c.at + 1] = static_cast<std::uint32_t>((key[c.at + 1] & ~(mask >> 32)) | (bits >> 32));
+  }
   // A run of key bits that a new shape moves.
   struct Move {
     std::uint32_t from;
@@ -155,7 +152,24 @@ class MarkingCodec {
   static constexpr std::uint32_t no_code = 0xffffffffu;
   // The code of w in column i, or no_code; for a plain column, w itself
   // (which may be no_code's bits: a plain column holds every word).
-  std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const;
+  std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const {
+    return shape_.columns[i].plain ? w : lookup(dictionaries_[i], w);
+  }
+  // The code of w in a column with codes, or no_code.
+  static std::uint32_t lookup(const Dictionary& d, std::uint32_t w) {
+    const std::uint64_t* cells = d.table.data();
+    const std::size_t last = d.table.size() - 1;
+    for (std::size_t at = slot_of(d, w);; at = (at + 1) & last) {
+      const std::uint64_t cell = cells[at];
+      if (cell == empty_cell) return no_code;
+      if (static_cast<std::uint32_t>(cell) == w) return static_cast<std::uint32_t>(cell >> 32);
+    }
+  }
+  // key_words words of from into key: keys are a word or two long, too
+  // short for a library call.
+  void copy_key(const std::uint32_t* from, std::uint32_t* key) const {
+    for (std::uint32_t k = 0; k < shape_.key_words; ++k) key[k] = from[k];
+  }
   static void enter(Dictionary& d, std::uint32_t w);
   static std::size_t slot_of(const Dictionary& d, std::uint32_t w) {
     return static_cast<std::size_t>((std::uint64_t{w} * 0x9e3779b97f4a7c15ull) >> (64 - d.table_bits));
