@@ -15,10 +15,7 @@ MarkingCodec MarkingCodec::with_dictionaries(std::uint32_t words) {
   c.shape_.key_words = 1;
   c.shape_.columns.assign(words, Placement{});
   c.dictionaries_.resize(words);
-  for (Dictionary& d : c.dictionaries_) {
-    d.table_bits = 4;
-    d.table.assign(std::size_t{1} << d.table_bits, empty_cell);
-  }
+  for (Dictionary& d : c.dictionaries_) size_table(d, 4);
   c.widths_.assign(words, 0);
   return c;
 }
@@ -109,19 +106,25 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t*
   return true;
 }
 
+void MarkingCodec::size_table(Dictionary& d, std::uint32_t bits) {
+  d.table_bits = bits;
+  d.slot_shift = 64 - bits;
+  d.table.assign(std::size_t{1} << bits, empty_cell);
+  d.last = d.table.size() - 1;
+}
+
 void MarkingCodec::enter(Dictionary& d, std::uint32_t w) {
   // At most half full: probe runs stay short.
   if ((d.values.size() + 1) * 2 > d.table.size()) {
-    ++d.table_bits;
-    d.table.assign(std::size_t{1} << d.table_bits, empty_cell);
+    size_table(d, d.table_bits + 1);
     for (std::uint32_t code = 0; code < d.values.size(); ++code) {
       std::size_t at = slot_of(d, d.values[code]);
-      while (d.table[at] != empty_cell) at = (at + 1) & (d.table.size() - 1);
+      while (d.table[at] != empty_cell) at = (at + 1) & d.last;
       d.table[at] = std::uint64_t{code} << 32 | d.values[code];
     }
   }
   std::size_t at = slot_of(d, w);
-  while (d.table[at] != empty_cell) at = (at + 1) & (d.table.size() - 1);
+  while (d.table[at] != empty_cell) at = (at + 1) & d.last;
   d.table[at] = d.values.size() << 32 | w;
   d.values.push_back(w);
 }
