@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <ranges>
 
 namespace vesk::marking {
 
@@ -85,25 +86,7 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) 
 
 bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense,
                                 const std::uint32_t* ref_key, std::uint32_t* key) const {
-  if (shape_.identity) {
-    std::copy_n(dense, words_, key);
-    return true;
-  }
-  copy_key(ref_key, key);
-  const Placement* columns = shape_.columns.data();
-  const Dictionary* dictionaries = dictionaries_.data();
-  for (std::uint32_t i = 0; i < words_; ++i) {
-    const std::uint32_t w = dense[i];
-    if (w == ref_dense[i]) continue;
-    const Placement& c = columns[i];
-    std::uint32_t code = w;
-    if (!c.plain) {
-      code = lookup(dictionaries[i], w);
-      if (code == no_code) return false;
-    }
-    put(key, c, code);
-  }
-  return true;
+  return encode_changed(dense, ref_dense, ref_key, std::views::iota(0u, words_), key);
 }
 
 void MarkingCodec::size_table(Dictionary& d, std::uint32_t bits) {

@@ -100,28 +100,8 @@ class MarkingCodec {
   // `columns`: inline, for the loop that keys every successor.
   bool encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
                     std::span<const std::uint32_t> columns, std::uint32_t* key) const {
-    if (shape_.identity) {
-      for (std::uint32_t i = 0; i < words_; ++i) key[i] = dense[i];
-      return true;
-    }
-    const std::uint32_t n = shape_.key_words;
-    for (std::uint32_t k = 0; k < n; ++k) key[k] = ref_key[k];
-    const Placement* placements = shape_.columns.data();
-    const Dictionary* dictionaries = dictionaries_.data();
-    for (const std::uint32_t i : columns) {
-      const std::uint32_t w = dense[i];
-      if (w == ref_dense[i]) continue;
-      const Placement& c = placements[i];
-      std::uint32_t code = w;
-      if (!c.plain) {
-        code = lookup(dictionaries[i], w);
-        if (code == no_code) return false;
-      }
-      put(key, c, code);
-    }
-    return true;
+    return encode_changed(dense, ref_dense, ref_key, columns, key);
   }
-
   // The key under this shape of a key written under an earlier one (until
   // settle()): codes never change, so no dictionary is searched.
   void rekey(const Shape& shape, const std::uint32_t* old_key, std::uint32_t* key) const;
@@ -213,6 +193,32 @@ class MarkingCodec {
   // short for a library call.
   void copy_key(const std::uint32_t* from, std::uint32_t* key) const {
     for (std::uint32_t k = 0; k < shape_.key_words; ++k) key[k] = from[k];
+  }
+  // The key of dense from ref_key, looking up the words of `columns`
+  // (ascending) where dense differs from ref_dense.
+  template <class Columns>
+  bool encode_changed(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
+                      const Columns& columns, std::uint32_t* key) const {
+    if (shape_.identity) {
+      for (std::uint32_t i = 0; i < words_; ++i) key[i] = dense[i];
+      return true;
+    }
+    const std::uint32_t n = shape_.key_words;
+    for (std::uint32_t k = 0; k < n; ++k) key[k] = ref_key[k];
+    const Placement* placements = shape_.columns.data();
+    const Dictionary* dictionaries = dictionaries_.data();
+    for (const std::uint32_t i : columns) {
+      const std::uint32_t w = dense[i];
+      if (w == ref_dense[i]) continue;
+      const Placement& c = placements[i];
+      std::uint32_t code = w;
+      if (!c.plain) {
+        code = lookup(dictionaries[i], w);
+        if (code == no_code) return false;
+      }
+      put(key, c, code);
+    }
+    return true;
   }
   static void enter(Dictionary& d, std::uint32_t w);
   // An empty table of 2^bits cells.
