@@ -36,7 +36,28 @@ class EdgeBegins {
     if (s == size_) return static_cast<std::uint32_t>(total_);
     return bases_[s >> block_bits] + offset(s);
   }
-  [[gnu::always_inline]] std::uint32_t count(std::size_t s) const { return begin(s + 1) - begin(s); }
+  struct Range {
+    std::uint32_t first;
+    std::uint32_t end;
+  };
+  // begin(s) and begin(s + 1), s < size().
+  [[gnu::always_inline]] Range range(std::size_t s) const {
+    const std::uint32_t base = bases_[s >> block_bits];
+    const std::size_t next = s + 1;
+    std::uint32_t end;
+    if (next == size_) {
+      end = static_cast<std::uint32_t>(total_);
+    } else if ((next & block_mask) != 0) {
+      end = base + offset(next);
+    } else {
+      end = bases_[next >> block_bits];
+    }
+    return {base + offset(s), end};
+  }
+  [[gnu::always_inline]] std::uint32_t count(std::size_t s) const {
+    const Range r = range(s);
+    return r.end - r.first;
+  }
   // Starts loading what begin(s) reads.
   void prefetch(std::size_t s) const {
     switch (width_) {

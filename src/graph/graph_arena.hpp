@@ -1,9 +1,10 @@
 #pragma once
 // The stored graph of a construction, apart from what its states carry:
 // per state the link, cursor ("low") and component cells and where its
-// edges begin (a byte and a half per state, see edge_begins.hpp); per edge the target and the transition label (in one word
-// while the state numbers leave room beside the label, then apart, the
-// label in the narrowest width that numbers every transition). Everything lives in flat arenas
+// edges begin (a byte and a half per state, see edge_begins.hpp); per edge
+// the target and the transition label (in one word while the state numbers
+// leave room beside the label, then apart, the label in the narrowest width
+// that numbers every transition). Everything lives in flat arenas
 // indexed by 32-bit state numbers; a state's number is its index, handed out
 // in creation order from 0.
 //
@@ -135,7 +136,9 @@ class GraphArena {
   };
   [[gnu::always_inline]] EdgeRange edge_range(State s) const {
     if (!keep_edges_) return {0, s + 1 == expanded_ ? static_cast<std::uint32_t>(targets_.size()) : 0};
-    return s < expanded_ ? EdgeRange{begins_.begin(s), begins_.begin(s + 1)} : EdgeRange{0, 0};
+    if (s >= expanded_) return EdgeRange{0, 0};
+    const EdgeBegins::Range r = begins_.range(s);
+    return EdgeRange{r.first, r.end};
   }
   const State* edge_words() const { return targets_.data(); }
   std::uint32_t edge_target_shift() const { return packed_ ? label_bits_ : 0; }
