@@ -142,6 +142,8 @@ class GraphArena {
   }
   const State* edge_words() const { return targets_.data(); }
   std::uint32_t edge_target_shift() const { return packed_ ? label_bits_ : 0; }
+  // A graph that reads its labels otherwise (its own edge_label) reads them
+  // so here too.
   std::int32_t edge_label_at(std::uint32_t pos) const {
     return packed_ ? static_cast<std::int32_t>(targets_[pos] & label_mask_) : label_at(pos);
   }
