@@ -84,6 +84,9 @@ class Explorer {
         !compact) {
       graph_.keep_edges(false);
     }
+    // Breadth-first, a state's link is its parent, read only by the
+    // stopping test's walks.
+    if (breadth_first && settings.stopping_test <= 0 && !settings.coverability_mode) graph_.drop_links();
   }
 
   // Stores the initial marking; none (with the outcome set) when it cannot.
@@ -271,6 +274,7 @@ class Explorer {
     }
     store_.stopping_test_cannot_succeed();
     check_chains_ = false;
+    if (breadth_first_ && !settings_.coverability_mode) graph_.drop_links();
   }
 
   static bool accept(const ExpansionOutcome& o, ExplorationOutcome& outcome) {

@@ -115,13 +115,15 @@ StoppingChain::Summary StoppingChain::summarise(const MarkingLayout& layout, con
   return s;
 }
 
-const std::vector<std::int64_t>& StoppingChain::token_changes(const ExplorationNet& net) {
-  if (token_changes_.size() == net.transition_count()) return token_changes_;
-  token_changes_.assign(net.transition_count(), 0);
+void StoppingChain::transition_tables(const ExplorationNet& net, const MarkingLayout& layout) {
+  changes_.assign(net.transition_count(), Change{});
   for (std::uint32_t t = 0; t < net.transition_count(); ++t) {
-    for (const MarkingCell& c : net.effect(t)) token_changes_[t] += c.count;
+    for (const MarkingCell& c : net.effect(t)) {
+      changes_[t].tokens += c.count;
+      const auto p = static_cast<std::uint32_t>(c.place);
+      if (c.count > 0) changes_[t].raised |= std::uint64_t{1} << (layout.shift_of(p) + layout.word_of(p) % 2 * 32);
+    }
   }
-  return token_changes_;
 }
 
 void StoppingChain::raised_places(const ExplorationNet& net, const MarkingLayout& layout) {
@@ -196,33 +198,38 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   }
   // A successor's token total is that of s changed by its transition; the
   // chain ends at s.
-  const std::vector<std::int64_t>& changes = token_changes(net);
+  if (changes_.size() != net.transition_count()) transition_tables(net, layout);
+  // The places marked in the successors' bound are those of s and those
+  // that their transitions add tokens to.
   const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
   std::uint64_t most_tokens = 0;
+  std::uint64_t bound_marked = chain_.back().summary.marked;
   for (std::size_t i = 0; i < n; ++i) {
     if (successors.overflow[i] != no_state) continue;
-    const std::int64_t tokens = tokens_here + changes[static_cast<std::size_t>(successors.transitions[i])];
-    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 0)));
+    const Change& change = changes_[static_cast<std::size_t>(successors.transitions[i])];
+    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + change.tokens, 0)));
+    bound_marked |= change.raised;
   }
-  // Only states with fewer tokens than some successor are read, against a
-  // bound on all the successors first.
-  const std::uint32_t tops = lane_tops(layout.lane_bits());
+  // Only states with fewer tokens than some successor, and no marked place
+  // outside the successors' bound, are read, against that bound first.
+  std::uint32_t tops = 0;
   bool bounded = false;
-  std::uint64_t bound_marked = 0;
+  const auto ruled_out = [&](std::uint64_t tokens, std::uint64_t marked) {
+    return tokens >= most_tokens || !within(marked, bound_marked);
+  };
   for (std::uint32_t k = static_cast<std::uint32_t>(chain_.size() - 1); k != none;) {
     const Link& c = chain_[k];
-    if (c.summary.tokens >= most_tokens) {
-      k = c.fewer;
+    if (ruled_out(c.fewest, c.common)) {
+      k -= stretch(k);
       continue;
     }
-    const std::uint32_t at = k;
-    --k;
+    const std::uint32_t at = k--;
+    if (ruled_out(c.summary.tokens, c.summary.marked)) continue;
     if (!bounded) {
       successors_bound(graph, net, chain_words(graph, chain_.size() - 1), successors);  // s
-      bound_marked = summarise(layout, bound_.data()).marked;
+      tops = lane_tops(layout.lane_bits());
       bounded = true;
     }
-    if (!within(c.summary.marked, bound_marked)) continue;
     const std::uint32_t* y = chain_words(graph, at);
     work_ += words;
     if (layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
@@ -230,16 +237,6 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
       covers(y);
     }
   }
-}
-
-bool StoppingChain::recall(StateIndex s, Summary& summary) const {
-  const std::size_t page = s >> known_page_bits;
-  if (page >= known_.size() || !known_[page]) return false;
-  const Known& k = known_[page][s & ((1u << known_page_bits) - 1)];
-  if (k.tokens == 0) return false;
-  summary.tokens = k.tokens - 1;
-  summary.marked = std::uint64_t{k.marked[1]} << 32 | k.marked[0];
-  return true;
 }
 
 void StoppingChain::remember(StateIndex s, const Summary& summary) {
@@ -258,11 +255,13 @@ void StoppingChain::remember(StateIndex s, const Summary& summary) {
 // fall along a chain and the shared part is found by merging.
 bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here) {
   const MarkingLayout& layout = graph.layout();
+  const std::uint32_t words = layout.words();
   const bool decode = !graph.codec().identity();
   if (lane_bits_ != layout.lane_bits() || decoded_ != decode) {
     chain_.clear();
     dense_.clear();
     known_.clear();
+    changes_.clear();
     lane_bits_ = layout.lane_bits();
     decoded_ = decode;
   }
@@ -282,19 +281,22 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
       break;
     }
   }
-  chain_.resize(kept);
+  const std::size_t size = kept + fresh_.size();
+  chain_.resize(size);
   // dense_ only grows: the slots past the chain are written before read.
-  const std::size_t dense_size = decode ? (kept + fresh_.size()) * layout.words() : 0;
-  if (dense_.size() < dense_size) dense_.resize(dense_size);
-  for (std::size_t j = fresh_.size(); j-- > 0;) {
+  if (decode && dense_.size() < size * words) dense_.resize(size * words);
+  for (std::size_t k = kept; k < size; ++k) {
+    Link& c = chain_[k];
+    c.state = fresh_[size - 1 - k];
+    c.decoded = false;
     // Breadth-first, the states of one depth on successive chains are
     // states that follow one another: the next few are loaded now, links
     // and whole markings (or the summaries kept of them), for the chains to
     // come (a state has about one child on many nets, so that most of them
     // are states of a chain).
     // The states before the last were loaded for the chains before.
-    if (fresh_[j] + 1 < graph.slot_count()) {
-      const StateIndex next = std::min<StateIndex>(fresh_[j] + prefetched, graph.slot_count() - 1);
+    if (c.state + 1 < graph.slot_count()) {
+      const StateIndex next = std::min<StateIndex>(c.state + prefetched, graph.slot_count() - 1);
       graph.prefetch_link(next);
       if (decode) {
         prefetch_known(next);
@@ -303,27 +305,40 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
         for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
       }
     }
-    Link c{fresh_[j], none, {}};
-    if (decode && c.state == s && here != nullptr) {
-      std::copy_n(here, layout.words(), dense_.data() + chain_.size() * layout.words());
-      c.decoded = true;
-    }
-    if (!layout.wide() && !(decode && recall(c.state, c.summary))) {
-      const std::uint32_t* w = graph.key(c.state);
-      if (decode) {
-        std::uint32_t* dense = dense_.data() + chain_.size() * layout.words();
-        if (!c.decoded) graph.marking_words(c.state, dense);
-        w = dense;
+    if (layout.wide()) {
+      // Every walk reads every chain state.
+      if (decode && c.state == s && here != nullptr) {
+        std::copy_n(here, words, dense_.data() + k * words);
         c.decoded = true;
       }
-      c.summary = summarise(layout, w);
-      if (decode) remember(c.state, c.summary);
+      continue;
     }
-    c.fewer = static_cast<std::uint32_t>(chain_.size()) - 1;
-    while (c.fewer != none && chain_[c.fewer].summary.tokens >= c.summary.tokens) c.fewer = chain_[c.fewer].fewer;
-    chain_.push_back(c);
+    if (!decode) {
+      c.summary = summarise(layout, graph.key(c.state));
+    } else if (c.state == s || !recall(c.state, c.summary)) {
+      // s is new to the chains, and a state may be older than the kept
+      // summaries. The walks seldom read a chain state's marking, so s's
+      // dense words are not copied: s is decoded if ever read.
+      const std::uint32_t* w = c.state == s ? here : nullptr;
+      if (w == nullptr) {
+        std::uint32_t* dense = dense_.data() + k * words;
+        graph.marking_words(c.state, dense);
+        c.decoded = true;
+        w = dense;
+      }
+      c.summary = summarise(layout, w);
+      remember(c.state, c.summary);
+    }
+    c.fewest = c.summary.tokens;
+    c.common = c.summary.marked;
+    const auto at = static_cast<std::uint32_t>(k);
+    for (std::uint32_t j = at; j > at + 1 - stretch(at); j -= stretch(j - 1)) {
+      const Link& below = chain_[j - 1];
+      c.fewest = std::min(c.fewest, below.fewest);
+      c.common &= below.common;
+    }
   }
-  return chain_.size() <= chain_limit;
+  return size <= chain_limit;
 }
 
 }  // namespace vesk::marking

@@ -53,16 +53,22 @@ class StoppingChain {
   static Summary summarise(const MarkingLayout& layout, const std::uint32_t* w);
 
  private:
-  // With each chain state goes the nearest state towards the root holding
-  // fewer tokens: the states between hold at least as many, so a walk that
-  // looks for states with fewer tokens than a successor passes over them at
-  // once.
+  // With each chain state goes what holds of a whole stretch of the chain
+  // ending at it: the fewest tokens and the places marked in every state of
+  // it (folded as in the summary). A stretch whose fewest tokens reach those
+  // of every successor, or whose common places are not all within the
+  // successors' bound, holds no covered state, and the walk passes over it
+  // at once. The stretch of the state at index k is as long as the lowest
+  // bit of k + 1 says, so that any part of the chain towards the root is a
+  // few stretches, and a stretch is made of the stretches just below it.
   struct Link {
     StateIndex state;
-    std::uint32_t fewer;  // the index in chain_ of that state, or none
-    Summary summary;
     bool decoded = false;  // whether its slot of dense_ holds its marking
+    Summary summary;
+    std::uint64_t fewest = 0;
+    std::uint64_t common = 0;
   };
+  static std::uint32_t stretch(std::uint32_t k) { return (k + 1) & ~k; }
   static constexpr std::uint32_t none = 0xffffffffu;
 
   // Puts the chain from s (root end first) into chain_, with here the
@@ -88,7 +94,14 @@ class StoppingChain {
     std::uint32_t marked[2];
   };
   static constexpr std::uint32_t known_page_bits = 12;
-  bool recall(StateIndex s, Summary& summary) const;
+  bool recall(StateIndex s, Summary& summary) const {
+    const std::size_t page = s >> known_page_bits;
+    if (page >= known_.size() || !known_[page]) return false;
+    const Known& k = known_[page][s & ((1u << known_page_bits) - 1)];
+    summary.tokens = std::uint64_t{k.tokens} - 1;
+    summary.marked = std::uint64_t{k.marked[1]} << 32 | k.marked[0];
+    return k.tokens != 0;
+  }
   void remember(StateIndex s, const Summary& summary);
   void prefetch_known(StateIndex s) const {
     const std::size_t page = s >> known_page_bits;
@@ -97,7 +110,9 @@ class StoppingChain {
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
-  const std::vector<std::int64_t>& token_changes(const ExplorationNet& net);
+  // Per transition, the change of the token total and the places it adds
+  // tokens to, folded in the layout's lanes.
+  void transition_tables(const ExplorationNet& net, const MarkingLayout& layout);
   // One-bit lanes: per transition, the places it adds tokens to, by word.
   void raised_places(const ExplorationNet& net, const MarkingLayout& layout);
 
@@ -110,7 +125,11 @@ class StoppingChain {
   std::vector<std::uint32_t> dense_;
   std::vector<std::unique_ptr<Known[]>> known_;
   std::vector<std::uint32_t> bound_;
-  std::vector<std::int64_t> token_changes_;  // per transition, the change of the token total
+  struct Change {
+    std::int64_t tokens = 0;
+    std::uint64_t raised = 0;  // folded
+  };
+  std::vector<Change> changes_;
   struct Bits {
     std::uint32_t word;
     std::uint32_t bits;
