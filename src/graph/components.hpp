@@ -14,55 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "graph/edge_reader.hpp"
 #include "graph/mapped_array.hpp"
 #include "graph/stored_graph.hpp"
 
 namespace vesk::graph {
-
-// How the pass reads a state's edges: by position among the store's raw
-// edge words where the store offers them (no per-edge decoding through the
-// view), else by index through the view.
-template <StoredGraphView G>
-class ComponentEdges {
- public:
-  using State = typename G::State;
-  struct Range {
-    std::uint32_t first;
-    std::uint32_t end;
-  };
-  static constexpr bool raw = requires(const G& g, State s) {
-    g.edge_range(s);
-    g.edge_words();
-    g.edge_target_shift();
-  };
-
-  explicit ComponentEdges(const G& g) : g_(g) {
-    if constexpr (raw) {
-      words_ = g.edge_words();
-      shift_ = g.edge_target_shift();
-    }
-  }
-  Range range(State s) const {
-    if constexpr (raw) {
-      const auto r = g_.edge_range(s);
-      return {r.first, r.end};
-    } else {
-      return {0, static_cast<std::uint32_t>(g_.edge_count(s))};
-    }
-  }
-  State target(State s, std::uint32_t pos) const {
-    if constexpr (raw) {
-      return static_cast<State>(words_[pos] >> shift_);
-    } else {
-      return g_.edge_target(s, pos);
-    }
-  }
-
- private:
-  const G& g_;
-  const State* words_ = nullptr;
-  std::uint32_t shift_ = 0;
-};
 
 // Whether every state of g is reached from the root and reaches it back,
 // so that the whole graph is one component (as on the graphs of
@@ -74,7 +30,7 @@ class ComponentEdges {
 // in alternating directions while they gain any, within a budget of edge
 // reads that keeps a failed attempt cheap beside the search.
 template <StoredGraphView G>
-bool is_one_component(const G& g, const ComponentEdges<G>& edges, typename G::State root) {
+bool is_one_component(const G& g, const EdgeReader<G>& edges, typename G::State root) {
   using State = typename G::State;
   const std::uint32_t slots = g.slot_count();
   if (g.index(root) != 0) return false;
@@ -135,32 +91,53 @@ requires requires(G& g, typename G::State s) { g.set_component(s, std::int32_t{0
 void number_components(G& g, typename G::State root, std::int32_t& counter) {
   using State = typename G::State;
   if (!g.is_state(root)) return;
-  const ComponentEdges<G> edges(g);
+  const EdgeReader<G> edges(g);
   // One cell per state (Pearce's variant of Tarjan's algorithm): 0 while
   // unvisited, then the state's visit rank lowered to the least rank it
   // reaches, and, once its component is complete, `done`, above every
   // rank, so that it no longer lowers anything. Half the memory of a rank
   // and a low link apiece, and so fewer cache misses on the one read that
-  // every edge makes. A store that lends its link cells gives them as the
-  // rank cells: every reached state's link ends as none, which is `done`.
-  // Otherwise the cells are an array of their own, read at random (huge
-  // pages spare most of the address translation misses; a fresh mapping
-  // is zero).
+  // every edge makes. The cells are, by what the store offers:
+  // - its component cells not yet written, with its link cells given up
+  //   meanwhile (every reached state's link ends as none anyway): a
+  //   completed state's cell then holds its component as `done` less the
+  //   number of components completed before, still above every rank, and
+  //   the numbers are put in place by one sweep at the end;
+  // - its link cells: every reached state's link ends as none, which is
+  //   `done`;
+  // - else an array of their own, read at random (huge pages spare most of
+  //   the address translation misses; a fresh mapping is zero).
   constexpr bool lent = requires { g.link_cells(); };
+  constexpr bool numbered_in_place = requires {
+    g.fresh_component_cells();
+    g.drop_links();
+  };
   constexpr std::uint32_t done = 0xffffffffu;
-  if constexpr (ComponentEdges<G>::raw) {
+  if constexpr (EdgeReader<G>::raw) {
     if (is_one_component(g, edges, root)) {
       counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
-      for (std::uint32_t i = 0; i < g.slot_count(); ++i) {
-        g.set_component(static_cast<State>(i), counter);
-        g.set_link(static_cast<State>(i), g.none());
+      for (std::uint32_t i = 0; i < g.slot_count(); ++i) g.set_component(static_cast<State>(i), counter);
+      if constexpr (numbered_in_place) {
+        g.drop_links();
+      } else {
+        for (std::uint32_t i = 0; i < g.slot_count(); ++i) g.set_link(static_cast<State>(i), g.none());
       }
       return;
     }
   }
   MappedArray<std::uint32_t> own_cells(true);
   std::uint32_t* rank = nullptr;
-  if constexpr (lent) {
+  std::int32_t* in_place = nullptr;
+  // Component ids stay above every rank while the states are fewer than
+  // half the 32-bit range.
+  if constexpr (numbered_in_place) {
+    if (g.slot_count() < 0x7fffffffu) in_place = g.fresh_component_cells();
+  }
+  if (in_place != nullptr) {
+    if constexpr (numbered_in_place) g.drop_links();
+    rank = reinterpret_cast<std::uint32_t*>(in_place);
+    std::fill_n(rank, g.slot_count(), 0u);
+  } else if constexpr (lent) {
     if (g.none() != done) throw std::logic_error("component pass: link cells with another none");
     rank = g.link_cells();
     std::fill_n(rank, g.slot_count(), 0u);
@@ -168,7 +145,12 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
     own_cells.resize_for_overwrite(g.slot_count());
     rank = own_cells.data();
   }
+  const std::uint32_t counter_before = static_cast<std::uint32_t>(counter);
   const auto complete = [&](State w) {
+    if (in_place != nullptr) {
+      rank[g.index(w)] = done - (static_cast<std::uint32_t>(counter) - counter_before - 1u);
+      return;
+    }
     rank[g.index(w)] = done;
     g.set_component(w, counter);
     if constexpr (!lent) g.set_link(w, g.none());
@@ -263,6 +245,12 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
     end = edges.range(s).end;
     low = rank[g.index(s)];
     lower(left_rank);
+  }
+  if (in_place != nullptr) {
+    for (std::uint32_t i = 0; i < g.slot_count(); ++i) {
+      const std::uint32_t v = rank[i];
+      in_place[i] = v == 0 ? -1 : static_cast<std::int32_t>(counter_before + 1u + (done - v));
+    }
   }
 }
 

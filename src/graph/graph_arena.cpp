@@ -12,12 +12,11 @@ GraphArena::GraphArena(std::uint32_t transition_count) : transition_count_(trans
   // Packing is worth it while a million states or so still fit.
   packed_ = label_bits_ <= 12;
   label_mask_ = label_bits_ == 0 ? 0 : (State{1} << label_bits_) - 1;
-  edge_begin_.push_back(0);
 }
 
 void GraphArena::arena_full() { throw InternalError("state arena full, please report it"); }
 
-void GraphArena::push_edge(std::int32_t t) {
+[[gnu::always_inline]] inline void GraphArena::push_edge(std::int32_t t) {
   if (packed_) {
     targets_.push_back((target_field_top() << label_bits_) | static_cast<State>(t));
     return;
@@ -59,11 +58,12 @@ void GraphArena::expand_state(State s, std::span<const std::int32_t> transitions
     throw InternalError("edge arena full, please report it");
   }
   while (expanded_ < s) {
-    edge_begin_.push_back(static_cast<std::uint32_t>(total));
+    begins_.push_back(0);
     ++expanded_;
   }
+  last_begin_ = static_cast<std::uint32_t>(total);
   for (const std::int32_t t : transitions) push_edge(t);
-  edge_begin_.push_back(static_cast<std::uint32_t>(targets_.size()));
+  begins_.push_back(static_cast<std::uint32_t>(transitions.size()));
   expanded_ = s + 1;
 }
 
@@ -71,13 +71,18 @@ void GraphArena::allocate_lows() {
   for (std::uint32_t s = 0; s < slots_; ++s) lows_.push_back(static_cast<std::int32_t>(s));
 }
 
+void GraphArena::restore_links() {
+  links_dropped_ = false;
+  links_.resize(slots_, no_state);
+}
+
 void GraphArena::allocate_components() {
-  for (std::uint32_t s = 0; s < slots_; ++s) components_.push_back(-1);
+  components_.resize(slots_, -1);
 }
 
 std::uint64_t GraphArena::space_size() const {
   std::uint64_t bytes = links_.bytes() + lows_.bytes() + components_.bytes();
-  bytes += edge_begin_.bytes() + targets_.bytes();
+  bytes += begins_.bytes() + targets_.bytes();
   bytes += labels8_.bytes() + labels16_.bytes() + labels32_.bytes();
   return bytes;
 }

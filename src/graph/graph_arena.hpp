@@ -1,9 +1,10 @@
 #pragma once
 // The stored graph of a construction, apart from what its states carry:
-// per state the link, cursor ("low") and component cells and the range of
-// its edges; per edge the target and the transition label (in one word
-// while the state numbers leave room beside the label, then apart, the
-// label in the narrowest width that numbers every transition). Everything lives in flat arenas
+// per state the link, cursor ("low") and component cells and where its
+// edges begin (a byte and a half per state, see edge_begins.hpp); per edge
+// the target and the transition label (in one word while the state numbers
+// leave room beside the label, then apart, the label in the narrowest width
+// that numbers every transition). Everything lives in flat arenas
 // indexed by 32-bit state numbers; a state's number is its index, handed out
 // in creation order from 0.
 //
@@ -21,6 +22,7 @@
 #include <span>
 #include <utility>
 
+#include "graph/edge_begins.hpp"
 #include "graph/mapped_array.hpp"
 
 namespace vesk::graph {
@@ -45,14 +47,30 @@ class GraphArena {
   std::uint32_t index(State s) const { return s; }
   std::uint32_t slot_count() const { return slots_; }
 
-  State link(State s) const { return links_[s]; }
-  // s < slot_count(). Without a branch: the compiler drops a prefetch
-  // that sits under a condition.
-  void prefetch_link(State s) const { __builtin_prefetch(links_.data() + s); }
-  void set_link(State s, State t) { links_[s] = t; }
+  State link(State s) const { return links_dropped_ ? no_state : links_[s]; }
+  // s < slot_count(). No branch around the prefetch: the compiler drops a
+  // call whose only effect is a prefetch under a condition.
+  void prefetch_link(State s) const { __builtin_prefetch(links_.data() + (links_dropped_ ? 0 : s)); }
+  void set_link(State s, State t) {
+    if (links_dropped_) {
+      if (t == no_state) return;
+      restore_links();
+    }
+    links_[s] = t;
+  }
   // The link cells as one array, for a pass that uses them as scratch
   // cells of its own (none is 0xffffffff).
-  State* link_cells() { return links_.data(); }
+  State* link_cells() {
+    if (links_dropped_) restore_links();
+    return links_.data();
+  }
+  // Returns the memory of the link cells while no link needs to be kept:
+  // every link, of the states there are and of those added, reads none
+  // until one is set to a state, when they are all back as none.
+  void drop_links() {
+    links_.clear();
+    links_dropped_ = true;
+  }
 
   // The state's mutable number cell ("low"): its own number until a search
   // or a pass writes it.
@@ -68,6 +86,14 @@ class GraphArena {
     if (components_.empty()) allocate_components();
     components_[s] = c;
   }
+  // The component cells as one array, for a pass that numbers every
+  // component at once and may use them as scratch cells meanwhile; null
+  // once a component has been set some other way.
+  std::int32_t* fresh_component_cells() {
+    if (!components_.empty()) return nullptr;
+    allocate_components();
+    return components_.data();
+  }
 
   std::int32_t number(State s) const { return static_cast<std::int32_t>(s); }
   // The number under which outputs show the state: its cursor when the
@@ -79,40 +105,48 @@ class GraphArena {
 
   // A state never expanded has no edges; without kept edges, only the last
   // state expanded has them.
-  std::size_t edge_count(State s) const {
+  [[gnu::always_inline]] std::size_t edge_count(State s) const {
     if (!keep_edges_) return s + 1 == expanded_ ? targets_.size() : 0;
-    return s < expanded_ ? edge_begin_[s + 1] - edge_begin_[s] : 0;
+    return s < expanded_ ? begins_.count(s) : 0;
   }
-  std::int32_t edge_label(State s, std::size_t i) const {
+  [[gnu::always_inline]] std::int32_t edge_label(State s, std::size_t i) const {
     const std::size_t pos = edge_position(s, i);
     return packed_ ? static_cast<std::int32_t>(targets_[pos] & label_mask_) : label_at(pos);
   }
   // unexplored_target or not_fireable_target when the edge has no state.
-  State edge_target(State s, std::size_t i) const {
+  [[gnu::always_inline]] State edge_target(State s, std::size_t i) const {
     const State v = targets_[edge_position(s, i)];
     return packed_ ? unpacked_target(v >> label_bits_) : v;
   }
   bool edge_pending(State s, std::size_t i) const { return edge_target(s, i) == unexplored_target; }
   // Starts loading the edge targets of s, for a walk about to visit s.
   void prefetch_edges(State s) const {
-    if (keep_edges_ && s < expanded_) __builtin_prefetch(&edge_begin_[s]);
+    if (keep_edges_ && s < expanded_) begins_.prefetch(s);
   }
   bool edge_not_fireable(State s, std::size_t i) const { return edge_target(s, i) == not_fireable_target; }
 
   // The edges as raw words, for a pass that reads every edge: the edges of
   // s are the words at positions [first, end) of edge_words(), and a word's
   // target is word >> edge_target_shift(), no state when it is not below
-  // slot_count(). Stays valid until the next expansion.
+  // slot_count(); the label of the edge at a position is edge_label_at.
+  // Stays valid until the next expansion.
   struct EdgeRange {
     std::uint32_t first;
     std::uint32_t end;
   };
-  EdgeRange edge_range(State s) const {
+  [[gnu::always_inline]] EdgeRange edge_range(State s) const {
     if (!keep_edges_) return {0, s + 1 == expanded_ ? static_cast<std::uint32_t>(targets_.size()) : 0};
-    return s < expanded_ ? EdgeRange{edge_begin_[s], edge_begin_[s + 1]} : EdgeRange{0, 0};
+    if (s >= expanded_) return EdgeRange{0, 0};
+    const EdgeBegins::Range r = begins_.range(s);
+    return EdgeRange{r.first, r.end};
   }
   const State* edge_words() const { return targets_.data(); }
   std::uint32_t edge_target_shift() const { return packed_ ? label_bits_ : 0; }
+  // A graph that reads its labels otherwise (its own edge_label) reads them
+  // so here too.
+  std::int32_t edge_label_at(std::uint32_t pos) const {
+    return packed_ ? static_cast<std::int32_t>(targets_[pos] & label_mask_) : label_at(pos);
+  }
 
   std::uint32_t transition_count() const { return transition_count_; }
 
@@ -127,7 +161,7 @@ class GraphArena {
   std::uint64_t stored_edge_count() const { return targets_.size(); }
   // The position of the first edge of s (expanded) among all stored edges,
   // for arrays that a graph keeps beside its edges.
-  std::uint64_t edge_position(State s) const { return edge_begin_[s]; }
+  std::uint64_t edge_position(State s) const { return begins_.begin(s); }
 
   // A construction whose edges nobody reads once they are fired (their
   // number is counted by the search) keeps only those of the state being
@@ -148,7 +182,7 @@ class GraphArena {
     if (packed_ && slots_ + 2 >= target_field_top()) unpack_edges();
     const State s = slots_;
     ++slots_;
-    links_.push_back(parent);
+    if (!links_dropped_) links_.push_back(parent);
     if (!lows_.empty()) lows_.push_back(static_cast<std::int32_t>(s));
     if (!components_.empty()) components_.push_back(-1);
     return s;
@@ -156,7 +190,12 @@ class GraphArena {
 
  private:
   [[noreturn]] static void arena_full();
-  std::size_t edge_position(State s, std::size_t i) const { return keep_edges_ ? edge_begin_[s] + i : i; }
+  // The state expanded last, whose edges an exploration fires, is found
+  // without the index.
+  [[gnu::always_inline]] std::size_t edge_position(State s, std::size_t i) const {
+    if (!keep_edges_) return i;
+    return (s + 1 == expanded_ ? last_begin_ : begins_.begin(s)) + i;
+  }
   // Packed edges: the target in the high bits of one word, the label in
   // the low label_bits_; the two highest target fields stand for the two
   // targets that are not states.
@@ -177,21 +216,25 @@ class GraphArena {
   void push_edge(std::int32_t t);
   void allocate_lows();
   void allocate_components();
+  void restore_links();
+
   std::int32_t label_at(std::size_t pos) const;
   void push_label(std::int32_t t);
 
   std::uint32_t transition_count_ = 0;
   std::uint32_t slots_ = 0;
   MappedArray<State> links_;
+  bool links_dropped_ = false;
   MappedArray<std::int32_t> lows_;        // allocated on first write
   MappedArray<std::int32_t> components_;  // allocated on first write
   bool number_by_cursor_ = false;
 
-  // Edges of state s: [edge_begin_[s], edge_begin_[s + 1]) for s < expanded_;
-  // without kept edges, those of state expanded_ - 1 from 0 on.
+  // Edges of state s: begins_.count(s) from begins_.begin(s) on, for
+  // s < expanded_; without kept edges, those of state expanded_ - 1 from 0 on.
   bool keep_edges_ = true;
   std::uint32_t expanded_ = 0;
-  MappedArray<std::uint32_t> edge_begin_;
+  EdgeBegins begins_;
+  std::uint32_t last_begin_ = 0;  // of state expanded_ - 1
   // While state numbers leave room, each edge is one word holding both
   // its target and its label; then targets_ holds targets alone and the
   // labels lie in the array of their width.

@@ -2,11 +2,12 @@
 // The one traversal through which a finished graph is read. The queue
 // (breadth-first) or the current path (depth-first) is threaded through the
 // states' own link cells and the depth-first edge cursor lives in their
-// number cells, so beyond one visited byte per state the walk allocates
+// number cells, so beyond one visited bit per state the walk allocates
 // nothing that grows with the graph and never recurses.
 #include <cstdint>
 #include <vector>
 
+#include "graph/edge_reader.hpp"
 #include "graph/stored_graph.hpp"
 
 namespace vesk::graph {
@@ -63,25 +64,34 @@ template <StoredGraphView G, class Sink, class Hook = NoAction>
 void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sink, Hook&& hook = Hook{}) {
   using State = typename G::State;
   if (!g.is_state(root)) return;
-  std::vector<std::uint8_t> visited(g.slot_count(), 0);
+  std::vector<std::uint64_t> visited_bits((std::size_t{g.slot_count()} + 63) / 64, 0);
+  // Marks the state visited; false when it already was.
+  const auto visit = [&](State t) {
+    const std::uint32_t i = g.index(t);
+    std::uint64_t& word = visited_bits[i >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+    return true;
+  };
   const State none = g.none();
 
   if (order == WalkOrder::breadth_first) {
+    const EdgeReader<G> edges(g);
     g.set_link(root, none);
-    visited[g.index(root)] = 1;
+    visit(root);
     sink(root);
     State current = root;
     State tail = none;
     for (;;) {
       State head = g.link(current);
       g.set_link(current, none);
-      const std::size_t count = g.edge_count(current);
+      const auto range = edges.range(current);
       hook(current);
       if (!g.is_state(head)) tail = none;
-      for (std::size_t i = 0; i < count; ++i) {
-        const State t = g.edge_target(current, i);
-        if (!g.is_state(t) || visited[g.index(t)]) continue;
-        visited[g.index(t)] = 1;
+      for (std::uint32_t p = range.first; p < range.end; ++p) {
+        const State t = edges.target(current, p);
+        if (!g.is_state(t) || !visit(t)) continue;
         sink(t);
         g.set_link(t, none);
         if (!g.is_state(tail)) {
@@ -98,7 +108,7 @@ void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sin
 
   g.set_link(root, none);
   g.set_cursor(root, 0);
-  visited[g.index(root)] = 1;
+  visit(root);
   sink(root);
   State current = root;
   for (;;) {
@@ -109,8 +119,7 @@ void emit_stored_graph(G& g, typename G::State root, WalkOrder order, Sink&& sin
       const std::int32_t at = g.cursor(current);
       const State t = g.edge_target(current, static_cast<std::size_t>(at));
       g.set_cursor(current, at + 1);
-      if (!g.is_state(t) || visited[g.index(t)]) continue;
-      visited[g.index(t)] = 1;
+      if (!g.is_state(t) || !visit(t)) continue;
       sink(t);
       g.set_link(t, current);
       g.set_cursor(t, 0);

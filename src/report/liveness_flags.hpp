@@ -8,17 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/edge_reader.hpp"
 #include "graph/stored_graph.hpp"
 #include "graph/stored_graph_walk.hpp"
 
 namespace vesk::report {
 
-// The four flag vectors, one byte per element (1 = set).
+// The four flag vectors (1 = set): a byte per transition, a bit per state
+// (the per-state ones are made while the whole graph is held).
 struct LivenessFlags {
   std::vector<std::uint8_t> live_transitions;
   std::vector<std::uint8_t> dead_transitions;
-  std::vector<std::uint8_t> live_states;
-  std::vector<std::uint8_t> deadlock_states;
+  std::vector<bool> live_states;
+  std::vector<bool> deadlock_states;
 };
 
 struct LivenessCounts {
@@ -54,8 +56,9 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
   LivenessResult<State> result;
   result.component_lists.assign(k, g.none());
   std::vector<std::uint8_t> terminal(k, 1);
-  flags.deadlock_states.assign(states, 0);
+  flags.deadlock_states.assign(states, false);
   flags.dead_transitions.assign(transition_count, 1);
+  const graph::EdgeReader<G> edges(g);
 
   auto collect = [&](State s) {
     const std::int32_t c = g.component(s);
@@ -63,13 +66,13 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
     g.set_link(s, result.component_lists[c]);
     result.component_lists[c] = s;
     bool has_successor = false;
-    const std::size_t count = g.edge_count(s);
-    for (std::size_t i = 0; i < count; ++i) {
-      const State t = g.edge_target(s, i);
+    const auto range = edges.range(s);
+    for (std::uint32_t p = range.first; p < range.end; ++p) {
+      const State t = edges.target(s, p);
       if (!g.is_state(t)) continue;
       const std::int32_t c2 = g.component(t);
       if (c2 < 0) continue;
-      graph::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
+      edges.for_each_transition(s, p, [&](std::int32_t tr) {
         if (tr >= 0 && static_cast<std::size_t>(tr) < transition_count) {
           flags.dead_transitions[tr] = 0;
         }
@@ -79,12 +82,12 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
     }
     if (!has_successor) {
       const std::int32_t n = g.state_number(s);
-      if (n >= 0 && static_cast<std::size_t>(n) < states) flags.deadlock_states[n] = 1;
+      if (n >= 0 && static_cast<std::size_t>(n) < states) flags.deadlock_states[n] = true;
     }
   };
   graph::emit_stored_graph(g, root, order, graph::NoAction{}, collect);
 
-  flags.live_states.assign(states, 0);
+  flags.live_states.assign(states, false);
   flags.live_transitions.assign(transition_count, 1);
   std::vector<std::uint8_t> fired(transition_count);
   for (std::size_t c = k; c-- > 0;) {
@@ -92,11 +95,11 @@ LivenessResult<typename G::State> compute_liveness_flags(G& g, typename G::State
     fired.assign(transition_count, 0);
     for (State s = result.component_lists[c]; g.is_state(s) && g.component(s) >= 0; s = g.link(s)) {
       const std::int32_t n = g.state_number(s);
-      if (n >= 0 && static_cast<std::size_t>(n) < states) flags.live_states[n] = 1;
-      const std::size_t count = g.edge_count(s);
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!g.is_state(g.edge_target(s, i))) continue;
-        graph::for_each_edge_transition(g, s, i, [&](std::int32_t tr) {
+      if (n >= 0 && static_cast<std::size_t>(n) < states) flags.live_states[n] = true;
+      const auto range = edges.range(s);
+      for (std::uint32_t p = range.first; p < range.end; ++p) {
+        if (!g.is_state(edges.target(s, p))) continue;
+        edges.for_each_transition(s, p, [&](std::int32_t tr) {
           if (tr >= 0 && static_cast<std::size_t>(tr) < transition_count) fired[tr] = 1;
         });
       }

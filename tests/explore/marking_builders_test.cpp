@@ -301,6 +301,11 @@ TEST(GraphPasses, RenumberingCountsReachableStatesAndParallelEdges) {
   graph::number_components(*run->graph, 0u, counter);
   EXPECT_EQ(run->graph->component(1), 5);
   EXPECT_EQ(run->graph->component(0), 6);
+  // Once numbered, a second pass goes on from the counter.
+  graph::number_components(*run->graph, 0u, counter);
+  EXPECT_EQ(run->graph->component(1), 7);
+  EXPECT_EQ(run->graph->component(0), 8);
+  EXPECT_EQ(run->graph->link(0), no_state);
 }
 
 // The marking graph through the plain stored-graph view alone, so that the

@@ -63,6 +63,8 @@ TEST(MarkingCodec, KeysStayExactThroughEveryShape) {
   for (; next < 10000; ++next) add({wide(rng) * 0x9e3779b1u, 2, next, 7});
   EXPECT_TRUE(g.codec().shape().columns[0].plain);
   EXPECT_FALSE(g.codec().shape().columns[1].plain);
+  // A plain column holds every word, that of 32 marked places too.
+  add({0xffffffffu, 2, next++, 7});
   ASSERT_NO_FATAL_FAILURE(check_keys(g, dense, rng));
   // ...and the third then costs more than it saves, and the keys would
   // save too little.

@@ -9,6 +9,7 @@ namespace {
 
 using testing::TestGraph;
 using Bytes = std::vector<std::uint8_t>;
+using Bits = std::vector<bool>;
 
 struct Computed {
   LivenessFlags flags;
@@ -33,8 +34,8 @@ TEST(LivenessFlags, OneStronglyConnectedGraph) {
     const Computed c = compute(copy, 1, 3, order);
     EXPECT_EQ(c.flags.live_transitions, (Bytes{1, 1, 0}));
     EXPECT_EQ(c.flags.dead_transitions, (Bytes{0, 0, 1}));
-    EXPECT_EQ(c.flags.live_states, (Bytes{1, 1}));
-    EXPECT_EQ(c.flags.deadlock_states, (Bytes{0, 0}));
+    EXPECT_EQ(c.flags.live_states, (Bits{true, true}));
+    EXPECT_EQ(c.flags.deadlock_states, (Bits{false, false}));
     EXPECT_FALSE(c.result.all_live);
   }
 }
@@ -44,8 +45,8 @@ TEST(LivenessFlags, InitialDeadlock) {
   g.edge(0, 0, TestGraph::pending);
   g.nodes[0].component = 0;
   const Computed c = compute(g, 1, 2);
-  EXPECT_EQ(c.flags.deadlock_states, (Bytes{1}));
-  EXPECT_EQ(c.flags.live_states, (Bytes{1}));
+  EXPECT_EQ(c.flags.deadlock_states, (Bits{true}));
+  EXPECT_EQ(c.flags.live_states, (Bits{true}));
   EXPECT_EQ(c.flags.dead_transitions, (Bytes{1, 1}));
   EXPECT_EQ(c.flags.live_transitions, (Bytes{0, 0}));
   const LivenessCounts n = count_liveness_flags(c.flags);
@@ -70,8 +71,8 @@ TEST(LivenessFlags, TwoTerminalComponents) {
   g.nodes[2].component = 1;
   g.nodes[0].component = 2;
   const Computed c = compute(g, 3, 3);
-  EXPECT_EQ(c.flags.live_states, (Bytes{0, 1, 1}));
-  EXPECT_EQ(c.flags.deadlock_states, (Bytes{0, 0, 0}));  // self-loops count
+  EXPECT_EQ(c.flags.live_states, (Bits{false, true, true}));
+  EXPECT_EQ(c.flags.deadlock_states, (Bits{false, false, false}));  // self-loops count
   EXPECT_EQ(c.flags.live_transitions, (Bytes{0, 0, 0}));
   EXPECT_EQ(c.flags.dead_transitions, (Bytes{0, 0, 0}));
   // Member lists are threaded through the link cells.
@@ -84,13 +85,13 @@ TEST(LivenessFlags, UnnumberedStatesAndAbsentTargetsContributeNothing) {
   g.edge(0, 0, 1);
   g.edge(0, 1, TestGraph::no_successor);
   const Computed none = compute(g, 0, 2);
-  EXPECT_EQ(none.flags.deadlock_states, (Bytes{0, 0}));
+  EXPECT_EQ(none.flags.deadlock_states, (Bits{false, false}));
   EXPECT_EQ(none.flags.live_transitions, (Bytes{1, 1}));
   EXPECT_TRUE(none.result.component_lists.empty());
 
   g.nodes[0].component = 1;  // state 1 carries no component
   const Computed c = compute(g, 2, 2);
-  EXPECT_EQ(c.flags.deadlock_states, (Bytes{1, 0}));
+  EXPECT_EQ(c.flags.deadlock_states, (Bits{true, false}));
   EXPECT_EQ(c.flags.dead_transitions, (Bytes{1, 1}));
 }
 

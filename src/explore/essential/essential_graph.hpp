@@ -211,6 +211,14 @@ class EssentialGraph : public EssentialStateGraph {
     }
     return EssentialStateGraph::edge_label(s, i);
   }
+  // The same, by the edge's position among all stored edges.
+  std::int32_t edge_label_at(std::uint32_t pos) const {
+    if constexpr (!with_delays) {
+      const std::int32_t d = delays_[pos];
+      if (d > 0) return -d;
+    }
+    return EssentialStateGraph::edge_label_at(pos);
+  }
 
   Move edge_move(State s, std::size_t i) const {
     if constexpr (with_delays) {

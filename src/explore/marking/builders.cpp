@@ -4,6 +4,7 @@
 #include <bit>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "explore/marking/graph_passes.hpp"
@@ -83,6 +84,9 @@ class Explorer {
         !compact) {
       graph_.keep_edges(false);
     }
+    // Breadth-first, a state's link is its parent, read only by the
+    // stopping test's walks.
+    if (breadth_first && settings.stopping_test <= 0 && !settings.coverability_mode) graph_.drop_links();
   }
 
   // Stores the initial marking; none (with the outcome set) when it cannot.
@@ -172,8 +176,7 @@ class Explorer {
   }
 
   // Computes the expansion, the successors and their keys of s ahead of
-  // its turn, and the successors of the state after it: the dictionary
-  // cells their keys need are loaded one state before they are read.
+  // its turn.
   void look_ahead(StateIndex s) {
     if (net_.data_module() != nullptr) return;
     const StateIndex firing = current_ != nullptr ? current_->state : no_state;
@@ -183,10 +186,6 @@ class Explorer {
       look_ahead(s, *a);
     }
     if (!a->keys_made) key_ahead(*a);
-    const StateIndex next = s + 1;
-    if (!graph_.codec().identity() && next < graph_.slot_count() && ready(next) == nullptr) {
-      look_ahead(next, spare(s, firing));
-    }
   }
 
   // Fires edge i of s and stores the successor; target receives the state
@@ -276,6 +275,7 @@ class Explorer {
     }
     store_.stopping_test_cannot_succeed();
     check_chains_ = false;
+    if (breadth_first_ && !settings_.coverability_mode) graph_.drop_links();
   }
 
   static bool accept(const ExpansionOutcome& o, ExplorationOutcome& outcome) {
@@ -328,7 +328,7 @@ class Explorer {
       }
       if (graph_.layout().lane_bits() != bits) continue;  // widened: start again
       a.lane_bits = bits;
-      prefetch_codes(s, a);
+      keep_parent(s, a);
       return;
     }
   }
@@ -360,7 +360,7 @@ class Explorer {
     a.status = ExpansionOutcome{};
     a.overflow.assign(n, no_state);
     a.lane_bits = 1;
-    prefetch_codes(s, a);
+    keep_parent(s, a);
     return true;
   }
 
@@ -387,20 +387,13 @@ class Explorer {
     return new_key_.data();
   }
 
-  // Starts loading the dictionary cells of the successors' keys; keeps the
-  // dense words of s, from which they are made.
-  void prefetch_codes(StateIndex s, Lookahead& a) {
+  // Keeps the dense words of s, from which the keys of its successors are made.
+  void keep_parent(StateIndex s, Lookahead& a) {
     a.keys_made = false;
-    const MarkingCodec& codec = graph_.codec();
     a.parent.clear();
-    if (codec.identity()) return;
-    const std::uint32_t words = graph_.layout().words();
+    if (graph_.codec().identity()) return;
     const std::uint32_t* ref = dense_words(s);
-    a.parent.assign(ref, ref + words);
-    const std::size_t n = a.status.status == ExpansionStatus::ok ? a.transitions.size() : 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (a.overflow[i] == no_state) codec.prefetch(a.words.data() + i * words, ref);
-    }
+    a.parent.assign(ref, ref + graph_.layout().words());
   }
 
   // The keys of the successors in a, and their index entries loaded.
@@ -424,13 +417,36 @@ class Explorer {
       a.known.assign(n, 0);
       for (std::size_t i = 0; i < n; ++i) {
         if (a.overflow[i] != no_state) continue;
-        a.known[i] = codec.encode_known(a.words.data() + i * words, ref, ref_key, a.keys.data() + i * a.key_words);
+        a.known[i] = codec.encode_known(a.words.data() + i * words, ref, ref_key,
+                                        touched_words(static_cast<std::uint32_t>(a.transitions[i])),
+                                        a.keys.data() + i * a.key_words);
       }
     }
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint32_t* key = a.key(i, words);
       if (a.overflow[i] == no_state && key != nullptr) store_.prefetch(key, false);
     }
+  }
+
+  // The words of the current layout that a firing of t can change: those
+  // of the places of its effect. The others a successor shares with its
+  // parent, codes and all.
+  std::span<const std::uint32_t> touched_words(std::uint32_t t) {
+    const MarkingLayout& layout = graph_.layout();
+    if (touched_lane_bits_ != layout.lane_bits()) {
+      touched_lane_bits_ = layout.lane_bits();
+      touched_.clear();
+      touched_begin_.assign(1, 0);
+      for (std::uint32_t u = 0; u < net_.transition_count(); ++u) {
+        // Effects come in ascending places, so their words ascend.
+        for (const MarkingCell& c : net_.effect(u)) {
+          const std::uint32_t word = layout.word_of(static_cast<std::uint32_t>(c.place));
+          if (touched_.size() == touched_begin_.back() || touched_.back() != word) touched_.push_back(word);
+        }
+        touched_begin_.push_back(static_cast<std::uint32_t>(touched_.size()));
+      }
+    }
+    return {touched_.data() + touched_begin_[t], touched_.data() + touched_begin_[t + 1]};
   }
 
   // The dense words of s, decoded once for all the readers of one state.
@@ -651,6 +667,11 @@ class Explorer {
   const InvariantSearchCost invariant_search_ = positive_invariant_search_cost(net_);
   StoppingChain chain_;
   std::vector<std::uint32_t> new_key_;
+  // Per transition, the words its firing can change, for the lanes of
+  // touched_lane_bits_ (0: none listed yet).
+  std::vector<std::uint32_t> touched_;
+  std::vector<std::uint32_t> touched_begin_;
+  std::uint32_t touched_lane_bits_ = 0;
   // The dense words of one state, decoded once for its expansion.
   std::vector<std::uint32_t> decoded_;
   StateIndex decoded_state_ = no_state;

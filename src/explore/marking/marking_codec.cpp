@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <ranges>
 
 namespace vesk::marking {
 
@@ -15,6 +16,7 @@ MarkingCodec MarkingCodec::with_dictionaries(std::uint32_t words) {
   c.shape_.key_words = 1;
   c.shape_.columns.assign(words, Placement{});
   c.dictionaries_.resize(words);
+  for (Dictionary& d : c.dictionaries_) size_table(d, 4);
   c.widths_.assign(words, 0);
   return c;
 }
@@ -68,26 +70,6 @@ void MarkingCodec::copy_bits(const std::uint32_t* from, std::uint32_t from_words
   }
 }
 
-void MarkingCodec::put(std::uint32_t* key, const Placement& c, std::uint32_t code) {
-  const std::uint64_t mask = std::uint64_t{c.mask} << c.shift;
-  const std::uint64_t bits = std::uint64_t{code} << c.shift;
-  key[c.at] = static_cast<std::uint32_t>((key[c.at] & ~mask) | bits);
-  if (c.crosses) {
-    key[c.at + 1] = static_cast<std::uint32_t>(((key[c.at + 1] & ~(mask >> 32)) | (bits >> 32)));
-  }
-}
-
-std::uint32_t MarkingCodec::code_of(std::uint32_t i, std::uint32_t w) const {
-  if (shape_.columns[i].plain) return w;
-  const Dictionary& d = dictionaries_[i];
-  if (d.table.empty()) return no_code;
-  for (std::size_t at = slot_of(d, w);; at = (at + 1) & (d.table.size() - 1)) {
-    const std::uint64_t cell = d.table[at];
-    if (cell == empty_cell) return no_code;
-    if (static_cast<std::uint32_t>(cell) == w) return static_cast<std::uint32_t>(cell >> 32);
-  }
-}
-
 bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) const {
   if (shape_.identity) {
     std::copy_n(dense, words_, key);
@@ -96,7 +78,7 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) 
   std::fill_n(key, shape_.key_words, 0u);
   for (std::uint32_t i = 0; i < words_; ++i) {
     const std::uint32_t code = code_of(i, dense[i]);
-    if (code == no_code) return false;
+    if (code == no_code && !shape_.columns[i].plain) return false;
     put(key, shape_.columns[i], code);
   }
   return true;
@@ -104,33 +86,28 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) 
 
 bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense,
                                 const std::uint32_t* ref_key, std::uint32_t* key) const {
-  if (shape_.identity) {
-    std::copy_n(dense, words_, key);
-    return true;
-  }
-  std::copy_n(ref_key, shape_.key_words, key);
-  for (std::uint32_t i = 0; i < words_; ++i) {
-    if (dense[i] == ref_dense[i]) continue;
-    const std::uint32_t code = code_of(i, dense[i]);
-    if (code == no_code) return false;
-    put(key, shape_.columns[i], code);
-  }
-  return true;
+  return encode_changed(dense, ref_dense, ref_key, std::views::iota(0u, words_), key);
+}
+
+void MarkingCodec::size_table(Dictionary& d, std::uint32_t bits) {
+  d.table_bits = bits;
+  d.slot_shift = 64 - bits;
+  d.table.assign(std::size_t{1} << bits, empty_cell);
+  d.last = d.table.size() - 1;
 }
 
 void MarkingCodec::enter(Dictionary& d, std::uint32_t w) {
   // At most half full: probe runs stay short.
   if ((d.values.size() + 1) * 2 > d.table.size()) {
-    d.table_bits = std::max<std::uint32_t>(d.table_bits + 1, 4);
-    d.table.assign(std::size_t{1} << d.table_bits, empty_cell);
+    size_table(d, d.table_bits + 1);
     for (std::uint32_t code = 0; code < d.values.size(); ++code) {
       std::size_t at = slot_of(d, d.values[code]);
-      while (d.table[at] != empty_cell) at = (at + 1) & (d.table.size() - 1);
+      while (d.table[at] != empty_cell) at = (at + 1) & d.last;
       d.table[at] = std::uint64_t{code} << 32 | d.values[code];
     }
   }
   std::size_t at = slot_of(d, w);
-  while (d.table[at] != empty_cell) at = (at + 1) & (d.table.size() - 1);
+  while (d.table[at] != empty_cell) at = (at + 1) & d.last;
   d.table[at] = d.values.size() << 32 | w;
   d.values.push_back(w);
 }

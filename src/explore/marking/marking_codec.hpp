@@ -19,6 +19,7 @@
 // width only moves the codes of the other columns (a new placement); the
 // keys stored with the old placement are rewritten by their owner.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vesk::marking {
@@ -95,16 +96,12 @@ class MarkingCodec {
   // words and key.
   bool encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
                     std::uint32_t* key) const;
-
-  // Starts loading where encode_known(dense, ref_dense, ...) will look.
-  void prefetch(const std::uint32_t* dense, const std::uint32_t* ref_dense) const {
-    if (shape_.identity) return;
-    for (std::uint32_t i = 0; i < words_; ++i) {
-      const Dictionary& d = dictionaries_[i];
-      if (dense[i] != ref_dense[i] && !d.table.empty()) __builtin_prefetch(&d.table[slot_of(d, dense[i])]);
-    }
+  // The same when dense can differ from ref_dense only in the words
+  // `columns`: inline, for the loop that keys every successor.
+  bool encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
+                    std::span<const std::uint32_t> columns, std::uint32_t* key) const {
+    return encode_changed(dense, ref_dense, ref_key, columns, key);
   }
-
   // The key under this shape of a key written under an earlier one (until
   // settle()): codes never change, so no dictionary is searched.
   void rekey(const Shape& shape, const std::uint32_t* old_key, std::uint32_t* key) const;
@@ -129,11 +126,14 @@ class MarkingCodec {
 
  private:
   // The table holds word and code side by side, so that a lookup takes
-  // one miss where a large dictionary is out of the caches.
+  // one miss where a large dictionary is out of the caches. A column with
+  // codes always has a table (of empty cells at first).
   struct Dictionary {
     std::vector<std::uint32_t> values;  // code -> word
     std::vector<std::uint64_t> table;   // open addressing: code << 32 | word, or empty
     std::uint32_t table_bits = 0;       // log2 of the table's size
+    std::uint32_t slot_shift = 64;      // 64 - table_bits
+    std::size_t last = 0;               // the table's size - 1
   };
   static constexpr std::uint64_t empty_cell = ~std::uint64_t{0};
 
@@ -142,7 +142,16 @@ class MarkingCodec {
     if (c.crosses) v |= std::uint64_t{key[c.at + 1]} << 32;
     return static_cast<std::uint32_t>(v >> c.shift) & c.mask;
   }
-  static void put(std::uint32_t* key, const Placement& c, std::uint32_t code);
+  // Which columns cross a word boundary follows no pattern from one call
+  // to the next: the second word is written without a branch (for a
+  // column that does not cross, the first word again, unchanged).
+  static void put(std::uint32_t* key, const Placement& c, std::uint32_t code) {
+    const std::uint64_t mask = std::uint64_t{c.mask} << c.shift;
+    const std::uint64_t bits = std::uint64_t{code} << c.shift;
+    key[c.at] = static_cast<std::uint32_t>((key[c.at] & ~mask) | bits);
+    std::uint32_t& next = key[c.at + static_cast<std::uint32_t>(c.crosses)];
+    next = static_cast<std::uint32_t>((next & ~(mask >> 32)) | (bits >> 32));
+  }
   // A run of key bits that a new shape moves.
   struct Move {
     std::uint32_t from;
@@ -153,11 +162,69 @@ class MarkingCodec {
   void plan_moves(const Shape& before, const std::vector<std::uint32_t>& widths_before);
   static void copy_bits(const std::uint32_t* from, std::uint32_t from_words, const Move& m, std::uint32_t* to);
   static constexpr std::uint32_t no_code = 0xffffffffu;
-  // The code of w in column i, or no_code.
-  std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const;
+  // The code of w in column i, or no_code; for a plain column, w itself
+  // (which may be no_code's bits: a plain column holds every word).
+  std::uint32_t code_of(std::uint32_t i, std::uint32_t w) const {
+    return shape_.columns[i].plain ? w : lookup(dictionaries_[i], w);
+  }
+  // The code of w in a column with codes, or no_code.
+  // Whether a word sits in its home cell or further on follows no
+  // pattern either, but in a table at most half full nearly every word is
+  // in one of the first two: both are read, and the one that holds the
+  // word taken without a branch. (An empty cell passes for the word of
+  // 32 ones with no_code, which is then the right answer: the word is in
+  // no cell after an empty one.)
+  static std::uint32_t lookup(const Dictionary& d, std::uint32_t w) {
+    const std::uint64_t* cells = d.table.data();
+    const std::size_t last = d.last;
+    const std::size_t at = slot_of(d, w);
+    const std::uint64_t home = cells[at];
+    const std::uint64_t next = cells[(at + 1) & last];
+    const std::uint64_t first = static_cast<std::uint32_t>(home) == w ? home : next;
+    if (static_cast<std::uint32_t>(first) == w) return static_cast<std::uint32_t>(first >> 32);
+    if (home == empty_cell || next == empty_cell) return no_code;
+    for (std::size_t i = (at + 2) & last;; i = (i + 1) & last) {
+      const std::uint64_t cell = cells[i];
+      if (cell == empty_cell) return no_code;
+      if (static_cast<std::uint32_t>(cell) == w) return static_cast<std::uint32_t>(cell >> 32);
+    }
+  }
+  // key_words words of from into key: keys are a word or two long, too
+  // short for a library call.
+  void copy_key(const std::uint32_t* from, std::uint32_t* key) const {
+    for (std::uint32_t k = 0; k < shape_.key_words; ++k) key[k] = from[k];
+  }
+  // The key of dense from ref_key, looking up the words of `columns`
+  // (ascending) where dense differs from ref_dense.
+  template <class Columns>
+  bool encode_changed(const std::uint32_t* dense, const std::uint32_t* ref_dense, const std::uint32_t* ref_key,
+                      const Columns& columns, std::uint32_t* key) const {
+    if (shape_.identity) {
+      for (std::uint32_t i = 0; i < words_; ++i) key[i] = dense[i];
+      return true;
+    }
+    const std::uint32_t n = shape_.key_words;
+    for (std::uint32_t k = 0; k < n; ++k) key[k] = ref_key[k];
+    const Placement* placements = shape_.columns.data();
+    const Dictionary* dictionaries = dictionaries_.data();
+    for (const std::uint32_t i : columns) {
+      const std::uint32_t w = dense[i];
+      if (w == ref_dense[i]) continue;
+      const Placement& c = placements[i];
+      std::uint32_t code = w;
+      if (!c.plain) {
+        code = lookup(dictionaries[i], w);
+        if (code == no_code) return false;
+      }
+      put(key, c, code);
+    }
+    return true;
+  }
   static void enter(Dictionary& d, std::uint32_t w);
+  // An empty table of 2^bits cells.
+  static void size_table(Dictionary& d, std::uint32_t bits);
   static std::size_t slot_of(const Dictionary& d, std::uint32_t w) {
-    return static_cast<std::size_t>((std::uint64_t{w} * 0x9e3779b97f4a7c15ull) >> (64 - d.table_bits));
+    return static_cast<std::size_t>((std::uint64_t{w} * 0x9e3779b97f4a7c15ull) >> d.slot_shift);
   }
 
   std::uint32_t words_ = 0;

@@ -6,6 +6,10 @@
 
 #include "net/avl_rebalance.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vesk::marking {
 
 namespace {
@@ -302,6 +306,49 @@ bool MarkingStore::may_hold(std::uint32_t entry, std::uint64_t h) const {
   return state_bits_ >= 32 || (entry >> state_bits_) == fingerprint(h);
 }
 
+template <class IsIt>
+std::size_t MarkingStore::probe(std::uint64_t h, IsIt&& is_it, bool& hit) const {
+  hit = false;
+  std::size_t at = home(h);
+#if defined(__SSE2__)
+  // A probe passes several entries at a full table: four are matched at
+  // once, against the hash bits and against the empty entry, up to the
+  // end of the table.
+  if (state_bits_ < 32) {
+    const std::uint32_t* entries = index_.data();
+    const __m128i want = _mm_set1_epi32(static_cast<int>(fingerprint(h) << state_bits_));
+    const __m128i hash_bits = _mm_set1_epi32(static_cast<int>(~((1u << state_bits_) - 1)));
+    const __m128i empty = _mm_set1_epi32(static_cast<int>(empty_entry));
+    for (; at + 4 <= index_.size(); at += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + at));
+      const auto empties =
+          static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, empty))));
+      auto same = static_cast<std::uint32_t>(
+          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, hash_bits), want))));
+      // Only the entries before the first empty one are in the probe.
+      if (empties != 0) same &= (1u << std::countr_zero(empties)) - 1;
+      for (; same != 0; same &= same - 1) {
+        const std::size_t k = at + static_cast<std::size_t>(std::countr_zero(same));
+        if (is_it(state_of(entries[k]))) {
+          hit = true;
+          return k;
+        }
+      }
+      if (empties != 0) return at + static_cast<std::size_t>(std::countr_zero(empties));
+    }
+    if (at == index_.size()) at = 0;
+  }
+#endif
+  for (;; at = next(at)) {
+    const std::uint32_t e = index_[at];
+    if (e == empty_entry) return at;
+    if (may_hold(e, h) && is_it(state_of(e))) {
+      hit = true;
+      return at;
+    }
+  }
+}
+
 void MarkingStore::rebuild_index(std::size_t capacity) {
   const MarkingGraph& g = *graph_;
   while (over_full(index_size_, capacity) || capacity <= g.slot_count()) capacity = grown(capacity);
@@ -401,15 +448,10 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   std::uint64_t h = 0;
   if (key != nullptr) {
     h = hash(key, data);
-    at = home(h);
-    for (; index_[at] != empty_entry; at = next(at)) {
-      const std::uint32_t e = index_[at];
-      if (!may_hold(e, h)) continue;
-      const StateIndex s = state_of(e);
-      if (same_words(g.key(s), key, n) && g.data_word(s) == data) {
-        return InsertResult{InsertKind::old_state, s, no_state};
-      }
-    }
+    bool hit = false;
+    at = probe(
+        h, [&](StateIndex s) { return same_words(g.key(s), key, n) && g.data_word(s) == data; }, hit);
+    if (hit) return InsertResult{InsertKind::old_state, state_of(index_[at]), no_state};
   }
   // Not stored: the stopping test cannot succeed, so the descent only places it.
   InsertResult r;

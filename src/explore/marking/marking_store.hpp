@@ -150,6 +150,11 @@ class MarkingStore {
   std::uint32_t fingerprint(std::uint64_t h) const;
   StateIndex state_of(std::uint32_t entry) const;
   bool may_hold(std::uint32_t entry, std::uint64_t h) const;
+  // Walks the entries from h's home to the first empty one, calling
+  // is_it(state) for each whose hash bits are h's until one returns true:
+  // the position of that entry (hit set), or of the empty one.
+  template <class IsIt>
+  std::size_t probe(std::uint64_t h, IsIt&& is_it, bool& hit) const;
   // The index is hashed over keys: rebuilt when they were rewritten.
   void sync_index();
   // Enters a state just added.
