@@ -48,9 +48,9 @@ class GraphArena {
   std::uint32_t slot_count() const { return slots_; }
 
   State link(State s) const { return links_dropped_ ? no_state : links_[s]; }
-  void prefetch_link(State s) const {
-    if (s < slots_ && !links_dropped_) __builtin_prefetch(&links_[s]);
-  }
+  // s < slot_count(). No branch around the prefetch: the compiler drops a
+  // call whose only effect is a prefetch under a condition.
+  void prefetch_link(State s) const { __builtin_prefetch(links_.data() + (links_dropped_ ? 0 : s)); }
   void set_link(State s, State t) {
     if (links_dropped_) {
       if (t == no_state) return;

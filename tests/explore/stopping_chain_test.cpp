@@ -61,7 +61,10 @@ ExplorationNet random_net(std::mt19937& rng, std::uint32_t places, std::uint32_t
 // their chain. Half the graphs keep their markings compressed, from the
 // start or from some state on, so that the summaries kept by state live
 // through the codec's new shapes and through the switch from plain
-// markings; the dense words of s are then handed over in some rounds.
+// markings; the dense words of s are then handed over in some rounds, and
+// in some the summaries of new states are handed over as they are stored.
+// Some rounds skip the walk at some states, so that the chain held is not
+// always that of the state before.
 TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
   std::mt19937 rng(26);
   std::size_t covered = 0;
@@ -110,22 +113,28 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
           overflow.push_back(rng() % 8 == 0 ? 0u : no_state);
         }
         const std::uint32_t* dense = compressed && round % 8 < 4 ? g.marking_words(s, here.data()) : nullptr;
-        chain.mark_witness_free(g, net, s, {transitions, successors.data(), overflow, dense}, witness_free);
-        ASSERT_EQ(witness_free.size(), transitions.size());
+        const bool walked = round % 5 != 4 || rng() % 3 != 0;
+        if (walked) {
+          chain.mark_witness_free(g, net, s, {transitions, successors.data(), overflow, dense}, witness_free);
+          ASSERT_EQ(witness_free.size(), transitions.size());
+        }
         int children = 0;
         for (std::size_t i = 0; i < transitions.size(); ++i) {
           if (overflow[i] != no_state) continue;
           const std::uint32_t* m = successors.data() + i * layout.words();
           const StateIndex c = covered_chain_state(g, s, m);
           const bool expected = c == no_state;
-          ASSERT_EQ(witness_free[i] != 0, expected) << bits << "-bit lanes, state " << s << ", successor " << i;
-          ++(expected ? free : covered);
-          far += c != no_state && c != s;
+          if (walked) {
+            ASSERT_EQ(witness_free[i] != 0, expected) << bits << "-bit lanes, state " << s << ", successor " << i;
+            ++(expected ? free : covered);
+            far += c != no_state && c != s;
+          }
           // Some successors become states, children of s: about one per
           // state, so that chains grow long. The store's descent meets only
           // some states of the chain, so a covering successor may be stored.
           if ((expected || rng() % 4 == 0) && children < 2 && rng() % 2 == 0) {
-            g.add_state(m, s);
+            const StateIndex child = g.add_state(m, s);
+            if (round % 3 != 2) chain.stored(g, s, i, child, m);
             ++children;
           }
         }
@@ -136,6 +145,27 @@ TEST(StoppingChain, WitnessFreeExactlyWhenNoChainStateIsStrictlyCovered) {
   EXPECT_GT(covered, 500u);
   EXPECT_GT(free, 500u);
   EXPECT_GT(far, 500u);
+}
+
+// The marked places kept of a state stored are those of its summary, in
+// every width and length (a vector's worth of words and a few more).
+TEST(StoppingChain, MarkedPlacesAloneAsInTheSummary) {
+  std::mt19937 rng(5);
+  for (const std::uint32_t bits : {1u, 2u, 4u, 8u, 16u, 32u}) {
+    for (std::uint32_t places = 1; places < 700; places += 1 + places / 4) {
+      MarkingGraph g(places, 1);
+      g.widen(bits);
+      const MarkingLayout& layout = g.layout();
+      for (int round = 0; round < 8; ++round) {
+        std::vector<std::uint32_t> w(layout.words(), 0);
+        for (std::uint32_t p = 0; p < places; ++p) {
+          if (rng() % (round + 2) == 0) layout.set(w.data(), p, 1 + std::int32_t(rng() % 3 % ((1u << std::min(bits, 16u)) - 1)));
+        }
+        EXPECT_EQ(StoppingChain::marked_fold(layout, w.data()), StoppingChain::summarise(layout, w.data()).marked)
+            << bits << "-bit lanes, " << places << " places";
+      }
+    }
+  }
 }
 
 // A token moved away (a to b) and brought back with a new one on c: the

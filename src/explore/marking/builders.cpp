@@ -223,6 +223,7 @@ class Explorer {
     switch (r.kind) {
       case InsertKind::old_state: return Fired::old_state;
       case InsertKind::new_state:
+        if (check_chains_ && words != successor_.data()) chain_.stored(graph_, s, i, r.state, words);
         if (invariant_pending_ && graph_.slot_count() >= invariant_search_states) look_for_invariant();
         return Fired::new_state;
       case InsertKind::witness:

@@ -51,6 +51,11 @@ class MarkingSlots {
 
   const MarkingLayout& layout() const { return layout_; }
   const MarkingCodec& codec() const { return codec_; }
+  // The markings are kept as they are for now, and will be compressed once
+  // the graph has grown.
+  bool compression_ahead() const {
+    return compress_ && codec_.identity() && count_ < compress_from_ && layout_.words() > 2;
+  }
   // The stored key of s, codec().key_words() words.
   const std::uint32_t* key(StateIndex s) const { return slot(s) + tree_words_ + data_words_; }
   // The dense words of s: the slot itself while markings are kept as they
@@ -136,6 +141,7 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   std::uint32_t place_count() const { return layout().places(); }
   const MarkingLayout& layout() const { return payload().layout(); }
   const MarkingCodec& codec() const { return payload().codec(); }
+  bool compression_ahead() const { return payload().compression_ahead(); }
   // See MarkingSlots: the dense words of s, the key of s, the generation of keys.
   const std::uint32_t* marking_words(State s, std::uint32_t* scratch) const {
     return payload().marking_words(s, scratch);

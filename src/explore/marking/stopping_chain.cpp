@@ -57,6 +57,18 @@ __attribute__((target("avx2"))) StoppingChain::Summary summarise_bits_by_vector(
   return {t[0] + t[1] + t[2] + t[3], m[0] | m[1] | m[2] | m[3]};
 }
 
+// One-bit lanes: the marked places alone, folded as above.
+__attribute__((target("avx2"))) std::uint64_t fold_bits_by_vector(const std::uint32_t* w, std::uint32_t words) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i marked = _mm256_setzero_si256();
+  for (std::uint32_t i = 0; i < words; i += 8) {
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(words - i)), lanes);
+    marked = _mm256_or_si256(marked, _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), live));
+  }
+  const __m128i half = _mm_or_si128(_mm256_castsi256_si128(marked), _mm256_extracti128_si256(marked, 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_or_si128(half, _mm_unpackhi_epi64(half, half))));
+}
+
 __attribute__((target("popcnt"))) StoppingChain::Summary summarise_bits_by_instruction(const std::uint32_t* w,
                                                                                       std::uint32_t words) {
   StoppingChain::Summary s;
@@ -113,6 +125,28 @@ StoppingChain::Summary StoppingChain::summarise(const MarkingLayout& layout, con
     s.marked |= std::uint64_t{marked_lanes(w[i], bits)} << (i % 2 * 32);
   }
   return s;
+}
+
+std::uint64_t StoppingChain::marked_fold(const MarkingLayout& layout, const std::uint32_t* w) {
+  const std::uint32_t bits = layout.lane_bits();
+  const std::uint32_t words = layout.words();
+  std::uint64_t marked = 0;
+#if defined(__x86_64__)
+  static const bool vector = __builtin_cpu_supports("avx2");
+  if (bits == 1 && vector) return fold_bits_by_vector(w, words);
+#endif
+  if (bits == 1) {
+    std::uint32_t i = 0;
+    for (; i + 2 <= words; i += 2) {
+      std::uint64_t pair;
+      std::memcpy(&pair, w + i, sizeof pair);
+      marked |= pair;
+    }
+    if (i < words) marked |= w[i];
+    return marked;
+  }
+  for (std::uint32_t i = 0; i < words; ++i) marked |= std::uint64_t{marked_lanes(w[i], bits)} << (i % 2 * 32);
+  return marked;
 }
 
 void StoppingChain::transition_tables(const ExplorationNet& net, const MarkingLayout& layout) {
@@ -176,11 +210,14 @@ void StoppingChain::successors_bound(const MarkingGraph& graph, const Exploratio
 void StoppingChain::mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
                                       const Successors& successors, std::vector<std::uint8_t>& witness_free) {
   const std::size_t n = successors.transitions.size();
+  walked_ = no_state;
+  // A handful of successors: set one by one, cheaper than a fill's call.
+  witness_free.resize(n);
   if (!load(graph, s, successors.here)) {
-    witness_free.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) witness_free[i] = 0;
     return;
   }
-  witness_free.assign(n, 1);
+  for (std::size_t i = 0; i < n; ++i) witness_free[i] = 1;
   const MarkingLayout& layout = graph.layout();
   const std::uint32_t words = layout.words();
   const auto covers = [&](const std::uint32_t* y) {
@@ -190,7 +227,7 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
       if (covered_by(layout, y, m) && covering_order(layout, y, m) != Order::equal) witness_free[i] = 0;
     }
   };
-  work_ += fresh_.size() * words;
+  work_ += loaded_ * words;
   if (layout.wide()) {
     for (std::size_t k = chain_.size(); k-- > 0;) covers(chain_words(graph, k));
     work_ += chain_.size() * words;
@@ -204,12 +241,16 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
   std::uint64_t most_tokens = 0;
   std::uint64_t bound_marked = chain_.back().summary.marked;
+  successor_tokens_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (successors.overflow[i] != no_state) continue;
     const Change& change = changes_[static_cast<std::size_t>(successors.transitions[i])];
-    most_tokens = std::max(most_tokens, static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + change.tokens, 0)));
+    const auto tokens = static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + change.tokens, 0));
+    successor_tokens_[i] = tokens;
+    if (successors.overflow[i] != no_state) continue;
+    most_tokens = std::max(most_tokens, tokens);
     bound_marked |= change.raised;
   }
+  walked_ = s;
   // Only states with fewer tokens than some successor, and no marked place
   // outside the successors' bound, are read, against that bound first.
   std::uint32_t tops = 0;
@@ -239,7 +280,17 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   }
 }
 
-void StoppingChain::remember(StateIndex s, const Summary& summary) {
+void StoppingChain::stored(const MarkingGraph& graph, StateIndex s, std::size_t i, StateIndex state,
+                           const std::uint32_t* words) {
+  const MarkingLayout& layout = graph.layout();
+  if (s != walked_ || i >= successor_tokens_.size() || lane_bits_ != layout.lane_bits() || layout.wide() ||
+      !keeps_summaries(graph)) {
+    return;
+  }
+  remember(state, Summary{successor_tokens_[i], marked_fold(layout, words)});
+}
+
+void StoppingChain::remember_on_new_page(StateIndex s, const Summary& summary) {
   if (summary.tokens >= 0xffffffffu) return;  // decoded each time instead
   const std::size_t page = s >> known_page_bits;
   if (page >= known_.size()) known_.resize(page + 1);
@@ -251,43 +302,86 @@ void StoppingChain::remember(StateIndex s, const Summary& summary) {
 
 // States taken one after the other mostly share all but the last few states
 // of their chains, so the part already held is kept: only the new states are
-// read from the graph. A parent is always older than its child, so numbers
-// fall along a chain and the shared part is found by merging.
+// read from the graph.
 bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here) {
   const MarkingLayout& layout = graph.layout();
   const std::uint32_t words = layout.words();
   const bool decode = !graph.codec().identity();
-  if (lane_bits_ != layout.lane_bits() || decoded_ != decode) {
+  if (lane_bits_ != layout.lane_bits()) {
     chain_.clear();
     dense_.clear();
     known_.clear();
     changes_.clear();
     lane_bits_ = layout.lane_bits();
     decoded_ = decode;
-  }
-  fresh_.clear();
-  std::size_t kept = chain_.size();
-  for (StateIndex c = s; c != no_state; c = graph.link(c)) {
-    while (kept > 0 && chain_[kept - 1].state > c) --kept;
-    if (kept > 0 && chain_[kept - 1].state == c) break;
-    if (fresh_.size() >= chain_limit) {
-      chain_.clear();
-      dense_.clear();
-      return false;
+  } else if (decoded_ != decode) {
+    // The summaries hold whatever the markings' form: only the decoded
+    // words are dropped, and the chain's summaries kept by state (the
+    // summaries of plain markings are kept by state only when compression
+    // is ahead).
+    if (!decode) known_.clear();
+    for (Link& c : chain_) {
+      c.decoded = false;
+      if (decode && !layout.wide()) remember(c.state, c.summary);
     }
-    fresh_.push_back(c);
-    if (graph.number(c) <= 0) {
-      kept = 0;
-      break;
+    decoded_ = decode;
+  }
+  if (s >= deeper_from_) {
+    ++depth_;
+    deeper_from_ = graph.slot_count();
+  }
+  // The chain held is that of a state before s, so it holds the states of
+  // s's chain up to where they meet, each at its depth: the states of s's
+  // chain are put at their depths until one is found there. Were the depth
+  // of s taken wrongly, none would be, and the chain is read whole.
+  std::size_t kept = 0;
+  std::size_t size = std::size_t{depth_} + 1;
+  bool placed = false;
+  if (size <= chain_limit) {
+    const std::size_t held = chain_.size();
+    if (held < size) chain_.resize(size);
+    StateIndex c = s;
+    for (std::size_t depth = depth_;; --depth) {
+      if (depth < held && chain_[depth].state == c) {
+        kept = depth + 1;
+        placed = true;
+        break;
+      }
+      chain_[depth].state = c;
+      if (graph.number(c) <= 0 || depth == 0) {
+        placed = depth == 0 && graph.number(c) <= 0;
+        break;
+      }
+      c = graph.link(c);
     }
   }
-  const std::size_t size = kept + fresh_.size();
+  if (!placed) {
+    fresh_.clear();
+    for (StateIndex c = s; c != no_state; c = graph.link(c)) {
+      if (fresh_.size() >= chain_limit) {
+        chain_.clear();
+        dense_.clear();
+        return false;
+      }
+      fresh_.push_back(c);
+      if (graph.number(c) <= 0) break;
+    }
+    depth_ = static_cast<std::uint32_t>(fresh_.size() - 1);
+    size = fresh_.size();
+    chain_.resize(size);
+    for (std::size_t k = 0; k < size; ++k) chain_[k].state = fresh_[size - 1 - k];
+    kept = 0;
+  }
   chain_.resize(size);
+  loaded_ = size - kept;
   // dense_ only grows: the slots past the chain are written before read.
   if (decode && dense_.size() < size * words) dense_.resize(size * words);
+  const StateIndex slots = graph.slot_count();
+  // Plain markings are summarised from their slots, cheaply, but once
+  // compressed they would have to be decoded.
+  const bool ahead = !decode && graph.compression_ahead();
   for (std::size_t k = kept; k < size; ++k) {
     Link& c = chain_[k];
-    c.state = fresh_[size - 1 - k];
     c.decoded = false;
     // Breadth-first, the states of one depth on successive chains are
     // states that follow one another: the next few are loaded now, links
@@ -295,11 +389,16 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     // come (a state has about one child on many nets, so that most of them
     // are states of a chain).
     // The states before the last were loaded for the chains before.
-    if (c.state + 1 < graph.slot_count()) {
-      const StateIndex next = std::min<StateIndex>(c.state + prefetched, graph.slot_count() - 1);
+    if (c.state + prefetched < slots) {
+      const StateIndex next = c.state + prefetched;
       graph.prefetch_link(next);
       if (decode) {
-        prefetch_known(next);
+        // Here, not in a function of its own: the compiler drops a call
+        // whose only effect is a prefetch under a condition.
+        const std::size_t page = next >> known_page_bits;
+        if (page < known_.size() && known_[page]) {
+          __builtin_prefetch(known_[page].get() + (next & ((1u << known_page_bits) - 1)));
+        }
       } else {
         const char* at = reinterpret_cast<const char*>(graph.key(next));
         for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
@@ -315,10 +414,12 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     }
     if (!decode) {
       c.summary = summarise(layout, graph.key(c.state));
-    } else if (c.state == s || !recall(c.state, c.summary)) {
-      // s is new to the chains, and a state may be older than the kept
-      // summaries. The walks seldom read a chain state's marking, so s's
-      // dense words are not copied: s is decoded if ever read.
+      if (ahead) remember(c.state, c.summary);
+    } else if (!recall(c.state, c.summary)) {
+      // A state may be older than the kept summaries, or not stored from a
+      // walked state's successors. The walks seldom read a chain state's
+      // marking, so s's dense words are not copied: s is decoded if ever
+      // read.
       const std::uint32_t* w = c.state == s ? here : nullptr;
       if (w == nullptr) {
         std::uint32_t* dense = dense_.data() + k * words;
@@ -338,7 +439,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
       c.common &= below.common;
     }
   }
-  return size <= chain_limit;
+  return true;
 }
 
 }  // namespace vesk::marking

@@ -38,6 +38,11 @@ class StoppingChain {
   void mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
                          const Successors& successors, std::vector<std::uint8_t>& witness_free);
 
+  // Successor i of s, the state walked last, was stored as a new state:
+  // its summary is kept for the chains it joins, from the token total
+  // found for the walk and its dense words.
+  void stored(const MarkingGraph& graph, StateIndex s, std::size_t i, StateIndex state, const std::uint32_t* words);
+
   // The marking words read so far, by the walks and their loads.
   std::uint64_t work() const { return work_; }
 
@@ -51,6 +56,8 @@ class StoppingChain {
     std::uint64_t marked = 0;
   };
   static Summary summarise(const MarkingLayout& layout, const std::uint32_t* w);
+  // The marked places of a summary alone.
+  static std::uint64_t marked_fold(const MarkingLayout& layout, const std::uint32_t* w);
 
  private:
   // With each chain state goes what holds of a whole stretch of the chain
@@ -102,10 +109,20 @@ class StoppingChain {
     summary.marked = std::uint64_t{k.marked[1]} << 32 | k.marked[0];
     return k.tokens != 0;
   }
-  void remember(StateIndex s, const Summary& summary);
-  void prefetch_known(StateIndex s) const {
+  void remember(StateIndex s, const Summary& summary) {
     const std::size_t page = s >> known_page_bits;
-    if (page < known_.size() && known_[page]) __builtin_prefetch(&known_[page][s & ((1u << known_page_bits) - 1)]);
+    if (summary.tokens < 0xffffffffu && page < known_.size() && known_[page]) {
+      known_[page][s & ((1u << known_page_bits) - 1)] =
+          Known{static_cast<std::uint32_t>(summary.tokens + 1),
+                {static_cast<std::uint32_t>(summary.marked), static_cast<std::uint32_t>(summary.marked >> 32)}};
+    } else {
+      remember_on_new_page(s, summary);
+    }
+  }
+  void remember_on_new_page(StateIndex s, const Summary& summary);
+  // Compressed markings, or plain ones that will be.
+  static bool keeps_summaries(const MarkingGraph& graph) {
+    return !graph.codec().identity() || graph.compression_ahead();
   }
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
@@ -120,6 +137,17 @@ class StoppingChain {
   static constexpr StateIndex prefetched = 4;  // states loaded ahead at each depth
   std::vector<Link> chain_;
   std::vector<StateIndex> fresh_;
+  std::size_t loaded_ = 0;  // the states new to the chain at its last load
+  // Breadth-first, states are numbered depth by depth: the depth of the
+  // state loaded last, and the first state below its depth (all of them are
+  // stored once the first state of a depth is expanded). The chain of the
+  // next state meets the one held at the same depth, so the meeting point
+  // is found by comparing states at equal depths.
+  std::uint32_t depth_ = 0;
+  StateIndex deeper_from_ = 1;
+  // The token totals of the successors of the state walked last.
+  StateIndex walked_ = no_state;
+  std::vector<std::uint64_t> successor_tokens_;
   std::uint32_t lane_bits_ = 0;  // the layout the summaries were taken in
   bool decoded_ = false;         // whether dense_ holds the chain's markings
   std::vector<std::uint32_t> dense_;
