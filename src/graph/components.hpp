@@ -1,7 +1,8 @@
 #pragma once
 // The strongly connected components of a finished stored graph, from its
-// root through the edges whose target is a state: Tarjan's algorithm (in
-// Pearce's one-cell form) on explicit stacks, one pass, nothing recursive.
+// root through the edges whose target is a state: Tarjan's algorithm (in a
+// form with one cell a state for rank and low link) on explicit stacks, one
+// pass, nothing recursive.
 // Components are numbered in the order they complete (a component after
 // every one it reaches), going on from `counter`, which ends as the last
 // number given. Every reached state's link is left as none. The view needs
@@ -92,7 +93,7 @@ void number_components(G& g, typename G::State root, std::int32_t& counter) {
   using State = typename G::State;
   if (!g.is_state(root)) return;
   const EdgeReader<G> edges(g);
-  // One cell per state (Pearce's variant of Tarjan's algorithm): 0 while
+  // One cell per state (rank and low link in one): 0 while
   // unvisited, then the state's visit rank lowered to the least rank it
   // reaches, and, once its component is complete, `done`, above every
   // rank, so that it no longer lowers anything. Half the memory of a rank
