@@ -110,8 +110,7 @@ class GraphArena {
     return s < expanded_ ? begins_.count(s) : 0;
   }
   [[gnu::always_inline]] std::int32_t edge_label(State s, std::size_t i) const {
-    const std::size_t pos = edge_position(s, i);
-    return packed_ ? static_cast<std::int32_t>(targets_[pos] & label_mask_) : label_at(pos);
+    return edge_label_at(static_cast<std::uint32_t>(edge_position(s, i)));
   }
   // unexplored_target or not_fireable_target when the edge has no state.
   [[gnu::always_inline]] State edge_target(State s, std::size_t i) const {
@@ -142,9 +141,9 @@ class GraphArena {
   }
   const State* edge_words() const { return targets_.data(); }
   std::uint32_t edge_target_shift() const { return packed_ ? label_bits_ : 0; }
-  // A graph that reads its labels otherwise (its own edge_label) reads them
-  // so here too.
-  std::int32_t edge_label_at(std::uint32_t pos) const {
+  // A graph that reads its labels otherwise defines its own edge_label_at,
+  // and edge_label through it.
+  [[gnu::always_inline]] std::int32_t edge_label_at(std::uint32_t pos) const {
     return packed_ ? static_cast<std::int32_t>(targets_[pos] & label_mask_) : label_at(pos);
   }
 

@@ -205,11 +205,7 @@ class EssentialGraph : public EssentialStateGraph {
 
   // -D: the transition; -F: the step (a delay step's is negative).
   std::int32_t edge_label(State s, std::size_t i) const {
-    if constexpr (!with_delays) {
-      const std::int32_t d = delays_[edge_position(s) + i];
-      if (d > 0) return -d;
-    }
-    return EssentialStateGraph::edge_label(s, i);
+    return edge_label_at(static_cast<std::uint32_t>(edge_position(s) + i));
   }
   // The same, by the edge's position among all stored edges.
   std::int32_t edge_label_at(std::uint32_t pos) const {

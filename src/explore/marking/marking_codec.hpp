@@ -189,11 +189,6 @@ class MarkingCodec {
       if (static_cast<std::uint32_t>(cell) == w) return static_cast<std::uint32_t>(cell >> 32);
     }
   }
-  // key_words words of from into key: keys are a word or two long, too
-  // short for a library call.
-  void copy_key(const std::uint32_t* from, std::uint32_t* key) const {
-    for (std::uint32_t k = 0; k < shape_.key_words; ++k) key[k] = from[k];
-  }
   // The key of dense from ref_key, looking up the words of `columns`
   // (ascending) where dense differs from ref_dense.
   template <class Columns>
