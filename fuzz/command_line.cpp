@@ -84,6 +84,22 @@ class StandardOutputInMemory {
   int real_ = -1;
 };
 
+// Values whose only effect on the fixed nets is a longer run: the time
+// scale (-sc) multiplies every bound, and so the essential and class graphs;
+// the class limit (-c), the multi-enabledness bound (-m) and the time limit
+// (-t) only let a run go on. Each is held to a size that keeps an input
+// within a fraction of a second, so that the fuzzer's time goes to new
+// paths; 0 keeps its own meaning.
+void cap_run_lengths(vesk::options::OptionCells& cells) {
+  const auto cap = [](std::int32_t& value, std::int32_t most) {
+    if (value > most) value = most;
+  };
+  cap(cells.sc_value, 20);
+  cap(cells.state_limit, 1000);
+  cap(cells.multi_enabledness_limit, 4);
+  cap(cells.time_limit, 1);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -99,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const StandardOutputInMemory standard_output;
   try {
     if (cli::parse_command_line(arguments, cells, out, err) == cli::CommandLineEnd::help_written) return 0;
+    cap_run_lengths(cells);
     // What opening the files would settle for the standard streams.
     if (cells.input_format == "tts") return 0;  // refused on the standard input
     if (cells.input_format == "?") cells.input_format = "tpn";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "lts/lts_error.hpp"
+#include "modules/module_symbols.hpp"
 
 namespace vesk::lts {
 
@@ -31,7 +32,8 @@ std::string temporary_directory() {
 
 BcgBridge::BcgBridge(const char* library) {
   // The library stays loaded until the program exits.
-  void* handle = ::dlopen(library, RTLD_LAZY);
+  std::string reason;
+  void* handle = modules::open_shared_object(library, reason);
   if (handle == nullptr) throw cannot_load();
   for (const char* name : entry_names) {
     void* entry = ::dlsym(handle, name);
@@ -58,14 +60,16 @@ void BcgBridge::open(const std::string& output_name, std::ostream& standard_outp
   standard_output_ = &standard_output;
   std::string path = output_name;
   if (output_name.empty()) {
-    std::string pattern = temporary_directory() + "/vesk-XXXXXX.bcg";
-    const int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) throw write_failure(output_name_);
+    // A failure names the temporary file, the one that could not be made.
+    const std::string pattern = temporary_directory() + "/vesk-XXXXXX.bcg";
+    std::string name = pattern;
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) throw write_failure(pattern);
     ::close(fd);
-    temporary_ = pattern;
-    path = pattern;
+    temporary_ = name;
+    path = name;
   }
-  if (open_(path.c_str(), 0, 2, creator, 0) != 0) throw write_failure(output_name_);
+  if (open_(path.c_str(), 0, 2, creator, 0) != 0) throw write_failure(path);
   is_open_ = true;
 }
 

@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "modules/module_symbols.hpp"
 #include "net/failures.hpp"
 #include "net/net.hpp"
 #include "options/option_cells.hpp"
@@ -62,15 +62,8 @@ struct BoundLibrary {
 };
 
 void* open_library(const char* file, std::ostream& err) {
-  void* library = ::dlopen(file, RTLD_LAZY);
-  if (library != nullptr) return library;
-  const char* error = ::dlerror();
-  const std::string reason = error != nullptr ? error : "???";
-  // The loader searches the runpath of the object that calls it; an
-  // interposed dlopen (sanitizers) has none, so look beside vesk too.
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) library = ::dlopen((self.parent_path() / file).c_str(), RTLD_LAZY);
+  std::string reason;
+  void* library = open_shared_object(file, reason);
   if (library == nullptr) refuse(err, "cannot load libpolka*: " + reason);
   return library;
 }

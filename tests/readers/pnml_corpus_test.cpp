@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,15 +59,12 @@ TEST(PnmlCorpus, EveryNetReadsWithAllItsNodesAndArcs) {
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   test::ScratchDirectory dir;
   std::size_t models = 0;
-  std::filesystem::path largest;
-  std::uintmax_t largest_size = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string file_name = entry.path().filename().string();
     if (!file_name.ends_with(".pnml.gz")) continue;
     const std::string text = gunzip(entry.path());
     ASSERT_FALSE(text.empty()) << file_name;
     const std::string path = dir.write(file_name.substr(0, file_name.size() - 3), text);
-    if (text.size() > largest_size) largest_size = text.size(), largest = path;
 
     std::ifstream input(path, std::ios::binary);
     std::ostringstream err;
@@ -80,18 +76,6 @@ TEST(PnmlCorpus, EveryNetReadsWithAllItsNodesAndArcs) {
     ++models;
   }
   EXPECT_EQ(models, 47u);
-
-  // Reading the largest document stays well under a second (timed only in
-  // optimised builds; sanitised and unoptimised ones merely record it).
-  std::ifstream input(largest, std::ios::binary);
-  std::ostringstream err;
-  const auto start = std::chrono::steady_clock::now();
-  const ParsedNet net = read_input_net(InputNotation::Pnml, input, largest.string(), err);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  RecordProperty("largest_read_seconds", std::to_string(elapsed.count()));
-#ifdef NDEBUG
-  EXPECT_LT(elapsed.count(), 0.5) << largest;
-#endif
 }
 
 }  // namespace

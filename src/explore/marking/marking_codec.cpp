@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <ranges>
 
 namespace vesk::marking {
 
@@ -86,7 +85,7 @@ bool MarkingCodec::encode_known(const std::uint32_t* dense, std::uint32_t* key) 
 
 bool MarkingCodec::encode_known(const std::uint32_t* dense, const std::uint32_t* ref_dense,
                                 const std::uint32_t* ref_key, std::uint32_t* key) const {
-  return encode_changed(dense, ref_dense, ref_key, std::views::iota(0u, words_), key);
+  return encode_changed(dense, ref_dense, ref_key, Columns{words_}, key);
 }
 
 void MarkingCodec::size_table(Dictionary& d, std::uint32_t bits) {

@@ -189,6 +189,19 @@ class MarkingCodec {
       if (static_cast<std::uint32_t>(cell) == w) return static_cast<std::uint32_t>(cell >> 32);
     }
   }
+  // The columns 0 to n - 1, for the loop of encode_changed (a counting
+  // range that every compiler's standard library takes).
+  struct Columns {
+    struct iterator {
+      std::uint32_t i;
+      std::uint32_t operator*() const { return i; }
+      iterator& operator++() { return ++i, *this; }
+      bool operator!=(const iterator& o) const { return i != o.i; }
+    };
+    std::uint32_t n;
+    iterator begin() const { return {0}; }
+    iterator end() const { return {n}; }
+  };
   // The key of dense from ref_key, looking up the words of `columns`
   // (ascending) where dense differs from ref_dense.
   template <class Columns>
