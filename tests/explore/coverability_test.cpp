@@ -141,6 +141,7 @@ ExplorationNet cycle_net() {
 struct Built {
   CoverabilityResult result;
   std::vector<SparseMarking> markings;
+  std::vector<std::vector<uint32_t>> targets;  // per state, in edge order
 };
 
 Built build(const ExplorationNet& net, int32_t threshold, int32_t state_limit = 0) {
@@ -150,8 +151,12 @@ Built build(const ExplorationNet& net, int32_t threshold, int32_t state_limit = 
   vesk::marking::ExplorationCells cells;
   vesk::marking::MarkingGraph graph(net.place_count(), net.transition_count());
   vesk::marking::MarkingStore store(graph);
-  Built b{build_coverability_graph(net, settings, threshold, cells, store), {}};
-  for (uint32_t s = 0; s < graph.slot_count(); ++s) b.markings.push_back(graph.marking(s));
+  Built b{build_coverability_graph(net, settings, threshold, cells, store), {}, {}};
+  for (uint32_t s = 0; s < graph.slot_count(); ++s) {
+    b.markings.push_back(graph.marking(s));
+    b.targets.emplace_back();
+    for (size_t i = 0; i < graph.edge_count(s); ++i) b.targets.back().push_back(graph.edge_target(s, i));
+  }
   return b;
 }
 
@@ -184,4 +189,141 @@ TEST(CoverabilityGraph, BoundedNetGivesItsMarkingGraph) {
   EXPECT_EQ(b.result.exploration.outcome.kind, vesk::OutcomeKind::limit);
   EXPECT_EQ(b.result.exploration.states, 1);
   EXPECT_EQ(b.result.exploration.transitions, 0);
+}
+
+#include <map>
+#include <random>
+
+#include "explore/marking/expansion.hpp"
+
+namespace {
+
+// The coverability graph built as plainly as the step reads: breadth-first,
+// each successor walked over the whole path with the sparse step, then
+// looked up in a map. Markings by state number, and each state's targets in
+// edge order; none when it grows past `limit` states.
+struct ReferenceGraph {
+  std::vector<SparseMarking> markings;
+  std::vector<std::vector<uint32_t>> targets;
+  bool bounded = true;
+};
+
+std::vector<int64_t> key_of(const SparseMarking& m) {
+  std::vector<int64_t> k;
+  for (const MarkingCell& c : m) k.push_back(int64_t{c.place} << 32 | uint32_t(c.count));
+  return k;
+}
+
+std::optional<ReferenceGraph> reference_graph(const ExplorationNet& net, int32_t threshold, size_t limit) {
+  ReferenceGraph r;
+  std::vector<std::optional<uint32_t>> parents{std::nullopt};
+  std::map<std::vector<int64_t>, uint32_t> stored{{key_of(net.initial_marking()), 0}};
+  r.markings.push_back(net.initial_marking());
+  vesk::marking::ExpansionRule rule;
+  rule.form = vesk::marking::ExpansionForm::coverability;
+  std::vector<int32_t> dense, fired, scratch;
+  for (uint32_t s = 0; s < r.markings.size(); ++s) {
+    if (r.markings.size() > limit) return std::nullopt;
+    dense.assign(net.place_count(), 0);
+    for (const MarkingCell& c : r.markings[s]) dense[static_cast<size_t>(c.place)] = c.count;
+    vesk::marking::expand_marking(net, rule, dense, fired, scratch);
+    r.targets.emplace_back();
+    for (const int32_t t : fired) {
+      CoverabilityCells cells{threshold, true};
+      SparseMarking successor, work;
+      const std::optional<uint32_t> on_path = step_along_path<uint32_t>(
+          net.effect(static_cast<uint32_t>(t)), r.markings[s], std::optional<uint32_t>(s), cells,
+          [&](uint32_t a) { return SparseMarkingView(r.markings[a]); }, [&](uint32_t a) { return parents[a]; },
+          successor, work);
+      r.bounded = r.bounded && cells.bounded;
+      uint32_t target = 0;
+      if (on_path) {
+        target = *on_path;
+      } else {
+        const auto [at, added] = stored.emplace(key_of(successor), static_cast<uint32_t>(r.markings.size()));
+        if (added) {
+          r.markings.push_back(successor);
+          parents.push_back(s);
+        }
+        target = at->second;
+      }
+      r.targets[s].push_back(target);
+    }
+  }
+  return r;
+}
+
+// Random nets of weighted arcs, test and inhibitor arcs, places that only
+// gain or only lose: bounded ones, ones that grow (accelerated over and
+// over along one path, equal states farther up than covered ones), and
+// wide counts.
+ExplorationNet random_coverability_net(std::mt19937& rng) {
+  const uint32_t places = 2 + rng() % 7;
+  const uint32_t transitions = 2 + rng() % 7;
+  // Counts above 65535 need 32-bit lanes, as omega does: some nets move
+  // them in thousands.
+  const int32_t unit = rng() % 5 == 0 ? 20000 : 1;
+  SparseMarking initial;
+  for (uint32_t p = 0; p < places; ++p) {
+    if (rng() % 2 == 0) initial.push_back({static_cast<PlaceIndex>(p), unit * (1 + int32_t(rng() % 4))});
+  }
+  std::vector<TransitionTables> tables(transitions);
+  for (TransitionTables& tt : tables) {
+    std::vector<int32_t> change(places, 0);
+    for (uint32_t p = 0; p < places; ++p) {
+      const uint32_t kind = rng() % 9;
+      const int32_t w = unit * (1 + int32_t(rng() % 3));
+      if (kind == 0) {  // input
+        tt.enabling.push_back(PlaceCondition{p, w, w, 0, false});
+        change[p] -= w;
+      } else if (kind == 1) {  // test
+        tt.enabling.push_back(PlaceCondition{p, 0, w, 0, false});
+      } else if (kind == 2 && rng() % 2 == 0) {  // inhibitor: fewer than w + 1
+        tt.enabling.push_back(PlaceCondition{p, 0, 1, w + 1, true});
+      } else if (kind == 3) {  // output
+        change[p] += w;
+      }
+    }
+    for (uint32_t p = 0; p < places; ++p) {
+      if (change[p] != 0) tt.effect.push_back({static_cast<PlaceIndex>(p), change[p]});
+    }
+  }
+  return ExplorationNet(places, initial, tables, {}, {});
+}
+
+}  // namespace
+
+// The walk over the chain, with its filters, against the plain walk of
+// every state on the path: the same states in the same order, with the same
+// markings, the same targets edge by edge, and the same boundedness, under
+// -C and -Cm 1 to 3.
+TEST(CoverabilityGraph, FilteredWalkGivesThePlainWalksGraph) {
+  std::mt19937 rng(31);
+  int compared = 0, unbounded = 0, large = 0;
+  for (int round = 0; round < 400; ++round) {
+    const ExplorationNet net = random_coverability_net(rng);
+    const int32_t threshold = round % 4;
+    const std::optional<ReferenceGraph> expected = reference_graph(net, threshold, 3000);
+    if (!expected) continue;
+    // A graph that goes wrong may not end: it is held to a few states more.
+    const Built b = build(net, threshold, static_cast<int32_t>(expected->markings.size()) + 10);
+    ASSERT_TRUE(b.result.exploration.outcome.is_completed()) << "round " << round;
+    ASSERT_EQ(b.markings, expected->markings) << "round " << round;
+    EXPECT_EQ(b.result.bounded, expected->bounded) << "round " << round;
+    ++compared;
+    unbounded += !expected->bounded;
+    for (const SparseMarking& m : expected->markings) {
+      if (std::any_of(m.begin(), m.end(), [](const MarkingCell& c) { return c.count > 65535; })) {
+        ++large;
+        break;
+      }
+    }
+    for (uint32_t s = 0; s < expected->targets.size(); ++s) {
+      ASSERT_EQ(b.targets[s], expected->targets[s]) << "round " << round << ", state " << s;
+    }
+  }
+  std::printf("%d %d %d\n", compared, unbounded, large);
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(unbounded, 100);
+  EXPECT_GT(large, 20);
 }

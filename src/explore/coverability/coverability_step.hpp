@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "explore/marking/coverability_path.hpp"
 #include "net/marking.hpp"
 
 namespace vesk::coverability {
@@ -35,11 +36,7 @@ void accelerate_marking(SparseMarkingView a, SparseMarkingView s, SparseMarking&
 void accelerate_marking_threshold(SparseMarkingView a, SparseMarkingView s, std::int32_t threshold,
                                   SparseMarking& out);
 
-// The cells of the coverability construction that the step reads and writes.
-struct CoverabilityCells {
-  std::int32_t threshold = 0;  // n of -Cm n; 0 under -C
-  bool bounded = true;         // cleared once a successor strictly covers a state on its path
-};
+using marking::CoverabilityCells;
 
 // Computes the successor of `start`'s marking by `delta` and walks the path
 // from `start` back to the initial state. Returns the first state on the path

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "explore/marking/coverability_path.hpp"
 #include "explore/marking/graph_passes.hpp"
 #include "explore/marking/place_invariant.hpp"
 #include "explore/marking/stopping_chain.hpp"
@@ -60,19 +61,31 @@ class Explorer {
  public:
   using State = StateIndex;
 
+  // coverability: the cells of the coverability construction, whose
+  // successors are walked over their paths (breadth-first only); null for
+  // the other constructions.
   Explorer(const ExplorationNet& net, const ExpansionRule& rule, const ExplorationSettings& settings,
-           ExplorationCells& cells, MarkingStore& store, bool breadth_first)
+           ExplorationCells& cells, MarkingStore& store, bool breadth_first,
+           CoverabilityCells* coverability = nullptr)
       : net_(net),
         rule_(rule),
         settings_(settings),
         cells_(cells),
         store_(store),
         graph_(store.graph()),
-        breadth_first_(breadth_first) {
+        breadth_first_(breadth_first),
+        coverability_(coverability) {
     graph_.compress();
     // Found markings skip the tree's descent whenever that gives the same answer.
     using Use = MarkingStore::IndexUse;
-    if (settings.stopping_test <= 0) {
+    if (coverability_ != nullptr) {
+      // No stopping test; the walks over the paths until a positive place
+      // invariant shows that no successor strictly covers a stored marking,
+      // so that a walk can only meet the stored state it equals.
+      store.enable_index(Use::without_stopping_test);
+      check_chains_ = true;
+      invariant_pending_ = true;
+    } else if (settings.stopping_test <= 0) {
       store.enable_index(Use::without_stopping_test);
     } else {
       store.enable_index(Use::stopping_test_possible);
@@ -168,9 +181,13 @@ class Explorer {
     if (check_chains_) {
       // The keys were made from the dense words of s, kept since.
       const bool held = a->keyed && a->generation == graph_.generation() && a->parent.size() == words;
-      chain_.mark_witness_free(graph_, net_, s,
-                               {a->transitions, a->words.data(), a->overflow, held ? a->parent.data() : nullptr},
-                               a->witness_free);
+      const StoppingChain::Successors successors{a->transitions, a->words.data(), a->overflow,
+                                                 held ? a->parent.data() : nullptr};
+      if (coverability_ != nullptr) {
+        chain_.gather(graph_, net_, s, successors, StoppingChain::unlimited);
+      } else {
+        chain_.mark_witness_free(graph_, net_, s, successors, a->witness_free);
+      }
     }
     return true;
   }
@@ -215,7 +232,23 @@ class Explorer {
       // The action runs after the marking step passed the -b bound.
       if (net_.data_module() != nullptr) data = net_.data_module()->after(t, graph_.data_word(s));
     }
-    const bool witness_free = words != successor_.data() && parent == s &&
+    const bool ahead = words != successor_.data();
+    bool summarised = ahead;  // the chain knows the summary of words
+    if (coverability_ != nullptr && check_chains_) {
+      const CoverabilityPath::Outcome o =
+          path_.step(graph_, store_, chain_, s, i, words, key, ahead && chain_.gathered(graph_, s), *coverability_);
+      if (o.equal != no_state) {
+        target = o.equal;
+        graph_.set_edge_target(s, i, o.equal);
+        return Fired::old_state;
+      }
+      if (o.changed) {
+        words = path_.words();
+        key = nullptr;
+        summarised = false;
+      }
+    }
+    const bool witness_free = coverability_ == nullptr && ahead && parent == s &&
                               i < current_->witness_free.size() && current_->witness_free[i] != 0;
     const InsertResult r = insert(parent, words, witness_free, data, key);
     target = r.state;
@@ -223,7 +256,7 @@ class Explorer {
     switch (r.kind) {
       case InsertKind::old_state: return Fired::old_state;
       case InsertKind::new_state:
-        if (check_chains_ && words != successor_.data()) chain_.stored(graph_, s, i, r.state, words);
+        if (check_chains_ && summarised) chain_.stored(graph_, s, i, r.state, words);
         if (invariant_pending_ && graph_.slot_count() >= invariant_search_states) look_for_invariant();
         return Fired::new_state;
       case InsertKind::witness:
@@ -562,8 +595,11 @@ class Explorer {
   bool safe_masks_ready() {
     if (safe_checked_) return safe_allowed_;
     safe_checked_ = true;
-    const bool plain_rule = rule_.form == ExpansionForm::reachability && !rule_.priorities &&
-                            rule_.multienabledness_limit <= 0 && rule_.enabled_lower_bound <= 0 &&
+    // One-bit lanes hold no omega, so the coverability expansion fires
+    // what the plain one does.
+    const bool plain_rule = ((rule_.form == ExpansionForm::reachability && !rule_.priorities &&
+                              rule_.multienabledness_limit <= 0 && rule_.enabled_lower_bound <= 0) ||
+                             rule_.form == ExpansionForm::coverability) &&
                             !net_.has_stopwatch_conditions();
     if (!plain_rule) return false;
     const MarkingLayout& layout = graph_.layout();
@@ -621,6 +657,7 @@ class Explorer {
       bool widened = false;
       for (const MarkingCell& c : effect) {
         const auto p = static_cast<std::uint32_t>(c.place);
+        if (dense_[p] == omega_count) continue;  // omega whatever the change
         std::int32_t v = 0;
         if (!add_count_bounded(dense_[p], c.count, count_bound_, v)) {
           overflow_place = p;
@@ -639,7 +676,7 @@ class Explorer {
 
   InsertResult insert(StateIndex parent, const std::uint32_t* words, bool witness_free = false,
                       DataWord data = 0, const std::uint32_t* key = nullptr) {
-    if (settings_.stopping_test > 0) {
+    if (settings_.stopping_test > 0 && coverability_ == nullptr) {
       const StoppingTestContext context{parent, settings_.depth_first};
       return store_.insert_marking(words, parent, &context, witness_free, data, key);
     }
@@ -653,7 +690,11 @@ class Explorer {
   MarkingStore& store_;
   MarkingGraph& graph_;
   const bool breadth_first_;
-  const TokenCount count_bound_ = successor_count_bound(settings_.marking_bound);
+  CoverabilityCells* const coverability_;
+  // Coverability successors are bounded only by the largest count (-b is
+  // checked at the initial marking alone).
+  const TokenCount count_bound_ =
+      coverability_ != nullptr ? largest_count : successor_count_bound(settings_.marking_bound);
   std::vector<std::int32_t> dense_;
   StateIndex dense_state_ = no_state;
   std::vector<std::uint32_t> successor_;
@@ -666,6 +707,7 @@ class Explorer {
   // table: a small graph then pays for neither.
   const InvariantSearchCost invariant_search_ = positive_invariant_search_cost(net_);
   StoppingChain chain_;
+  CoverabilityPath path_;
   std::vector<std::uint32_t> new_key_;
   // Per transition, the words its firing can change, for the lanes of
   // touched_lane_bits_ (0: none listed yet).
@@ -730,7 +772,8 @@ search::SearchSettings search_settings(const ExplorationSettings& settings, Expl
 template <class Search>
 ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule& rule,
                                   const ExplorationSettings& settings, ExplorationCells& cells,
-                                  MarkingStore& store, bool breadth_first, Search&& search) {
+                                  MarkingStore& store, bool breadth_first, CoverabilityCells* coverability,
+                                  Search&& search) {
   ExplorationResult r;
   if (!settings.explore) {
     r.outcome = ExplorationOutcome{OutcomeKind::no_reach};
@@ -738,7 +781,7 @@ ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule
   }
   std::optional<Explorer> x;
   try {
-    x.emplace(net, rule, settings, cells, store, breadth_first);
+    x.emplace(net, rule, settings, cells, store, breadth_first, coverability);
   } catch (...) {
     r.outcome = ExplorationOutcome{OutcomeKind::other};
     x.reset();
@@ -758,16 +801,29 @@ ExplorationResult explore_guarded(const ExplorationNet& net, const ExpansionRule
 ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings, ExplorationCells& cells,
                                           MarkingStore& store) {
-  return explore_guarded(net, rule, settings, cells, store, true,
+  return explore_guarded(net, rule, settings, cells, store, true, nullptr,
                          [](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
                            return search::breadth_first_search(x, s, c);
+                         });
+}
+
+ExplorationResult build_coverability_graph_bfs(const ExplorationNet& net, const ExplorationSettings& settings,
+                                               CoverabilityCells& coverability, ExplorationCells& cells,
+                                               MarkingStore& store) {
+  ExpansionRule rule;
+  rule.form = ExpansionForm::coverability;
+  ExplorationSettings s = settings;
+  s.coverability_mode = true;
+  return explore_guarded(net, rule, s, cells, store, true, &coverability,
+                         [](Explorer& x, const search::SearchSettings& ss, search::SearchCells& c) {
+                           return search::breadth_first_search(x, ss, c);
                          });
 }
 
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings, ExplorationCells& cells,
                                           MarkingStore& store) {
-  return explore_guarded(net, rule, settings, cells, store, false,
+  return explore_guarded(net, rule, settings, cells, store, false, nullptr,
                          [&](Explorer& x, const search::SearchSettings& s, search::SearchCells& c) {
                            return search::depth_first_search(x, s, c, settings.liveness);
                          });

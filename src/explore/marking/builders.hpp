@@ -68,6 +68,17 @@ ExplorationResult build_marking_graph_bfs(const ExplorationNet& net, const Expan
                                           const ExplorationSettings& settings, ExplorationCells& cells,
                                           MarkingStore& store);
 
+struct CoverabilityCells;
+
+// The coverability graph of -C and -Cm n, always breadth-first: each
+// successor is walked over the path of parents back to the initial state
+// (explore/marking/coverability_path.hpp); coverability.threshold is read,
+// coverability.bounded cleared when a successor strictly covers a state on
+// its path. The stopping test and -b on successors do not apply.
+ExplorationResult build_coverability_graph_bfs(const ExplorationNet& net, const ExplorationSettings& settings,
+                                               CoverabilityCells& coverability, ExplorationCells& cells,
+                                               MarkingStore& store);
+
 ExplorationResult build_marking_graph_dfs(const ExplorationNet& net, const ExpansionRule& rule,
                                           const ExplorationSettings& settings, ExplorationCells& cells,
                                           MarkingStore& store);

@@ -474,6 +474,33 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
   return r;
 }
 
+StateIndex MarkingStore::find_marking(const std::uint32_t* words, const std::uint32_t* key, DataWord data) {
+  const MarkingGraph& g = *graph_;
+  if (!indexed_) {
+    complete_tree();
+    const bool data_states = g.data_states();
+    for (StateIndex at = root_; at != no_state;) {
+      const Order o = store::state_order(data_states, false, data, g.data_word(at),
+                                         [&] { return plain_new_against_stored(words, at); });
+      if (o == Order::equal) return at;
+      at = o == Order::less ? left(at) : right(at);
+    }
+    return no_state;
+  }
+  sync_index();
+  const std::uint32_t n = g.codec().key_words();
+  if (key == nullptr) {
+    key_.resize(n);
+    // A word that no column holds: no stored marking has it.
+    if (!g.codec().encode_known(words, key_.data())) return no_state;
+    key = key_.data();
+  }
+  bool hit = false;
+  const std::size_t at = probe(
+      hash(key, data), [&](StateIndex s) { return same_words(g.key(s), key, n) && g.data_word(s) == data; }, hit);
+  return hit ? state_of(index_[at]) : no_state;
+}
+
 void MarkingStore::grow_index() {
   if (over_full(index_size_, index_.size()) || graph_->slot_count() >= index_.size()) {
     rebuild_index(grown(index_.size()));

@@ -109,6 +109,11 @@ class MarkingStore {
                               const StoppingTestContext* context, bool witness_free = false,
                               DataWord data = 0, const std::uint32_t* key = nullptr);
 
+  // The stored state whose marking (and data word) is words', or none; key
+  // as for insert_marking. In the plain order: for a store without a
+  // stopping test.
+  StateIndex find_marking(const std::uint32_t* words, const std::uint32_t* key = nullptr, DataWord data = 0);
+
   // The balanced-tree invariant of every node reachable from the root.
   bool isavl() const;
 

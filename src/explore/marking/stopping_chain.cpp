@@ -113,6 +113,22 @@ bool bits_within(const std::uint32_t* y, const std::uint32_t* bound, std::uint32
 
 StoppingChain::Summary StoppingChain::summarise(const MarkingLayout& layout, const std::uint32_t* w) {
   const std::uint32_t bits = layout.lane_bits();
+  if (layout.wide()) {
+    Summary s;
+    bool omega = false;
+    for (std::uint32_t i = 0; i < layout.words(); ++i) {
+      const std::uint32_t v = w[i];
+      if (v == 0) continue;
+      s.marked |= std::uint64_t{1} << (i % 64);
+      if (v == static_cast<std::uint32_t>(omega_count)) {
+        omega = true;
+      } else {
+        s.tokens += v;
+      }
+    }
+    if (omega) s.tokens |= omega_tokens;
+    return s;
+  }
 #if defined(__x86_64__)
   static const bool vector = __builtin_cpu_supports("avx2");
   static const bool instruction = __builtin_cpu_supports("popcnt");
@@ -131,6 +147,12 @@ std::uint64_t StoppingChain::marked_fold(const MarkingLayout& layout, const std:
   const std::uint32_t bits = layout.lane_bits();
   const std::uint32_t words = layout.words();
   std::uint64_t marked = 0;
+  if (layout.wide()) {
+    for (std::uint32_t i = 0; i < words; ++i) {
+      if (w[i] != 0) marked |= std::uint64_t{1} << (i % 64);
+    }
+    return marked;
+  }
 #if defined(__x86_64__)
   static const bool vector = __builtin_cpu_supports("avx2");
   if (bits == 1 && vector) return fold_bits_by_vector(w, words);
@@ -155,7 +177,7 @@ void StoppingChain::transition_tables(const ExplorationNet& net, const MarkingLa
     for (const MarkingCell& c : net.effect(t)) {
       changes_[t].tokens += c.count;
       const auto p = static_cast<std::uint32_t>(c.place);
-      if (c.count > 0) changes_[t].raised |= std::uint64_t{1} << (layout.shift_of(p) + layout.word_of(p) % 2 * 32);
+      if (c.count > 0) changes_[t].raised |= std::uint64_t{1} << fold_bit(layout, p);
     }
   }
 }
@@ -210,41 +232,51 @@ void StoppingChain::successors_bound(const MarkingGraph& graph, const Exploratio
 void StoppingChain::mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
                                       const Successors& successors, std::vector<std::uint8_t>& witness_free) {
   const std::size_t n = successors.transitions.size();
-  walked_ = no_state;
   // A handful of successors: set one by one, cheaper than a fill's call.
   witness_free.resize(n);
-  if (!load(graph, s, successors.here)) {
+  if (!gather(graph, net, s, successors, chain_limit)) {
     for (std::size_t i = 0; i < n; ++i) witness_free[i] = 0;
     return;
   }
   for (std::size_t i = 0; i < n; ++i) witness_free[i] = 1;
   const MarkingLayout& layout = graph.layout();
   const std::uint32_t words = layout.words();
-  const auto covers = [&](const std::uint32_t* y) {
+  for (const std::uint32_t k : candidates_) {
+    const std::uint32_t* y = chain_words(graph, k);
+    if (layout.wide()) work_ += words;
     for (std::size_t i = 0; i < n; ++i) {
       if (witness_free[i] == 0 || successors.overflow[i] != no_state) continue;
       const std::uint32_t* m = successors.words + i * words;
       if (covered_by(layout, y, m) && covering_order(layout, y, m) != Order::equal) witness_free[i] = 0;
     }
-  };
-  work_ += loaded_ * words;
-  if (layout.wide()) {
-    for (std::size_t k = chain_.size(); k-- > 0;) covers(chain_words(graph, k));
-    work_ += chain_.size() * words;
-    return;
   }
+}
+
+bool StoppingChain::gather(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
+                           const Successors& successors, std::size_t limit) {
+  const std::size_t n = successors.transitions.size();
+  walked_ = no_state;
+  candidates_.clear();
+  if (!load(graph, s, successors.here, limit)) return false;
+  const MarkingLayout& layout = graph.layout();
+  const std::uint32_t words = layout.words();
+  work_ += loaded_ * words;
   // A successor's token total is that of s changed by its transition; the
-  // chain ends at s.
+  // chain ends at s. Where s holds an omega its successors hold it too, and
+  // their totals bound nothing.
   if (changes_.size() != net.transition_count()) transition_tables(net, layout);
+  const std::uint64_t tokens_here = chain_.back().summary.tokens;
+  const bool omega_here = tokens_here >= omega_tokens;
   // The places marked in the successors' bound are those of s and those
   // that their transitions add tokens to.
-  const auto tokens_here = static_cast<std::int64_t>(chain_.back().summary.tokens);
   std::uint64_t most_tokens = 0;
   std::uint64_t bound_marked = chain_.back().summary.marked;
   successor_tokens_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Change& change = changes_[static_cast<std::size_t>(successors.transitions[i])];
-    const auto tokens = static_cast<std::uint64_t>(std::max<std::int64_t>(tokens_here + change.tokens, 0));
+    const std::uint64_t tokens =
+        omega_here ? ~std::uint64_t{0}
+                   : static_cast<std::uint64_t>(std::max<std::int64_t>(static_cast<std::int64_t>(tokens_here) + change.tokens, 0));
     successor_tokens_[i] = tokens;
     if (successors.overflow[i] != no_state) continue;
     most_tokens = std::max(most_tokens, tokens);
@@ -252,39 +284,43 @@ void StoppingChain::mark_witness_free(const MarkingGraph& graph, const Explorati
   }
   walked_ = s;
   // Only states with fewer tokens than some successor, and no marked place
-  // outside the successors' bound, are read, against that bound first.
+  // outside the successors' bound, are read, narrow ones against the
+  // lane-wise bound first.
   std::uint32_t tops = 0;
   bool bounded = false;
-  const auto ruled_out = [&](std::uint64_t tokens, std::uint64_t marked) {
-    return tokens >= most_tokens || !within(marked, bound_marked);
-  };
-  for (std::uint32_t k = static_cast<std::uint32_t>(chain_.size() - 1); k != none;) {
-    const Link& c = chain_[k];
-    if (ruled_out(c.fewest, c.common)) {
-      k -= stretch(k);
-      continue;
-    }
-    const std::uint32_t at = k--;
-    if (ruled_out(c.summary.tokens, c.summary.marked)) continue;
-    if (!bounded) {
-      successors_bound(graph, net, chain_words(graph, chain_.size() - 1), successors);  // s
-      tops = lane_tops(layout.lane_bits());
-      bounded = true;
-    }
-    const std::uint32_t* y = chain_words(graph, at);
-    work_ += words;
-    if (layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
-                                : covered_by_narrow(tops, words, y, bound_.data())) {
-      covers(y);
-    }
-  }
+  walk(
+      size() - 1, 0,
+      [&](std::uint64_t tokens, std::uint64_t marked) { return tokens < most_tokens && within(marked, bound_marked); },
+      [&](std::uint32_t k) {
+        if (!layout.wide()) {
+          if (!bounded) {
+            successors_bound(graph, net, chain_words(graph, size() - 1), successors);  // s
+            tops = lane_tops(layout.lane_bits());
+            bounded = true;
+          }
+          const std::uint32_t* y = chain_words(graph, k);
+          work_ += words;
+          if (!(layout.lane_bits() == 1 ? bits_within(y, bound_.data(), words)
+                                        : covered_by_narrow(tops, words, y, bound_.data()))) {
+            return true;
+          }
+        }
+        candidates_.push_back(k);
+        return true;
+      });
+  return true;
+}
+
+std::uint32_t StoppingChain::position_of(StateIndex state) const {
+  const auto at = std::lower_bound(chain_.begin(), chain_.end(), state,
+                                   [](const Link& c, StateIndex x) { return c.state < x; });
+  return at != chain_.end() && at->state == state ? static_cast<std::uint32_t>(at - chain_.begin()) : none;
 }
 
 void StoppingChain::stored(const MarkingGraph& graph, StateIndex s, std::size_t i, StateIndex state,
                            const std::uint32_t* words) {
   const MarkingLayout& layout = graph.layout();
-  if (s != walked_ || i >= successor_tokens_.size() || lane_bits_ != layout.lane_bits() || layout.wide() ||
-      !keeps_summaries(graph)) {
+  if (s != walked_ || i >= successor_tokens_.size() || lane_bits_ != layout.lane_bits() || !keeps_summaries(graph)) {
     return;
   }
   remember(state, Summary{successor_tokens_[i], marked_fold(layout, words)});
@@ -303,7 +339,7 @@ void StoppingChain::remember_on_new_page(StateIndex s, const Summary& summary) {
 // States taken one after the other mostly share all but the last few states
 // of their chains, so the part already held is kept: only the new states are
 // read from the graph.
-bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here) {
+bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here, std::size_t limit) {
   const MarkingLayout& layout = graph.layout();
   const std::uint32_t words = layout.words();
   const bool decode = !graph.codec().identity();
@@ -322,7 +358,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     if (!decode) known_.clear();
     for (Link& c : chain_) {
       c.decoded = false;
-      if (decode && !layout.wide()) remember(c.state, c.summary);
+      if (decode) remember(c.state, c.summary);
     }
     decoded_ = decode;
   }
@@ -337,7 +373,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
   std::size_t kept = 0;
   std::size_t size = std::size_t{depth_} + 1;
   bool placed = false;
-  if (size <= chain_limit) {
+  if (size <= limit) {
     const std::size_t held = chain_.size();
     if (held < size) chain_.resize(size);
     StateIndex c = s;
@@ -358,7 +394,7 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
   if (!placed) {
     fresh_.clear();
     for (StateIndex c = s; c != no_state; c = graph.link(c)) {
-      if (fresh_.size() >= chain_limit) {
+      if (fresh_.size() >= limit) {
         chain_.clear();
         dense_.clear();
         return false;
@@ -403,14 +439,6 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
         const char* at = reinterpret_cast<const char*>(graph.key(next));
         for (std::uint32_t byte = 0; byte < graph.codec().key_words() * 4; byte += 64) __builtin_prefetch(at + byte);
       }
-    }
-    if (layout.wide()) {
-      // Every walk reads every chain state.
-      if (decode && c.state == s && here != nullptr) {
-        std::copy_n(here, words, dense_.data() + k * words);
-        c.decoded = true;
-      }
-      continue;
     }
     if (!decode) {
       c.summary = summarise(layout, graph.key(c.state));

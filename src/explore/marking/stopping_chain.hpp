@@ -31,12 +31,67 @@ class StoppingChain {
     const std::uint32_t* here = nullptr;
   };
 
+  static constexpr std::uint32_t none = 0xffffffffu;
+  static constexpr std::size_t unlimited = ~std::size_t{0};
+
   // Sets witness_free[i] to 1 when successor i of s strictly covers no state
   // of the chain of parents that the stopping test walks from s, and to 0
   // otherwise (also for every successor when the chain is too long to be
   // worth walking).
   void mark_witness_free(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s,
                          const Successors& successors, std::vector<std::uint8_t>& witness_free);
+
+  // Holds the chain from s back to the initial state and finds the states
+  // on it that some successor of s may strictly cover: the candidates,
+  // nearest to s first (every other chain state is strictly covered by
+  // none). False, with no candidate, when the chain is longer than limit.
+  bool gather(const MarkingGraph& graph, const ExplorationNet& net, StateIndex s, const Successors& successors,
+              std::size_t limit);
+  // Whether the candidates held are those of s's successors in the
+  // graph's present layout.
+  bool gathered(const MarkingGraph& graph, StateIndex s) const {
+    return walked_ == s && lane_bits_ == graph.layout().lane_bits();
+  }
+  std::span<const std::uint32_t> candidates() const { return candidates_; }
+  // Successor i's token total, as gather found it (the largest value when
+  // s holds an omega).
+  std::uint64_t successor_tokens(std::size_t i) const { return successor_tokens_[i]; }
+  // Holds the chain of s in the graph's present layout (after it widened),
+  // whatever its length.
+  void hold(const MarkingGraph& graph, StateIndex s) { (void)load(graph, s, nullptr, unlimited); }
+
+  // The chain held, by position: 0 is the initial state, the last the
+  // state loaded.
+  std::uint32_t size() const { return static_cast<std::uint32_t>(chain_.size()); }
+  StateIndex state_at(std::uint32_t k) const { return chain_[k].state; }
+  // The position of state on the chain, or none. States on a chain are
+  // numbered in ascending order from the initial state (each one was
+  // stored after its parent).
+  std::uint32_t position_of(StateIndex state) const;
+  const std::uint32_t* words_at(const MarkingGraph& graph, std::uint32_t k) { return chain_words(graph, k); }
+  std::uint64_t tokens_at(std::uint32_t k) const { return chain_[k].summary.tokens; }
+  std::uint64_t marked_at(std::uint32_t k) const { return chain_[k].summary.marked; }
+
+  // Visits the positions from top down to end, nearest first, whose
+  // token totals and marked places `admits` (the summaries); a stretch
+  // whose fewest tokens and common places it refuses is passed over
+  // whole, so it must refuse those only when it would refuse every
+  // summary that holds more tokens and marks those places. visit(k)
+  // returns false to end the walk there: the position it ended at, or none.
+  template <class Admits, class Visit>
+  std::uint32_t walk(std::uint32_t top, std::uint32_t end, Admits&& admits, Visit&& visit) const {
+    for (std::uint32_t k = top; k != none && k >= end;) {
+      const Link& c = chain_[k];
+      if (!admits(c.fewest, c.common)) {
+        k -= stretch(k);
+        continue;
+      }
+      const std::uint32_t at = k--;
+      if (!admits(c.summary.tokens, c.summary.marked)) continue;
+      if (!visit(at)) return at;
+    }
+    return none;
+  }
 
   // Successor i of s, the state walked last, was stored as a new state:
   // its summary is kept for the chains it joins, from the token total
@@ -46,15 +101,20 @@ class StoppingChain {
   // The marking words read so far, by the walks and their loads.
   std::uint64_t work() const { return work_; }
 
-  // What is kept of each chain state in narrow lanes: counts are never
-  // negative, so a strictly covered marking holds fewer tokens than its
-  // cover, and marks no place that its cover leaves empty. The marked
-  // places are kept folded onto 64 bits (word i on half i % 2): a bit of
-  // the fold set in one marking and not in another rules covering out.
+  // What is kept of each chain state: counts are never negative, so a
+  // strictly covered marking holds fewer tokens than its cover, and marks
+  // no place that its cover leaves empty. The marked places are kept
+  // folded onto 64 bits (narrow lanes: word i on half i % 2; 32-bit lanes:
+  // word i on bit i % 64): a bit of the fold set in one marking and not in
+  // another rules covering out. An omega (32-bit lanes only) is marked and
+  // sets the top bit of the token total, which holds the finite counts:
+  // such a marking is covered only by one with an omega where it has one,
+  // so a successor without omega covers none with a total above its own.
   struct Summary {
     std::uint64_t tokens = 0;
     std::uint64_t marked = 0;
   };
+  static constexpr std::uint64_t omega_tokens = std::uint64_t{1} << 63;
   static Summary summarise(const MarkingLayout& layout, const std::uint32_t* w);
   // The marked places of a summary alone.
   static std::uint64_t marked_fold(const MarkingLayout& layout, const std::uint32_t* w);
@@ -76,11 +136,10 @@ class StoppingChain {
     std::uint64_t common = 0;
   };
   static std::uint32_t stretch(std::uint32_t k) { return (k + 1) & ~k; }
-  static constexpr std::uint32_t none = 0xffffffffu;
 
   // Puts the chain from s (root end first) into chain_, with here the
-  // dense words of s or null; false when it is longer than chain_limit.
-  bool load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here);
+  // dense words of s or null; false when it is longer than limit.
+  bool load(const MarkingGraph& graph, StateIndex s, const std::uint32_t* here, std::size_t limit);
   // The dense words of chain_[k]: a compressed marking is decoded once
   // its state is on the chain, and only when a walk reads it.
   const std::uint32_t* chain_words(const MarkingGraph& graph, std::size_t k) {
@@ -127,6 +186,10 @@ class StoppingChain {
   // The lane-wise largest count of the successors (within -b) and of s.
   void successors_bound(const MarkingGraph& graph, const ExplorationNet& net, const std::uint32_t* here,
                         const Successors& successors);
+  // The bit of place p in the fold of the marked places.
+  static std::uint32_t fold_bit(const MarkingLayout& layout, std::uint32_t p) {
+    return layout.wide() ? p % 64 : layout.shift_of(p) + layout.word_of(p) % 2 * 32;
+  }
   // Per transition, the change of the token total and the places it adds
   // tokens to, folded in the layout's lanes.
   void transition_tables(const ExplorationNet& net, const MarkingLayout& layout);
@@ -136,6 +199,7 @@ class StoppingChain {
   static constexpr std::size_t chain_limit = 4096;
   static constexpr StateIndex prefetched = 4;  // states loaded ahead at each depth
   std::vector<Link> chain_;
+  std::vector<std::uint32_t> candidates_;
   std::vector<StateIndex> fresh_;
   std::size_t loaded_ = 0;  // the states new to the chain at its last load
   // Breadth-first, states are numbered depth by depth: the depth of the
