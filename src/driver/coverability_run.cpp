@@ -22,7 +22,8 @@ RunEnd run_coverability_mode(const Net& net, const options::OptionCells& options
   report::print_verbose_header(net, header, *streams.output);
   const driver::CpuReading start = driver::read_cpu_times();
 
-  const marking::ExplorationNet tables = marking::make_exploration_net(net);
+  marking::ExplorationNet tables = marking::make_exploration_net(net);
+  tables.set_data_module(nullptr);  // forgotten, as the header says
   // The construction is breadth-first whatever -df says: it never reads depth_first.
   const marking::ExplorationSettings settings = driver::exploration_settings(options);
   marking::ExplorationCells cells;

@@ -300,7 +300,7 @@ ExplorationNet random_coverability_net(std::mt19937& rng) {
 TEST(CoverabilityGraph, FilteredWalkGivesThePlainWalksGraph) {
   std::mt19937 rng(31);
   int compared = 0, unbounded = 0, large = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     const ExplorationNet net = random_coverability_net(rng);
     const int32_t threshold = round % 4;
     const std::optional<ReferenceGraph> expected = reference_graph(net, threshold, 3000);
@@ -322,8 +322,7 @@ TEST(CoverabilityGraph, FilteredWalkGivesThePlainWalksGraph) {
       ASSERT_EQ(b.targets[s], expected->targets[s]) << "round " << round << ", state " << s;
     }
   }
-  std::printf("%d %d %d\n", compared, unbounded, large);
-  EXPECT_GT(compared, 300);
-  EXPECT_GT(unbounded, 100);
-  EXPECT_GT(large, 20);
+  EXPECT_GT(compared, 2500);
+  EXPECT_GT(unbounded, 1000);
+  EXPECT_GT(large, 150);
 }
