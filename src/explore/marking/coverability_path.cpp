@@ -13,14 +13,14 @@ constexpr std::uint32_t omega_word = static_cast<std::uint32_t>(omega_count);
 void CoverabilityPath::bound_successor(const MarkingLayout& layout, std::uint64_t tokens) {
   // An omega of the successor covers any count there: its total bounds nothing.
   most_tokens_ = tokens >= StoppingChain::omega_tokens ? ~std::uint64_t{0} : tokens;
-  marked_ = StoppingChain::marked_fold(layout, successor_.data());
+  marked_ = StoppingChain::marked_fold(layout, successor_words_);
 }
 
 bool CoverabilityPath::strictly_covered(const MarkingGraph& graph, StoppingChain& chain, std::uint32_t k) const {
   const MarkingLayout& layout = graph.layout();
   const std::uint32_t words = layout.words();
   const std::uint32_t* a = chain.words_at(graph, k);
-  const std::uint32_t* m = successor_.data();
+  const std::uint32_t* m = successor_words_;
   if (!layout.wide()) {
     std::uint32_t diff = 0;
     for (std::uint32_t i = 0; i < words; ++i) diff |= a[i] ^ m[i];
@@ -45,7 +45,7 @@ bool CoverabilityPath::accelerate(MarkingGraph& graph, StoppingChain& chain, Sta
   covered_counts_.resize(places);
   counts_.resize(places);
   graph.layout().decode(chain.words_at(graph, k), covered_counts_.data());
-  graph.layout().decode(successor_.data(), counts_.data());
+  graph.layout().decode(successor_words_, counts_.data());
   bool grew = false;
   for (std::uint32_t p = 0; p < places; ++p) {
     const std::int32_t y = counts_[p];
@@ -70,6 +70,7 @@ bool CoverabilityPath::accelerate(MarkingGraph& graph, StoppingChain& chain, Sta
   for (std::uint32_t p = 0; p < places; ++p) {
     if (counts_[p] != 0) layout.set(successor_.data(), p, counts_[p]);
   }
+  successor_words_ = successor_.data();
   return true;
 }
 
@@ -77,18 +78,22 @@ CoverabilityPath::Outcome CoverabilityPath::step(MarkingGraph& graph, MarkingSto
                                                  StateIndex s, std::size_t i, const std::uint32_t* words,
                                                  const std::uint32_t* key, bool gathered, CoverabilityCells& cells) {
   Outcome out;
-  successor_.assign(words, words + graph.layout().words());
+  successor_words_ = words;
   if (!gathered) chain.hold(graph, s);
-  bound_successor(graph.layout(),
-                  gathered ? chain.successor_tokens(i) : StoppingChain::summarise(graph.layout(), words).tokens);
-  // The candidates were gathered for the successors as fired, before any
-  // acceleration.
-  bool as_gathered = gathered;
-  StateIndex equal = store.find_marking(words, key);
-  std::uint32_t top = chain.size() - 1;
+  // Most successors meet no candidate: their bound is only made for one.
+  bool bounded = false;
+  const auto bound = [&] {
+    if (bounded) return;
+    bound_successor(graph.layout(), out.changed || !gathered
+                                        ? StoppingChain::summarise(graph.layout(), successor_words_).tokens
+                                        : chain.successor_tokens(i));
+    bounded = true;
+  };
   const auto admits = [&](std::uint64_t tokens, std::uint64_t marked) {
     return tokens < most_tokens_ && within(marked, marked_);
   };
+  StateIndex equal = store.find_marking(words, key);
+  std::uint32_t top = chain.size() - 1;
   for (;;) {
     // The walk ends at the equal state if it lies on the rest of the path
     // (the chain holds the states from the initial one up in ascending
@@ -99,16 +104,19 @@ CoverabilityPath::Outcome CoverabilityPath::step(MarkingGraph& graph, MarkingSto
       if (k != StoppingChain::none && k <= top) end = k + 1;
     }
     std::uint32_t at = StoppingChain::none;
-    if (as_gathered) {
+    if (gathered && !out.changed) {
+      // The candidates were gathered for the successors as fired.
       for (const std::uint32_t k : chain.candidates()) {
         if (k > top) continue;
         if (k < end) break;
+        bound();
         if (admits(chain.tokens_at(k), chain.marked_at(k)) && strictly_covered(graph, chain, k)) {
           at = k;
           break;
         }
       }
     } else if (end <= top) {
+      bound();
       at = chain.walk(top, end, admits, [&](std::uint32_t k) { return !strictly_covered(graph, chain, k); });
     }
     if (at == StoppingChain::none) {
@@ -118,8 +126,7 @@ CoverabilityPath::Outcome CoverabilityPath::step(MarkingGraph& graph, MarkingSto
     cells.bounded = false;
     if (accelerate(graph, chain, s, at, cells.threshold)) {
       out.changed = true;
-      as_gathered = false;
-      bound_successor(graph.layout(), StoppingChain::summarise(graph.layout(), successor_.data()).tokens);
+      bounded = false;
       equal = store.find_marking(successor_.data());
     }
     if (at == 0) {

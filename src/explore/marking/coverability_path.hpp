@@ -58,6 +58,9 @@ class CoverabilityPath {
   // An omega in narrow lanes widens the graph, and the chain is held again.
   bool accelerate(MarkingGraph& graph, StoppingChain& chain, StateIndex s, std::uint32_t k, std::int32_t threshold);
 
+  // The successor's words: those handed to step() until it is
+  // accelerated, then successor_.
+  const std::uint32_t* successor_words_ = nullptr;
   std::vector<std::uint32_t> successor_;
   std::uint64_t most_tokens_ = 0;  // fewer than this, where the successor has no omega
   std::uint64_t marked_ = 0;
