@@ -348,6 +348,9 @@ bool StoppingChain::load(const MarkingGraph& graph, StateIndex s, const std::uin
     dense_.clear();
     known_.clear();
     changes_.clear();
+    // The candidates were found in the old layout.
+    walked_ = no_state;
+    candidates_.clear();
     lane_bits_ = layout.lane_bits();
     decoded_ = decode;
   } else if (decoded_ != decode) {

@@ -7,6 +7,9 @@
 // next with a summary of each of its markings, and most chain states are
 // ruled out for all successors at once by a summary compared with a bound
 // on the successors, before any marking is read.
+//
+// The coverability step walks the same chain (coverability_path.hpp): the
+// states its successors may strictly cover are found the same way.
 #include <cstdint>
 #include <memory>
 #include <span>
