@@ -11,35 +11,18 @@ a generated one path of 131,073 markings beside a two-state cycle.
 
 Usage: bench/coverability.py path/to/vesk [--runs N] [--corpus DIR]
 """
-import argparse
 import os
 import shutil
-import sys
 import tempfile
 
-from marking import PEER, best, unpack, verdict
+from marking import PEER, best, bench_arguments, unpack, verdict
 
 NETS = list(PEER) + ["BridgeAndVehicles-PT-V10P10N10", "SwimmingPool-PT-01"]
 LONG_PATH = "net longpath\npl p (131072)\ntr t p -> q\npl a (1)\ntr ta a -> b\ntr tb b -> a\n"
 
 
 def main():
-    here = os.path.dirname(os.path.realpath(__file__))
-    ap = argparse.ArgumentParser()
-    ap.add_argument("vesk")
-    ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--corpus", default=os.environ.get("VESK_CORPUS", ""))
-    a = ap.parse_args()
-    vesk = os.path.realpath(a.vesk)
-    corpus = a.corpus
-    if not corpus:
-        for c in (os.path.join(here, "..", "..", "shared", "corpus", "mcc"),
-                  os.path.join(here, "..", "..", "..", "shared", "corpus", "mcc")):
-            if os.path.exists(os.path.join(c, "oracle.tsv")):
-                corpus = c
-                break
-    if not corpus or not os.path.exists(os.path.join(corpus, "oracle.tsv")):
-        sys.exit("bench/coverability.py: no corpus (set VESK_CORPUS or --corpus)")
+    a, vesk, corpus = bench_arguments("coverability.py")
     tmp = tempfile.mkdtemp()
     try:
         print(f"coverability graph against the marking graph, best of {a.runs} runs")

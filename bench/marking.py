@@ -84,14 +84,14 @@ def unpack(corpus, net, tmp):
     return path
 
 
-def main():
+def bench_arguments(script):
+    """(the parsed arguments, the path of vesk, the corpus folder) of a bench script."""
     here = os.path.dirname(os.path.realpath(__file__))
     ap = argparse.ArgumentParser()
     ap.add_argument("vesk")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--corpus", default=os.environ.get("VESK_CORPUS", ""))
     a = ap.parse_args()
-    vesk = os.path.realpath(a.vesk)
     corpus = a.corpus
     if not corpus:
         for c in (os.path.join(here, "..", "..", "shared", "corpus", "mcc"),
@@ -100,7 +100,12 @@ def main():
                 corpus = c
                 break
     if not corpus or not os.path.exists(os.path.join(corpus, "oracle.tsv")):
-        sys.exit("bench/marking.py: no corpus (set VESK_CORPUS or --corpus)")
+        sys.exit(f"bench/{script}: no corpus (set VESK_CORPUS or --corpus)")
+    return a, os.path.realpath(a.vesk), corpus
+
+
+def main():
+    a, vesk, corpus = bench_arguments("marking.py")
     tmp = tempfile.mkdtemp()
     try:
         print(f"marking graph, best of {a.runs} runs (target beside each figure)")
