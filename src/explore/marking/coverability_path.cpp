@@ -79,7 +79,10 @@ CoverabilityPath::Outcome CoverabilityPath::step(MarkingGraph& graph, MarkingSto
                                                  const std::uint32_t* key, bool gathered, CoverabilityCells& cells) {
   Outcome out;
   successor_words_ = words;
-  if (!gathered) chain.hold(graph, s);
+  // The chain is held in the graph's present form: the store may have
+  // begun compressing its markings, or widened them, since it was gathered.
+  chain.hold(graph, s);
+  gathered = gathered && chain.gathered(graph, s);
   // Most successors meet no candidate: their bound is only made for one.
   bool bounded = false;
   const auto bound = [&] {

@@ -39,9 +39,9 @@ class CoverabilityPath {
 
   // Successor i of s, whose words (in the graph's layout) are `words` and
   // key `key` (or null), walked over s's chain: the one gathered for s's
-  // successors in this layout when `gathered` says so (i indexes the
-  // gathered successors), else the chain is held anew. A strict covering
-  // clears cells.bounded.
+  // successors when `gathered` says so and it is still in this layout (i
+  // indexes the gathered successors), else the chain held anew. A strict
+  // covering clears cells.bounded.
   Outcome step(MarkingGraph& graph, MarkingStore& store, StoppingChain& chain, StateIndex s, std::size_t i,
                const std::uint32_t* words, const std::uint32_t* key, bool gathered, CoverabilityCells& cells);
 
