@@ -39,13 +39,13 @@ TEST(MapIndexPairsToNames, DisplayNamesOfLabelsAndObservables) {
   EXPECT_EQ(map_index_pairs_to_names(first, TransitionDisplayName{net, true}, 2)[0].text, "x");
   EXPECT_EQ(map_index_pairs_to_names(first, TransitionDisplayName{net, false}, 2)[0].text, "t");
   EXPECT_EQ(map_index_pairs_to_names(first, PlaceDisplayName{net, true}, 2)[0].text, "");
-  EXPECT_EQ(PlaceDisplayName(net, false)(1), "{a b}");
-  EXPECT_THROW(PlaceDisplayName(net, false)(3), InternalError);
+  EXPECT_EQ((PlaceDisplayName{net, false}(1)), "{a b}");
+  EXPECT_THROW((PlaceDisplayName{net, false}(3)), InternalError);
   auto module = std::make_shared<DataModuleBinding>();
   module->observable_names = {"x", "y"};
   net.data_module = module;
-  EXPECT_EQ(PlaceDisplayName(net, false)(3), "y");
-  EXPECT_EQ(PlaceDisplayName(net, true)(2), "x");
+  EXPECT_EQ((PlaceDisplayName{net, false}(3)), "y");
+  EXPECT_EQ((PlaceDisplayName{net, true}(2)), "x");
 }
 
 TEST(TabulateStringArray, ElementFunctions) {
