@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "explore/coverability/coverability_step.hpp"
+#include "explore/coverability_reference.hpp"
 
 using namespace vesk;
 using namespace vesk::coverability;

@@ -1,4 +1,4 @@
-#include "explore/coverability/coverability_step.hpp"
+#include "explore/coverability_reference.hpp"
 
 namespace vesk::coverability {
 

@@ -1,10 +1,11 @@
 #pragma once
-// The successor step of the coverability graph (-C, -Cm n): markings with
-// omega counts, the coverage test against the states on the path back to the
+// The coverability step (-C, -Cm n) as plainly as it reads, on sparse
+// markings: the coverage test against every state on the path back to the
 // initial state, and the acceleration that turns grown places into omega.
+// The tests hold the program's walk over the stopping test's chain
+// (explore/marking/coverability_path.hpp) against it.
 //
-// The step is written over the builder's store through two accessors, so that
-// the breadth-first builder keeps its own state layout:
+// The step is written over a store through two accessors:
 //   marking_of(state) -> SparseMarkingView
 //   parent_of(state)  -> std::optional<state>   (the state's link: its parent)
 #include <cstdint>
