@@ -45,17 +45,28 @@ using marking::CoverabilityCells;
 // the successor in `successor` for the caller to look up in or add to its
 // store, with `start` as the new state's parent. Without a start state the
 // successor of `marking` is computed and nothing is compared.
+// What a walk met, for the tests to tell that their nets reach each case.
+struct WalkCounts {
+  std::size_t accelerated = 0;  // strict coverings met
+  bool equal_after_covering = false;  // the state returned lies beyond one
+};
+
 template <class State, class MarkingOf, class ParentOf>
 std::optional<State> step_along_path(SparseMarkingView delta, SparseMarkingView marking,
                                      std::optional<State> start, CoverabilityCells& cells,
                                      MarkingOf&& marking_of, ParentOf&& parent_of, SparseMarking& successor,
-                                     SparseMarking& scratch) {
+                                     SparseMarking& scratch, WalkCounts* counts = nullptr) {
+  WalkCounts met;
   add_marking_delta_omega(delta, marking, successor);
   for (std::optional<State> a = start; a.has_value(); a = parent_of(*a)) {
     const SparseMarkingView am = marking_of(*a);
     switch (coverage_of(am, successor)) {
-      case Coverage::equal: return a;
+      case Coverage::equal:
+        met.equal_after_covering = met.accelerated > 0;
+        if (counts != nullptr) *counts = met;
+        return a;
       case Coverage::strictly_covered:
+        ++met.accelerated;
         cells.bounded = false;
         if (cells.threshold == 0) {
           accelerate_marking(am, successor, scratch);
@@ -67,6 +78,7 @@ std::optional<State> step_along_path(SparseMarkingView delta, SparseMarkingView 
       case Coverage::not_covered: break;
     }
   }
+  if (counts != nullptr) *counts = met;
   return std::nullopt;
 }
 

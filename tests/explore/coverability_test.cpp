@@ -206,6 +206,8 @@ struct ReferenceGraph {
   std::vector<SparseMarking> markings;
   std::vector<std::vector<uint32_t>> targets;
   bool bounded = true;
+  size_t walks_accelerated_twice = 0;
+  size_t equal_after_covering = 0;
 };
 
 std::vector<int64_t> key_of(const SparseMarking& m) {
@@ -231,11 +233,14 @@ std::optional<ReferenceGraph> reference_graph(const ExplorationNet& net, int32_t
     for (const int32_t t : fired) {
       CoverabilityCells cells{threshold, true};
       SparseMarking successor, work;
+      WalkCounts met;
       const std::optional<uint32_t> on_path = step_along_path<uint32_t>(
           net.effect(static_cast<uint32_t>(t)), r.markings[s], std::optional<uint32_t>(s), cells,
           [&](uint32_t a) { return SparseMarkingView(r.markings[a]); }, [&](uint32_t a) { return parents[a]; },
-          successor, work);
+          successor, work, &met);
       r.bounded = r.bounded && cells.bounded;
+      r.walks_accelerated_twice += met.accelerated >= 2;
+      r.equal_after_covering += met.equal_after_covering;
       uint32_t target = 0;
       if (on_path) {
         target = *on_path;
@@ -300,6 +305,7 @@ ExplorationNet random_coverability_net(std::mt19937& rng) {
 TEST(CoverabilityGraph, FilteredWalkGivesThePlainWalksGraph) {
   std::mt19937 rng(31);
   int compared = 0, unbounded = 0, large = 0;
+  size_t accelerated_twice = 0, equal_after_covering = 0;
   for (int round = 0; round < 3000; ++round) {
     const ExplorationNet net = random_coverability_net(rng);
     const int32_t threshold = round % 4;
@@ -312,6 +318,8 @@ TEST(CoverabilityGraph, FilteredWalkGivesThePlainWalksGraph) {
     EXPECT_EQ(b.result.bounded, expected->bounded) << "round " << round;
     ++compared;
     unbounded += !expected->bounded;
+    accelerated_twice += expected->walks_accelerated_twice;
+    equal_after_covering += expected->equal_after_covering;
     for (const SparseMarking& m : expected->markings) {
       if (std::any_of(m.begin(), m.end(), [](const MarkingCell& c) { return c.count > 65535; })) {
         ++large;
@@ -325,4 +333,8 @@ TEST(CoverabilityGraph, FilteredWalkGivesThePlainWalksGraph) {
   EXPECT_GT(compared, 2500);
   EXPECT_GT(unbounded, 1000);
   EXPECT_GT(large, 150);
+  // Walks that accelerate more than once, and that end at an equal state
+  // beyond a covered one.
+  EXPECT_GT(accelerated_twice, 10000u);
+  EXPECT_GT(equal_after_covering, 300u);
 }
