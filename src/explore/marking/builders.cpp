@@ -415,7 +415,7 @@ class Explorer {
     if (graph_.codec().identity()) return m;
     new_key_.resize(graph_.codec().key_words());
     if (!graph_.codec().encode_known(m, parent_dense, graph_.key(parent), new_key_.data())) {
-      graph_.new_key(m, parent, parent_dense, new_key_.data());
+      graph_.new_key(m, parent, parent_dense, new_key_);
     }
     return new_key_.data();
   }

@@ -69,10 +69,13 @@ class MarkingSlots {
   // Writes the key of dense, a marking with a word that no dictionary
   // holds yet (so new), made from that of stored state ref whose dense
   // words are ref_dense: the new words are entered first, and the keys
-  // rewritten if a code outgrew its width.
-  void new_key(const std::uint32_t* dense, StateIndex ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
+  // rewritten if a code outgrew its width (then keys may be longer: key is
+  // sized after).
+  void new_key(const std::uint32_t* dense, StateIndex ref, const std::uint32_t* ref_dense,
+               std::vector<std::uint32_t>& key) {
     if (!codec_.add_words(dense, ref_dense)) reshape();
-    codec_.encode_known(dense, ref_dense, this->key(ref), key);
+    key.resize(codec_.key_words());
+    codec_.encode_known(dense, ref_dense, this->key(ref), key.data());
   }
   // Word i of the dense marking of s.
   std::uint32_t marking_word(StateIndex s, std::uint32_t i) const { return codec_.word(key(s), i); }
@@ -150,7 +153,7 @@ class MarkingGraph : public graph::StateGraph<MarkingSlots> {
   const std::uint32_t* key(State s) const { return payload().key(s); }
   std::uint64_t generation() const { return payload().generation(); }
   void compress(std::uint32_t from_states = 65536) { payload().compress(from_states); }
-  void new_key(const std::uint32_t* dense, State ref, const std::uint32_t* ref_dense, std::uint32_t* key) {
+  void new_key(const std::uint32_t* dense, State ref, const std::uint32_t* ref_dense, std::vector<std::uint32_t>& key) {
     payload().new_key(dense, ref, ref_dense, key);
   }
   std::int32_t marked_count(State s, std::uint32_t place) const {
