@@ -59,9 +59,13 @@ class StoppingChain {
   // Successor i's token total, as gather found it (the largest value when
   // s holds an omega).
   std::uint64_t successor_tokens(std::size_t i) const { return successor_tokens_[i]; }
-  // Holds the chain of s in the graph's present layout (after it widened),
-  // whatever its length.
-  void hold(const MarkingGraph& graph, StateIndex s) { (void)load(graph, s, nullptr, unlimited); }
+  // Holds the chain of s in the graph's present form (after its lanes
+  // widened or its markings began to be compressed), whatever its length.
+  void hold(const MarkingGraph& graph, StateIndex s) {
+    const bool held = !chain_.empty() && chain_.back().state == s && lane_bits_ == graph.layout().lane_bits() &&
+                      decoded_ == !graph.codec().identity();
+    if (!held) (void)load(graph, s, nullptr, unlimited);
+  }
 
   // The chain held, by position: 0 is the initial state, the last the
   // state loaded.
