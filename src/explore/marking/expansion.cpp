@@ -120,11 +120,12 @@ ExpansionOutcome expand_marking(const ExplorationNet& net, const ExpansionRule& 
                                 std::vector<std::int32_t>& scratch, const StateData& data) {
   switch (rule.form) {
     case ExpansionForm::coverability: {
-      out.clear();
-      for (std::uint32_t k = net.transition_count(); k-- > 0;) {
-        if (enabled_with_omega(net.enabling(k), dense)) out.push_back(static_cast<std::int32_t>(k));
-      }
-      std::reverse(out.begin(), out.end());
+      // An enabled transition needs its tokens on marked places (omega
+      // among them), so it is watched on one of them.
+      candidate_transitions(net, dense, out);
+      std::erase_if(out, [&](std::int32_t t) {
+        return !enabled_with_omega(net.enabling(static_cast<std::uint32_t>(t)), dense);
+      });
       keep_stopwatch_enabled(net, dense, out);
       return {};
     }
