@@ -84,13 +84,13 @@ CoverabilityPath::Outcome CoverabilityPath::step(MarkingGraph& graph, MarkingSto
   chain.hold(graph, s);
   gathered = gathered && chain.gathered(graph, s);
   // Most successors meet no candidate: their bound is only made for one.
-  bool bounded = false;
+  bool bound_made = false;
   const auto bound = [&] {
-    if (bounded) return;
+    if (bound_made) return;
     bound_successor(graph.layout(), out.changed || !gathered
                                         ? StoppingChain::summarise(graph.layout(), successor_words_).tokens
                                         : chain.successor_tokens(i));
-    bounded = true;
+    bound_made = true;
   };
   const auto admits = [&](std::uint64_t tokens, std::uint64_t marked) {
     return tokens < most_tokens_ && within(marked, marked_);
@@ -129,7 +129,7 @@ CoverabilityPath::Outcome CoverabilityPath::step(MarkingGraph& graph, MarkingSto
     cells.bounded = false;
     if (accelerate(graph, chain, s, at, cells.threshold)) {
       out.changed = true;
-      bounded = false;
+      bound_made = false;
       equal = store.find_marking(successor_.data());
     }
     if (at == 0) {

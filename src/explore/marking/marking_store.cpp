@@ -307,7 +307,7 @@ bool MarkingStore::may_hold(std::uint32_t entry, std::uint64_t h) const {
 }
 
 template <class IsIt>
-std::size_t MarkingStore::probe(std::uint64_t h, IsIt&& is_it, bool& hit) const {
+[[gnu::always_inline]] inline std::size_t MarkingStore::probe(std::uint64_t h, IsIt&& is_it, bool& hit) const {
   hit = false;
   std::size_t at = home(h);
 #if defined(__SSE2__)
@@ -409,6 +409,29 @@ void MarkingStore::index_new_state(StateIndex s) {
   grow_index();
 }
 
+// Inline in the insertion, which runs for every successor.
+[[gnu::always_inline]] inline MarkingStore::IndexLookup MarkingStore::look_up(const std::uint32_t* words,
+                                                                              const std::uint32_t* key,
+                                                                              DataWord data) {
+  sync_index();
+  const MarkingGraph& g = *graph_;
+  const std::uint32_t n = g.codec().key_words();
+  IndexLookup found;
+  if (key == nullptr) {
+    key_.resize(n);
+    // A word that no column holds yet: the marking is new.
+    if (!g.codec().encode_known(words, key_.data())) return found;
+    key = key_.data();
+  }
+  found.key = key;
+  found.hash = hash(key, data);
+  bool hit = false;
+  found.at = probe(
+      found.hash, [&](StateIndex s) { return same_words(g.key(s), key, n) && g.data_word(s) == data; }, hit);
+  if (hit) found.state = state_of(index_[found.at]);
+  return found;
+}
+
 InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex parent,
                                           const StoppingTestContext* context, bool witness_free,
                                           DataWord data, const std::uint32_t* key) {
@@ -436,23 +459,12 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
     if (r.kind == InsertKind::new_state) index_new_state(r.state);
     return r;
   }
-  sync_index();
   const MarkingGraph& g = *graph_;
-  const std::uint32_t n = g.codec().key_words();
-  if (key == nullptr) {
-    key_.resize(n);
-    // A word that no column holds yet: the marking is new.
-    if (g.codec().encode_known(words, key_.data())) key = key_.data();
-  }
-  std::size_t at = 0;
-  std::uint64_t h = 0;
-  if (key != nullptr) {
-    h = hash(key, data);
-    bool hit = false;
-    at = probe(
-        h, [&](StateIndex s) { return same_words(g.key(s), key, n) && g.data_word(s) == data; }, hit);
-    if (hit) return InsertResult{InsertKind::old_state, state_of(index_[at]), no_state};
-  }
+  const IndexLookup found = look_up(words, key, data);
+  key = found.key;
+  const std::size_t at = found.at;
+  const std::uint64_t h = found.hash;
+  if (found.state != no_state) return InsertResult{InsertKind::old_state, found.state, no_state};
   // Not stored: the stopping test cannot succeed, so the descent only places it.
   InsertResult r;
   if (deferred_) {
@@ -475,30 +487,7 @@ InsertResult MarkingStore::insert_marking(const std::uint32_t* words, StateIndex
 }
 
 StateIndex MarkingStore::find_marking(const std::uint32_t* words, const std::uint32_t* key, DataWord data) {
-  const MarkingGraph& g = *graph_;
-  if (!indexed_) {
-    complete_tree();
-    const bool data_states = g.data_states();
-    for (StateIndex at = root_; at != no_state;) {
-      const Order o = store::state_order(data_states, false, data, g.data_word(at),
-                                         [&] { return plain_new_against_stored(words, at); });
-      if (o == Order::equal) return at;
-      at = o == Order::less ? left(at) : right(at);
-    }
-    return no_state;
-  }
-  sync_index();
-  const std::uint32_t n = g.codec().key_words();
-  if (key == nullptr) {
-    key_.resize(n);
-    // A word that no column holds: no stored marking has it.
-    if (!g.codec().encode_known(words, key_.data())) return no_state;
-    key = key_.data();
-  }
-  bool hit = false;
-  const std::size_t at = probe(
-      hash(key, data), [&](StateIndex s) { return same_words(g.key(s), key, n) && g.data_word(s) == data; }, hit);
-  return hit ? state_of(index_[at]) : no_state;
+  return look_up(words, key, data).state;
 }
 
 void MarkingStore::grow_index() {

@@ -110,8 +110,7 @@ class MarkingStore {
                               DataWord data = 0, const std::uint32_t* key = nullptr);
 
   // The stored state whose marking (and data word) is words', or none; key
-  // as for insert_marking. In the plain order: for a store without a
-  // stopping test.
+  // as for insert_marking. Through the index: for a store that enabled it.
   StateIndex find_marking(const std::uint32_t* words, const std::uint32_t* key = nullptr, DataWord data = 0);
 
   // The balanced-tree invariant of every node reachable from the root.
@@ -160,6 +159,16 @@ class MarkingStore {
   // the position of that entry (hit set), or of the empty one.
   template <class IsIt>
   std::size_t probe(std::uint64_t h, IsIt&& is_it, bool& hit) const;
+  // A marking looked up in the index: its key (null when a word is in no
+  // column, so that the marking is new), its hash and the position where
+  // the probe ended, and the state found there or none.
+  struct IndexLookup {
+    const std::uint32_t* key = nullptr;
+    std::uint64_t hash = 0;
+    std::size_t at = 0;
+    StateIndex state = no_state;
+  };
+  IndexLookup look_up(const std::uint32_t* words, const std::uint32_t* key, DataWord data);
   // The index is hashed over keys: rebuilt when they were rewritten.
   void sync_index();
   // Enters a state just added.
