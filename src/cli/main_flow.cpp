@@ -1,5 +1,6 @@
 #include "cli/main_flow.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,10 @@ driver::RunEnd analyse_input(options::OptionCells& cells, std::istream& input,
 }
 
 int run_main(int argc, char** argv) {
+  // A write past the file-size limit then fails (EFBIG) as one on a full
+  // disk does, instead of killing the process: the failed writer reports
+  // it and removes its partial file.
+  std::signal(SIGXFSZ, SIG_IGN);
   options::OptionCells cells = options::init_option_cells();
   const char* const iptpn = std::getenv("IPTPN");
   cells.iptpn = iptpn != nullptr;

@@ -1,22 +1,32 @@
 #include "lts/ktz_records.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include "lts/lts_error.hpp"
 #include "net/failures.hpp"
 
 namespace vesk::lts {
 
+std::int32_t ktz_value(std::int64_t value) {
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    throw LtsWriteError{"ktz write error: value " + std::to_string(value) + " does not fit in 32 bits"};
+  }
+  return static_cast<std::int32_t>(value);
+}
+
 void write_ktz_set(KtzBytes& out, std::span<const IndexEntry> pairs, KtzSectionFlags flags) {
   out.varint(2 * static_cast<std::uint64_t>(pairs.size()) + 1);
   const std::int32_t implicit = flags.offset_values ? 2 : 1;
   for (const IndexEntry& pair : pairs) {
-    if (pair.count != implicit) {
+    const std::int32_t value = ktz_value(pair.count);
+    if (value != implicit) {
       out.byte(0);
       if (flags.signed_values) {
-        out.zigzag(pair.count);
+        out.zigzag(value);
       } else {
-        out.count(pair.count);
+        out.count(value);
       }
     }
     out.count(static_cast<std::int64_t>(pair.index) + 1);
@@ -97,11 +107,11 @@ void KtzRecordEncoder::write(KtzBytes& out, std::int64_t state_number, std::span
   }
 }
 
-std::uint64_t KtzSetTable::hash(std::span<const IndexEntry> key) const {
+std::uint64_t KtzSetTable::hash(std::span<const Pair> key) {
   std::uint64_t h = 0x9e3779b97f4a7c15ull ^ key.size();
-  for (const IndexEntry& e : key) {
-    h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.index)) << 32) |
-         static_cast<std::uint32_t>(e.count);
+  for (const Pair& e : key) {
+    h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.column)) << 32) |
+         static_cast<std::uint32_t>(e.value);
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
   }
@@ -119,13 +129,16 @@ void KtzSetTable::grow() {
   slots_.swap(slots);
 }
 
-std::uint32_t KtzSetTable::number(std::span<const IndexEntry> key, bool& added) {
+std::uint32_t KtzSetTable::number(std::span<const IndexEntry> entries, bool& added) {
+  key_.clear();
+  for (const IndexEntry& e : entries) key_.push_back({ktz_value(e.count), e.index});
+  const std::span<const Pair> key = key_;
   if (2 * (static_cast<std::size_t>(count_) + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = hash(key) & mask;
   while (slots_[at] != 0) {
     const std::uint32_t id = slots_[at] - 1;
-    const std::span<const IndexEntry> stored = key_of(id);
+    const std::span<const Pair> stored = key_of(id);
     if (stored.size() == key.size() && std::equal(stored.begin(), stored.end(), key.begin())) {
       added = false;
       return id;

@@ -45,6 +45,11 @@ struct KtzItem {
   std::span<const IndexEntry> pairs;  // the set written in full when reference < 0
 };
 
+// Values are 32-bit in the format, while a label's places or a
+// coverability graph's offset can add up past that: such a value raises
+// LtsWriteError "ktz write error: value V does not fit in 32 bits".
+std::int32_t ktz_value(std::int64_t value);
+
 void write_ktz_set(KtzBytes& out, std::span<const IndexEntry> pairs, KtzSectionFlags flags);
 inline void write_ktz_item(KtzBytes& out, const KtzItem& item, KtzSectionFlags flags) {
   if (item.reference >= 0) {
@@ -82,7 +87,9 @@ class KtzRecordEncoder {
 };
 
 // The numbering of sets of pairs (markings, labels): a set met for the
-// first time takes the next number, from 0.
+// first time takes the next number, from 0. The sets are kept in the
+// format's 32-bit values, half the size of the wider pairs: a value that
+// does not fit is refused as ktz_value refuses it.
 class KtzSetTable {
  public:
   // The set's number; `added` is set when the set is new.
@@ -90,14 +97,20 @@ class KtzSetTable {
   std::uint32_t size() const { return count_; }
 
  private:
-  std::uint64_t hash(std::span<const IndexEntry> key) const;
-  std::span<const IndexEntry> key_of(std::uint32_t id) const {
+  struct Pair {
+    std::int32_t value;
+    std::int32_t column;
+    friend bool operator==(const Pair&, const Pair&) = default;
+  };
+  static std::uint64_t hash(std::span<const Pair> key);
+  std::span<const Pair> key_of(std::uint32_t id) const {
     return {keys_.data() + starts_[id], keys_.data() + starts_[id + 1]};
   }
   void grow();
 
   std::uint32_t count_ = 0;
-  std::vector<IndexEntry> keys_;
+  std::vector<Pair> key_;  // the key being numbered
+  std::vector<Pair> keys_;
   std::vector<std::uint64_t> starts_{0};
   std::vector<std::uint32_t> slots_;  // id + 1, 0 for an empty slot
 };

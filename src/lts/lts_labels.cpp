@@ -55,7 +55,7 @@ void append_label_items(std::span<const IndexEntry> pairs, std::int32_t code, co
       case 2: out.push_back({e.count, name}); break;
       default:
         if (e.count > 1) {
-          for (std::int32_t c = e.count; c >= 1; --c) out.push_back({c, name});
+          for (std::int64_t c = e.count; c >= 1; --c) out.push_back({c, name});
         } else {
           out.push_back({e.count, name});
         }

@@ -22,7 +22,7 @@ using report::IndexMultiset;
 
 // One (count, name) item of a label.
 struct LabelItem {
-  std::int32_t count;
+  std::int64_t count;
   std::string_view name;
 };
 

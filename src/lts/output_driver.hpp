@@ -90,6 +90,11 @@ void write_transition_system(const LtsSettings& settings, const ExplorationOutco
     } catch (const LtsWriteError& failure) {
       remove_output_file(settings.output_file_name);
       fail(failure.message);
+    } catch (...) {
+      // Whatever else ends a writer (memory running out above all) is
+      // reported further up, but no file it left half written may remain.
+      remove_output_file(settings.output_file_name);
+      throw;
     }
   };
   switch (kind) {

@@ -24,7 +24,7 @@ std::string_view entry_name(const Net& net, NameTableKind kind, std::int32_t ind
   return {};
 }
 
-void put_multiplicity(TextBuffer& out, std::int32_t count) {
+void put_multiplicity(TextBuffer& out, std::int64_t count) {
   if (count < 0) {
     out.put("*w");
   } else if (count > 1) {

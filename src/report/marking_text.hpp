@@ -24,9 +24,11 @@ enum class NameTableKind : std::uint8_t {
 };
 
 // A counted index: a place, a transition or a label position; a negative
-// count is omega.
+// count is omega. The count is wider than a place's: the places that share
+// a label add up, and a coverability graph's properties count from one,
+// past any 32-bit count.
 struct IndexEntry {
-  std::int32_t count;
+  std::int64_t count;
   std::int32_t index;
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };

@@ -15,6 +15,9 @@
 #   memory        optional: the run's address-space limit in KiB (ulimit -v);
 #                 skipped when the second argument is "sanitized", since the
 #                 sanitizers' shadow memory needs far more address space
+#   filesize      optional: the run's file-size limit in KiB (ulimit -f)
+#   absent        optional: names of files (one a line) that the run must not
+#                 leave in the case directory (a failed writer's output)
 #   modules       optional: names of the test modules (one a line) that the
 #                 build made, relative to its module directory; dir/name.so
 #                 is linked into the case directory as name.so for the run
@@ -42,6 +45,7 @@ for case in "$root"/*/; do
   ( cd "$case" || exit
     if [ -f env ]; then set -a; . ./env; set +a; fi
     [ -f memory ] && ulimit -v "$(cat memory)"
+    [ -f filesize ] && ulimit -f "$(cat filesize)"
     eval "\"$vesk\" $(cat args)" <"$input" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc" )
   [ ${#linked[@]} -gt 0 ] && rm -f "${linked[@]}"
   want_rc=0; [ -f "$case/expected.rc" ] && want_rc=$(cat "$case/expected.rc")
@@ -62,6 +66,12 @@ for case in "$root"/*/; do
       g="$case/$(basename "$f")"
       if ! cmp -s "$f" "$g"; then ok=0; echo "--- $name: file $(basename "$f") differs"; fi
     done
+  fi
+  if [ -f "$case/absent" ]; then
+    while read -r f; do
+      [ -n "$f" ] || continue
+      if [ -e "$case/$f" ]; then ok=0; echo "--- $name: file $f left behind"; rm -f "$case/$f"; fi
+    done <"$case/absent"
   fi
   if [ $ok = 1 ]; then pass=$((pass+1)); else fail=$((fail+1)); failed+=("$name"); fi
 done

@@ -84,6 +84,39 @@ TEST(KtzItems, SetsAndReferencesUnderTheSectionFlags) {
   }
 }
 
+// The format's values are 32-bit: the widest counts are written, one more is
+// refused, in a set written in full as in a numbered one.
+TEST(KtzItems, ValuesBeyondThirtyTwoBitsAreRefused) {
+  const std::int64_t top = 2147483647;
+  const std::vector<IndexEntry> widest{{top, 0}};
+  KtzBytes b;
+  write_ktz_item(b, {-1, widest}, {});
+  EXPECT_EQ(of(b), (Bytes{0x03, 0x00, 0xff, 0xff, 0xff, 0xff, 0x07, 0x01}));
+  const std::vector<IndexEntry> lowest{{-top - 1, 0}};
+  KtzBytes signed_bytes;
+  write_ktz_item(signed_bytes, {-1, lowest}, {false, true});
+  EXPECT_EQ(of(signed_bytes), (Bytes{0x03, 0x00, 0xff, 0xff, 0xff, 0xff, 0x0f, 0x01}));
+  for (const std::int64_t value : {top + 1, -top - 2, std::int64_t{3000000000}}) {
+    const std::vector<IndexEntry> pairs{{1, 0}, {value, 1}};
+    const std::string want = "ktz write error: value " + std::to_string(value) + " does not fit in 32 bits";
+    try {
+      KtzBytes out;
+      write_ktz_item(out, {-1, pairs}, {true, value < 0});
+      ADD_FAILURE() << value << " written";
+    } catch (const LtsWriteError& e) {
+      EXPECT_EQ(e.message, want);
+    }
+    try {
+      KtzSetTable table;
+      bool added = false;
+      table.number(pairs, added);
+      ADD_FAILURE() << value << " numbered";
+    } catch (const LtsWriteError& e) {
+      EXPECT_EQ(e.message, want);
+    }
+  }
+}
+
 // Records without items or labels; `targets` ascending.
 Bytes record(KtzRecordEncoder& encoder, std::vector<std::int64_t> targets, std::int64_t state = 0) {
   std::vector<KtzEdge> edges;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -109,6 +110,34 @@ TEST(OutputDriver, WriterFailureRemovesTheFile) {
   EXPECT_EQ(seen, "sp=1");
   EXPECT_EQ(r.error.str(), "illegal mec name: 1x\n");
   EXPECT_EQ(r.digest.str(), "[report]");
+  EXPECT_FALSE(std::ifstream(name).good());
+}
+
+// Any other failure of a writer, memory running out above all, travels on
+// to the top level, which reports it; the half-written file goes all the same.
+template <class Failure>
+struct FailingAut : UnbuiltLtsWriters {
+  const std::string* name;
+  void write_aut(const ResolvedPropertyEncodings&) {
+    std::ofstream(*name) << "des(0,2,1)\n";
+    throw Failure();
+  }
+};
+
+TEST(OutputDriver, EveryWriterFailureRemovesTheFile) {
+  const std::string name = ::testing::TempDir() + "vesk_output_driver.aut";
+  auto run = [&](auto writers) {
+    Streams r;
+    auto o = cells(options::OutputKind::aut);
+    o.output_file_name = name;
+    writers.name = &name;
+    const OutputStreams streams{&r.output, &r.digest, &r.error};
+    auto report = [&](std::ostream& stream, report::ReportHeading, std::int32_t) { stream << "[report]"; };
+    write_transition_system(lts_settings(o), {}, streams, report, writers);
+  };
+  EXPECT_THROW(run(FailingAut<std::bad_alloc>{}), std::bad_alloc);
+  EXPECT_FALSE(std::ifstream(name).good());
+  EXPECT_THROW(run(FailingAut<OutOfMemory>{}), OutOfMemory);
   EXPECT_FALSE(std::ifstream(name).good());
 }
 
