@@ -136,8 +136,8 @@ RunEnd run_refined_mode(const Net& net, const options::OptionCells& options, con
   ConstructionSummary summary;
   const classes::ClassIndex root = refine.run(run.result.root, summary.outcome);
   summary.class_limit_reached = run.cells.count_limit_reached;
-  std::int32_t states = 0;
-  std::int32_t edges = 0;
+  std::int64_t states = 0;
+  std::int64_t edges = 0;
   if (summary.outcome.is_completed()) {
     if (options.debug) print_store_statistics(*streams.error, RefinedStoreView{run.store, graph});
     run.store.release();

@@ -38,8 +38,8 @@ RunEnd run_end(const ExplorationOutcome& outcome);
 // What a construction and its epilogue hand to the output step and to the
 // result stage.
 struct ConstructionSummary {
-  std::int32_t edge_count = 0;
-  std::int32_t state_count = 0;
+  std::int64_t edge_count = 0;
+  std::int64_t state_count = 0;
   ExplorationOutcome outcome;
   // Components numbered by the construction: 0 .. component_count - 1.
   std::int32_t component_count = 0;

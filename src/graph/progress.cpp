@@ -2,27 +2,25 @@
 
 namespace vesk::graph {
 
-void print_progress_line(std::ostream& err, ProgressCounters& progress, std::int32_t states,
-                         std::int32_t transitions) {
+void print_progress_line(std::ostream& err, ProgressCounters& progress, std::int64_t states,
+                         std::int64_t transitions) {
   if (states < progress.threshold) return;
   err << erase_line << progress.threshold << " states, " << transitions << " transitions";
   err.flush();
-  progress.threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(progress.threshold) + 10000u);
+  progress.threshold += 10000;
 }
 
-void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress, std::int32_t states,
+void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress, std::int64_t states,
                                bool inclusion) {
   if (states < progress.threshold) return;
-  const std::int32_t n = progress.threshold;
+  const std::int64_t n = progress.threshold;
   err << erase_line << n;
   if (inclusion) {
-    const auto active = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) -
-                                                  static_cast<std::uint32_t>(progress.linked));
-    err << " created, " << progress.linked << " linked, " << active << " active";
+    err << " created, " << progress.linked << " linked, " << n - progress.linked << " active";
   } else {
     err << " states";
   }
-  progress.threshold = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 10000u);
+  progress.threshold = n + 10000;
   err.flush();
 }
 

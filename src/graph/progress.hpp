@@ -14,20 +14,20 @@ inline constexpr char erase_line[] = "\r\x1b[0K";
 
 // The depth-first explorations' line: "N states, T transitions".
 struct ProgressCounters {
-  std::int32_t threshold = 10000;
+  std::int64_t threshold = 10000;
 };
 
-void print_progress_line(std::ostream& err, ProgressCounters& progress, std::int32_t states,
-                         std::int32_t transitions);
+void print_progress_line(std::ostream& err, ProgressCounters& progress, std::int64_t states,
+                         std::int64_t transitions);
 
 // The breadth-first explorations' and class stores' line: "N states", or
 // under class inclusion "N created, L linked, N-L active".
 struct StoreProgressCounters {
-  std::int32_t threshold = 10000;
-  std::int32_t linked = 0;
+  std::int64_t threshold = 10000;
+  std::int64_t linked = 0;
 };
 
-void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress, std::int32_t states,
+void print_store_progress_line(std::ostream& err, StoreProgressCounters& progress, std::int64_t states,
                                bool inclusion);
 
 // Erases the last progress line and flushes the stream.

@@ -22,14 +22,14 @@ struct SameState {
 
 // Returns the state numbered 0: stand_in(root).
 template <StoredGraphView G, class StandIn = SameState>
-typename G::State renumber_reachable_states(G& g, typename G::State root, std::int32_t& states,
-                                            std::int32_t& transitions, std::int32_t& initial_number,
+typename G::State renumber_reachable_states(G& g, typename G::State root, std::int64_t& states,
+                                            std::int64_t& transitions, std::int32_t& initial_number,
                                             StandIn&& stand_in = StandIn{}) {
   using State = typename G::State;
   const State none = g.none();
   std::vector<std::uint8_t> seen(g.slot_count(), 0);
   std::uint32_t state_count = 0;
-  std::uint32_t edge_count = 0;
+  std::int64_t edge_count = 0;
   const State r = stand_in(root);
   initial_number = g.number(r);
   g.set_link(r, none);
@@ -63,8 +63,8 @@ typename G::State renumber_reachable_states(G& g, typename G::State root, std::i
       tail = u;
     }
   }
-  states = static_cast<std::int32_t>(state_count);
-  transitions = static_cast<std::int32_t>(edge_count);
+  states = state_count;
+  transitions = edge_count;
   return r;
 }
 

@@ -43,7 +43,7 @@ constexpr std::int32_t plain_transition(std::int32_t w) {
 template <class G>
 struct NumberAndNormalise {
   G* graph;
-  std::int32_t* edge_count;
+  std::int64_t* edge_count;
   std::int32_t next = 0;
   void operator()(typename G::State s) {
     graph->set_cursor(s, next++);

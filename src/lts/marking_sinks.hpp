@@ -27,7 +27,7 @@ struct CountObservedStates {
   const Net* net;
   const G* graph;
   bool label_places = false;
-  std::int32_t* observed;
+  std::int64_t* observed;
   SparseMarking cells{};
   void operator()(typename G::State s) {
     graph->marking_cells(s, cells);
@@ -39,7 +39,7 @@ struct CountObservedStates {
 template <class G>
 struct CountObservedAndDivergent {
   CountObservedStates<G> observed;
-  std::int32_t* all_states;
+  std::int64_t* all_states;
   void operator()(typename G::State s) {
     observed(s);
     ++*all_states;
@@ -48,7 +48,7 @@ struct CountObservedAndDivergent {
 
 // Adds 1 per state: in a marking graph every state can wait.
 struct CountDivergentStates {
-  std::int32_t* counter;
+  std::int64_t* counter;
   template <class S>
   void operator()(S) {
     ++*counter;

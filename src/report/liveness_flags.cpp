@@ -5,12 +5,10 @@
 namespace vesk::report {
 
 namespace {
-std::int32_t count_set(const std::vector<std::uint8_t>& v) {
-  return static_cast<std::int32_t>(std::count_if(v.begin(), v.end(), [](std::uint8_t b) { return b != 0; }));
+std::int64_t count_set(const std::vector<std::uint8_t>& v) {
+  return std::count_if(v.begin(), v.end(), [](std::uint8_t b) { return b != 0; });
 }
-std::int32_t count_set(const std::vector<bool>& v) {
-  return static_cast<std::int32_t>(std::count(v.begin(), v.end(), true));
-}
+std::int64_t count_set(const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); }
 }  // namespace
 
 LivenessCounts count_liveness_flags(const LivenessFlags& flags) {

@@ -24,10 +24,10 @@ struct LivenessFlags {
 };
 
 struct LivenessCounts {
-  std::int32_t live_transitions = 0;
-  std::int32_t dead_transitions = 0;
-  std::int32_t live_states = 0;
-  std::int32_t deadlock_states = 0;
+  std::int64_t live_transitions = 0;
+  std::int64_t dead_transitions = 0;
+  std::int64_t live_states = 0;
+  std::int64_t deadlock_states = 0;
 };
 
 // What the report needs besides the flags: whether every transition is live

@@ -19,8 +19,8 @@ namespace vesk::report {
 
 // What the section reads of the run besides its settings.
 struct LivenessReportRun {
-  std::int32_t edge_count = 0;
-  std::int32_t state_count = 0;
+  std::int64_t edge_count = 0;
+  std::int64_t state_count = 0;
   ExplorationOutcome outcome;
   std::ostream* output = nullptr;
   std::ostream* digest = nullptr;

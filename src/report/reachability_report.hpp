@@ -17,8 +17,8 @@ namespace vesk::report {
 
 // What the section reads of the run besides its settings.
 struct ReachabilityReportRun {
-  std::int32_t edge_count = 0;
-  std::int32_t state_count = 0;
+  std::int64_t edge_count = 0;
+  std::int64_t state_count = 0;
   ExplorationOutcome outcome;
   std::string_view prestep_time;  // "" outside -P and -V
   std::string_view construction_time;

@@ -291,7 +291,8 @@ TEST(GraphPasses, RenumberingCountsReachableStatesAndParallelEdges) {
   ExplorationSettings s = bfs();
   s.liveness = false;
   const auto run = explore(net, s);
-  std::int32_t states = -1, transitions = -1, initial = -1;
+  std::int64_t states = -1, transitions = -1;
+  std::int32_t initial = -1;
   renumber_reachable_states(*run->graph, 0, states, transitions, initial);
   EXPECT_EQ(states, 2);
   EXPECT_EQ(transitions, 2);

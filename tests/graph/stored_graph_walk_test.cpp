@@ -83,7 +83,7 @@ TEST(StoredGraphWalk, NumberAndNormaliseRestoresPlainLabels) {
   g.edge(0, 5 + 0x10000000, 1);
   g.edge(0, -6, 0);
   g.edge(0, -7, TestGraph::pending);
-  std::int32_t edges = 0;
+  std::int64_t edges = 0;
   NumberAndNormalise<TestGraph> sink{&g, &edges};
   emit_stored_graph(g, 0u, WalkOrder::breadth_first, sink);
   EXPECT_EQ(edges, 3);

@@ -27,8 +27,8 @@ TEST(MarkingSinks, CountsObservedStatesOfReachableStates) {
   g.markings = {{}, {{0, 1}}, {{1, -1}}, {{0, 1}}};
   g.edge(0, 0, 1);
   g.edge(1, 0, 2);
-  std::int32_t observed = 0;
-  std::int32_t all = 0;
+  std::int64_t observed = 0;
+  std::int64_t all = 0;
   emit_stored_graph(g, 0u, WalkOrder::breadth_first,
                     CountObservedAndDivergent<MarkedGraph>{{&net, &g, false, &observed}, &all});
   EXPECT_EQ(observed, 2);
@@ -37,7 +37,7 @@ TEST(MarkingSinks, CountsObservedStatesOfReachableStates) {
   emit_stored_graph(g, 0u, WalkOrder::depth_first,
                     CountObservedStates<MarkedGraph>{&net, &g, true, &observed});
   EXPECT_EQ(observed, 1);  // only q carries a label
-  std::int32_t divergent = 0;
+  std::int64_t divergent = 0;
   emit_stored_graph(g, 0u, WalkOrder::breadth_first, CountDivergentStates{&divergent});
   EXPECT_EQ(divergent, 3);
 }

@@ -34,11 +34,11 @@ options::OptionCells cells(options::OutputKind kind, std::string family = "-R") 
 }
 
 std::string summary(const Net& net, const options::OptionCells& o, ExplorationOutcome outcome,
-                    std::int32_t verbosity, bool* latch = nullptr) {
+                    std::int32_t verbosity, bool* latch = nullptr, std::int64_t states = 5, std::int64_t edges = 7) {
   std::ostringstream s;
   ReachabilityReportRun run;
-  run.state_count = 5;
-  run.edge_count = 7;
+  run.state_count = states;
+  run.edge_count = edges;
   run.outcome = outcome;
   run.construction_time = "0.004s";
   run.class_limit_reached = latch;
@@ -112,6 +112,12 @@ TEST(ReachabilitySummary, OutcomeLines) {
   EXPECT_EQ(summary(net, hedged, unbounded, 0), "net possibly unbounded\n\n0.004s\n");
 }
 
+// The arena holds up to 2^32 - 1 states and as many edges.
+TEST(ReachabilitySummary, CountsPastThirtyOneBits) {
+  EXPECT_EQ(summary(small_net(), cells(options::OutputKind::verbose), {}, 0, nullptr, 4294967295, 3000000000),
+            "bounded\n\n4294967295 marking(s), 3000000000 transition(s)\n\n0.004s\n");
+}
+
 TEST(ReachabilitySummary, ClassLimitLatches) {
   const Net net = small_net();
   auto o = cells(options::OutputKind::digest_only);
@@ -145,7 +151,8 @@ struct Written {
   std::string digest;
 };
 
-Written liveness_report(options::OptionCells o, bool with_flags, ExplorationOutcome outcome = {}) {
+Written liveness_report(options::OptionCells o, bool with_flags, ExplorationOutcome outcome = {},
+                        std::int64_t edges = 2) {
   const Net net = small_net();
   TestGraph g = two_components();
   LivenessFlags flags;
@@ -154,7 +161,7 @@ Written liveness_report(options::OptionCells o, bool with_flags, ExplorationOutc
   std::ostringstream out;
   std::ostringstream digest;
   LivenessReportRun run;
-  run.edge_count = 2;
+  run.edge_count = edges;
   run.state_count = 2;
   run.outcome = outcome;
   run.output = &out;
@@ -187,6 +194,13 @@ TEST(LivenessReport, FullOutputListsComponentsAndTheirGraph) {
             "# abstraction        count      props      psets       dead       live #\n"
             "#      states            2          2          ?          0          1 # \n"
             "# transitions            2          3          ?          1          1 #\n");
+}
+
+TEST(LivenessReport, DigestCountsPastThirtyOneBits) {
+  const Written w = liveness_report(cells(options::OutputKind::verbose), true, {}, 3000000000);
+  EXPECT_NE(w.digest.find("# transitions   3000000000          3          ?          1          1 #\n"),
+            std::string::npos)
+      << w.digest;
 }
 
 TEST(LivenessReport, DigestOutputEndsWithTheTime) {

@@ -57,7 +57,7 @@ class ClassExplorer {
     return r.state;
   }
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
-  bool limit_reached(std::int32_t classes) {
+  bool limit_reached(std::int64_t classes) {
     return marking::exploration_limit_reached(settings_, cells_, time_, classes);
   }
   bool expand(State s, ExplorationOutcome&) {

@@ -13,8 +13,8 @@ namespace vesk::classes {
 
 // Returns the live class standing for `root`; states and transitions become
 // the counts of the live graph, initial_number the id of the returned class.
-inline ClassIndex renumber_classes(ClassGraph& g, ClassIndex root, std::int32_t& states,
-                                   std::int32_t& transitions, std::int32_t& initial_number) {
+inline ClassIndex renumber_classes(ClassGraph& g, ClassIndex root, std::int64_t& states,
+                                   std::int64_t& transitions, std::int32_t& initial_number) {
   const ClassIndex r = graph::renumber_reachable_states(g, root, states, transitions, initial_number,
                                                         [&g](ClassIndex c) { return g.live_class(c); });
   g.set_number_by_cursor(true);

@@ -117,7 +117,7 @@ class EssentialExplorer {
 
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
 
-  bool limit_reached(std::int32_t states) {
+  bool limit_reached(std::int64_t states) {
     return marking::exploration_limit_reached(settings_, cells_, time_, states);
   }
 

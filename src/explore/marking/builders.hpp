@@ -55,7 +55,7 @@ using ExplorationResult = search::ExplorationResult;
 // The -c and -t tests that every explorer runs before each successor; the
 // -c verdict latches in the cells.
 inline bool exploration_limit_reached(const ExplorationSettings& settings, ExplorationCells& cells,
-                                      const TimeLimitContext& time, std::int32_t states) {
+                                      const TimeLimitContext& time, std::int64_t states) {
   if (cells.count_limit_reached) return true;
   if (settings.state_limit > 0 && states >= settings.state_limit) {
     cells.count_limit_reached = true;

@@ -13,7 +13,7 @@ namespace vesk::marking {
 // breadth-first order of discovery and recounts the reachable states and the
 // edges whose target is a state (parallel edges included). Records the
 // root's number in initial_number.
-void renumber_reachable_states(MarkingGraph& graph, StateIndex root, std::int32_t& states,
-                               std::int32_t& transitions, std::int32_t& initial_number);
+void renumber_reachable_states(MarkingGraph& graph, StateIndex root, std::int64_t& states,
+                               std::int64_t& transitions, std::int32_t& initial_number);
 
 }  // namespace vesk::marking

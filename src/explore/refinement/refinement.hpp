@@ -54,15 +54,15 @@ struct RefinementSettings {
 
 // The counters of the statistics line.
 struct ExploreUState {
-  std::int32_t loops = 0;
+  std::int64_t loops = 0;
   std::int32_t loop_batch = 0;
   std::int32_t splits_since_sweep = 0;
   std::int32_t splits_before_sweep = 0;
-  std::int32_t checks = 0;
-  std::int32_t fchecks = 0;
+  std::int64_t checks = 0;
+  std::int64_t fchecks = 0;
   std::int32_t dead_at_sweep = 0;
   std::int32_t live_count = 0;
-  std::int32_t queued = 0;
+  std::int64_t queued = 0;
 };
 
 // "L loops, S splits, C checks, F fchecks, N nodes, V live, Q queued".

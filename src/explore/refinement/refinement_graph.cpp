@@ -288,11 +288,11 @@ void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g) {
   classes.release_edges();
 }
 
-void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int32_t& states, std::int32_t& edges) {
+void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int64_t& states, std::int64_t& edges) {
   states = 0;
   edges = 0;
   graph::emit_stored_graph(g, root, graph::WalkOrder::breadth_first, [&](ClassIndex s) {
-    g.set_number(s, states++);
+    g.set_number(s, static_cast<std::int32_t>(states++));  // class numbers are 32-bit cells
     for (std::size_t i = 0; i < g.edge_count(s); ++i) {
       if (!g.is_state(g.edge_target(s, i))) continue;
       g.set_edge_label(s, i, edge_transition(g.edge_label(s, i)));

@@ -268,6 +268,6 @@ void import_class_graph(classes::ClassGraph& classes, RefinementGraph& g);
 // Numbers the refined graph from its root in breadth-first order, restores
 // the plain form of the edge labels and counts the classes and the edges
 // with a target.
-void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int32_t& states, std::int32_t& edges);
+void number_refined_graph(RefinementGraph& g, ClassIndex root, std::int64_t& states, std::int64_t& edges);
 
 }  // namespace vesk::refinement

@@ -69,8 +69,9 @@ enum class Fired : std::uint8_t {
 };
 
 struct ExplorationResult {
-  std::int32_t transitions = 0;  // edges whose target is a state
-  std::int32_t states = 0;
+  // 64-bit: the arena holds up to 2^32 - 1 states and edges.
+  std::int64_t transitions = 0;  // edges whose target is a state
+  std::int64_t states = 0;
   ExplorationOutcome outcome;
   StateHandle root = no_state_handle;  // none when no graph was built
 };
@@ -98,7 +99,7 @@ struct SearchCells {
 
 template <class X>
 concept Explorer = requires(X& x, typename X::State s, std::size_t i, typename X::State& target,
-                            ExplorationOutcome& outcome, std::int32_t states) {
+                            ExplorationOutcome& outcome, std::int64_t states) {
   requires std::unsigned_integral<typename X::State>;
   requires graph::StoredGraphView<std::remove_reference_t<decltype(x.graph())>>;
   { x.start(outcome) } -> std::same_as<typename X::State>;

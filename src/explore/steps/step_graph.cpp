@@ -54,7 +54,7 @@ class StepExplorer {
 
   void start_clock() { time_ = start_time_limit(settings_.time_limit); }
 
-  bool limit_reached(std::int32_t states) {
+  bool limit_reached(std::int64_t states) {
     if (g_.count_limit_reached) return true;
     if (settings_.state_limit > 0 && states >= settings_.state_limit) {
       g_.count_limit_reached = true;

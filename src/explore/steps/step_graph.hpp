@@ -51,8 +51,8 @@ struct StepGraph {
 
   StepStore store;
   EntryRef root = no_entry;
-  std::int32_t states = 0;
-  std::int32_t transitions = 0;
+  std::int64_t states = 0;
+  std::int64_t transitions = 0;
   ExplorationOutcome outcome;
   bool count_limit_reached = false;  // a limit outcome came from -c, not -t
   std::int32_t component_count = 0;  // components numbered 0 .. count-1

@@ -2,6 +2,7 @@
 
 #include "explore/steps/step_view.hpp"
 #include "explore/store/marking_tree.hpp"
+#include "net/failures.hpp"
 
 namespace vesk::steps {
 
@@ -71,6 +72,11 @@ void StepStore::add_edge(std::span<const std::uint32_t> step) {
   if (step.size() == 1 && (step[0] & long_step_flag) == 0) {
     edge.step = step[0];
   } else {
+    // Past 2^31 items a position would take the flag's own bit and name
+    // another step: the store is full then, as the graph arena is.
+    if (step_items_.size() + step.size() + 1 > long_step_flag) {
+      throw InternalError("step arena full, please report it");
+    }
     edge.step = long_step_flag | static_cast<std::uint32_t>(step_items_.size());
     step_items_.push_back(static_cast<std::uint32_t>(step.size()));
     for (std::uint32_t t : step) step_items_.push_back(t);

@@ -48,7 +48,7 @@ struct BasicStrongRun {
     refine.initial = settings.initial;
   }
   // Refines; returns the classes and edges reached, and the statistics lines.
-  std::string run(const Net& net, std::int32_t& states, std::int32_t& edges) {
+  std::string run(const Net& net, std::int64_t& states, std::int64_t& edges) {
     std::ostringstream lines;
     bool limit = false;
     ClassRefinement<S> r(net, refine, store, graph, lines, start_time_limit(0), limit);
@@ -74,7 +74,7 @@ TEST(Refinement, SplitsTheClassThatCutsAnEdge) {
   const Net net = split_net();
   StrongRun run(net, false);
   ASSERT_EQ(run.strong.states, 10);
-  std::int32_t states = 0, edges = 0;
+  std::int64_t states = 0, edges = 0;
   const std::string lines = run.run(net, states, edges);
   EXPECT_EQ(lines,
             "0 loops, 0 splits, 0 checks, 0 fchecks, 10 nodes, 10 live, 1 queued\n"
@@ -87,11 +87,11 @@ TEST(Refinement, ARebuildKeepsTheGraphAndWritesTheSeparator) {
   const Net net = split_net();
   for (const bool inclusion : {false, true}) {
     StrongRun plain(net, inclusion);
-    std::int32_t states = 0, edges = 0;
+    std::int64_t states = 0, edges = 0;
     plain.run(net, states, edges);
     StrongRun rebuilt(net, inclusion);
     rebuilt.refine.rebuild_splits = 1;
-    std::int32_t rebuilt_states = 0, rebuilt_edges = 0;
+    std::int64_t rebuilt_states = 0, rebuilt_edges = 0;
     const std::string lines = rebuilt.run(net, rebuilt_states, rebuilt_edges);
     EXPECT_EQ(rebuilt_states, states) << inclusion;
     EXPECT_EQ(rebuilt_edges, edges) << inclusion;
@@ -106,7 +106,7 @@ TEST(Refinement, ARebuildKeepsTheGraphAndWritesTheSeparator) {
 TEST(Refinement, InclusionFindsTheInitialClassAndSettlesItsEdges) {
   const Net net = split_net();
   StrongRun run(net, true);
-  std::int32_t states = 0, edges = 0;
+  std::int64_t states = 0, edges = 0;
   run.run(net, states, edges);
   EXPECT_EQ(states, 7);
   EXPECT_EQ(edges, 11);
@@ -241,7 +241,7 @@ TEST(DataRefinement, CountsLikeItsTwinWithTheCounterInPlacesThroughRebuilds) {
       DataStrongRun d(data, inclusion);
       StrongRun p(places, inclusion);
       d.refine.rebuild_splits = p.refine.rebuild_splits = rebuild_splits;
-      std::int32_t states = 0, edges = 0, twin_states = 0, twin_edges = 0;
+      std::int64_t states = 0, edges = 0, twin_states = 0, twin_edges = 0;
       const std::string lines = d.run(data, states, edges);
       EXPECT_EQ(lines, p.run(places, twin_states, twin_edges)) << inclusion << " " << rebuild_splits;
       EXPECT_EQ(states, twin_states) << inclusion << " " << rebuild_splits;
