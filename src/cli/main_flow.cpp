@@ -147,7 +147,14 @@ int run_main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     error_stream() << out_of_memory_message(activity) << '\n';
     return error_status();
+  } catch (const BoundOverflow&) {
+    // The constructions report their own; one met elsewhere ends the run here.
+    error_stream() << bound_overflow_message(activity) << '\n';
+    return error_status();
   } catch (...) {
+    // Every failure meant to end a run is caught above: anything else is a
+    // fault, and a run never ends without a word.
+    error_stream() << "unexpected exception while " << activity_name(activity) << ", please report it\n";
     return error_status();
   }
 }

@@ -25,12 +25,22 @@ struct ReadFailure {
   int error_number = 0;
 };
 
-// What the run was doing when memory ran out, as the message names it.
+// What the run was doing when it failed, as the messages name it.
 enum class Activity : std::uint8_t { reading, preparing, exploring, writing };
 
-inline std::string out_of_memory_message(Activity activity) {
+inline const char* activity_name(Activity activity) {
   static constexpr const char* names[] = {"reading", "preparing", "exploring", "writing"};
-  return std::string("out of memory while ") + names[static_cast<std::size_t>(activity)];
+  return names[static_cast<std::size_t>(activity)];
+}
+
+inline std::string out_of_memory_message(Activity activity) {
+  return std::string("out of memory while ") + activity_name(activity);
+}
+
+// A sum or difference of time bounds that a construction could not encode:
+// the net's bounds lie too close to the encoded maximum for it.
+inline std::string bound_overflow_message(Activity activity) {
+  return std::string("time bound out of range while ") + activity_name(activity);
 }
 
 // Memory ran out where the activity is known better than at the top level,

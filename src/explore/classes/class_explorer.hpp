@@ -10,9 +10,10 @@
 //                       ClassInsertResult& r, ExplorationOutcome& outcome)
 //       fires t from class c and inserts the successor with the given parent.
 //
-// No failure of a construction escapes an explorer, except a time bound out
-// of range, an error already reported and a data module's answer outside its
-// contract, which end the run.
+// No failure of a construction escapes an explorer, except an error already
+// reported and a data module's answer outside its contract, which end the
+// run. A time bound that leaves the 30 bits of its encoding is a failure of
+// the construction: the report tells that it failed, the error stream why.
 #include <cstdint>
 #include <exception>
 #include <ostream>
@@ -49,7 +50,7 @@ class ClassExplorer {
 
   State start(ExplorationOutcome& outcome) {
     ClassInsertResult r;
-    if (!guard([&] { return c_.initial_class(r, outcome); })) return no_class;
+    if (!guard(outcome, [&] { return c_.initial_class(r, outcome); })) return no_class;
     if (r.kind != ClassInsertKind::added) {
       outcome = ExplorationOutcome{OutcomeKind::other};
       return no_class;
@@ -75,7 +76,7 @@ class ClassExplorer {
     // entries (s subsumed by its own successor) while they are computed.
     const std::uint64_t position = g.edge_position(s) + i;
     const std::int32_t t = g.edge_label(s, i);
-    if (!guard([&] {
+    if (!guard(outcome, [&] {
           step = c_.successor(s, t, parent, r, outcome);
           return true;
         })) {
@@ -123,13 +124,21 @@ class ClassExplorer {
     if (fatal_) std::rethrow_exception(fatal_);
   }
 
+  // After the search, once its progress line is erased.
+  void report_failure() const {
+    if (!bound_overflow_ || cells_.error_stream == nullptr) return;
+    *cells_.error_stream << bound_overflow_message(Activity::exploring) << '\n';
+    cells_.error_stream->flush();
+  }
+
  private:
   template <class F>
-  bool guard(F&& f) {
+  bool guard(ExplorationOutcome& outcome, F&& f) {
     try {
       return f();
     } catch (const BoundOverflow&) {
-      fatal_ = std::current_exception();
+      outcome = ExplorationOutcome{OutcomeKind::other};
+      bound_overflow_ = true;
     } catch (const Bye&) {
       fatal_ = std::current_exception();
     } catch (const DataModuleFailure&) {
@@ -143,6 +152,7 @@ class ClassExplorer {
   ExplorationCells& cells_;
   TimeLimitContext time_;
   std::exception_ptr fatal_;
+  bool bound_overflow_ = false;
 };
 
 template <class Construction>
@@ -162,6 +172,7 @@ ExplorationResult explore_class_graph(Construction& c, const ExplorationSettings
   search::SearchCells sc{cells.progress, cells.store_progress, cells.component_counter};
   result = settings.depth_first ? search::depth_first_search(x, s, sc, settings.liveness)
                                 : search::breadth_first_search(x, s, sc);
+  x.report_failure();
   x.rethrow_fatal();
   return result;
 }

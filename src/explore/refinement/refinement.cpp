@@ -508,13 +508,28 @@ ClassIndex ClassRefinement<S>::run(ClassIndex strong_root, ExplorationOutcome& o
     }
   } catch (const MarkingBoundReached& reached) {
     outcome = ExplorationOutcome{OutcomeKind::pbound_overflow, static_cast<std::uint32_t>(reached.place)};
+  } catch (const BoundOverflow&) {
+    outcome = ExplorationOutcome{OutcomeKind::other};
   }
   if (outcome.is_completed() && settings_.stats) {
     state_.loops += state_.loop_batch;
     state_.loop_batch = 0;
     print_statistics();
   }
-  return finish(root, strong_root);
+  if (outcome.kind != OutcomeKind::other) {
+    try {
+      return finish(root, strong_root);
+    } catch (const BoundOverflow&) {
+      outcome = ExplorationOutcome{OutcomeKind::other};
+    }
+  }
+  // A time bound left its 30 bits: the refinement failed, and its graph is
+  // only counted from a live root, never settled nor written.
+  err_ << bound_overflow_message(Activity::exploring) << '\n';
+  err_.flush();
+  if (!settings_.inclusion) return strong_root;
+  const ClassIndex n = g_.unabsorbed(root);
+  return g_.live(n) ? n : find_initial_class(n);
 }
 
 template <classes::ClassState S>

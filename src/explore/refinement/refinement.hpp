@@ -100,7 +100,8 @@ class ClassRefinement {
   // Refines the graph rooted at the strong construction's initial class;
   // returns the root of the refined graph. `outcome` is completed, or the
   // limit that stopped the refinement.
-  // A data state's firing past -b ends it with the marking-bound outcome.
+  // A data state's firing past -b ends it with the marking-bound outcome, a
+  // time bound leaving its 30 bits with the outcome other after its message.
   ClassIndex run(ClassIndex strong_root, ExplorationOutcome& outcome);
 
   const ExploreUState& state() const { return state_; }
