@@ -458,13 +458,6 @@ ClassIndex ClassRefinement<S>::find_initial_class(ClassIndex n) {
 }
 
 template <classes::ClassState S>
-ClassIndex ClassRefinement<S>::clean(ClassIndex n) {
-  if (!g_.live(n)) n = find_initial_class(n);
-  settle_edges(n);
-  return n;
-}
-
-template <classes::ClassState S>
 ClassIndex ClassRefinement<S>::run(ClassIndex strong_root, ExplorationOutcome& outcome) {
   outcome = ExplorationOutcome{};
   ClassIndex root = settings_.inclusion ? g_.unabsorbed(strong_root) : strong_root;
@@ -527,6 +520,11 @@ ClassIndex ClassRefinement<S>::run(ClassIndex strong_root, ExplorationOutcome& o
   // only counted from a live root, never settled nor written.
   err_ << bound_overflow_message(Activity::exploring) << '\n';
   err_.flush();
+  return live_root(root, strong_root);
+}
+
+template <classes::ClassState S>
+ClassIndex ClassRefinement<S>::live_root(ClassIndex root, ClassIndex strong_root) {
   if (!settings_.inclusion) return strong_root;
   const ClassIndex n = g_.unabsorbed(root);
   return g_.live(n) ? n : find_initial_class(n);
@@ -535,9 +533,9 @@ ClassIndex ClassRefinement<S>::run(ClassIndex strong_root, ExplorationOutcome& o
 template <classes::ClassState S>
 ClassIndex ClassRefinement<S>::finish(ClassIndex root, ClassIndex strong_root) {
   try {
-    if (settings_.inclusion) return clean(g_.unabsorbed(root));
-    settle_edges(strong_root);
-    return strong_root;
+    const ClassIndex n = live_root(root, strong_root);
+    settle_edges(n);
+    return n;
   } catch (const MarkingBoundReached&) {
     // Every firing of the graph passed the -b test when the strong
     // construction made it; a retry would fail the same way.

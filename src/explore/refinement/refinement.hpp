@@ -118,7 +118,6 @@ class ClassRefinement {
   const std::vector<ClassIndex>& created() const { return created_; }
   // Every edge of n with a target is tested once more and kept or dropped.
   void settle_edges(ClassIndex n);
-  ClassIndex clean(ClassIndex n);
 
  private:
   void first_sweep(ClassIndex root);
@@ -132,8 +131,10 @@ class ClassRefinement {
   ClassIndex find_initial_class(ClassIndex n);
   // The transitions of s's class that stay enabled through t, into persistent_.
   void persistent(ClassIndex s, TransitionIndex t);
-  // The end of the run: -A cleans up from the initial class, -U settles the
-  // edges of the strong root.
+  // The root of the refined graph: under -A the live class standing for the
+  // initial one, under -U the strong root.
+  ClassIndex live_root(ClassIndex root, ClassIndex strong_root);
+  // The end of the run: the edges of the live root's graph settled.
   ClassIndex finish(ClassIndex root, ClassIndex strong_root);
   // A fresh expansion of s's domain.
   void expand(ClassIndex s, FiringDomain& out);
